@@ -1,0 +1,68 @@
+// Access to "X10.INI" (and the other INI files of the Windows directory)
+// with the semantics of the old private-profile calls: case-insensitive
+// names, a default for an absent key, a key written with no value removed,
+// a section written with no key removed. Every write reads the file as it
+// now is, changes that one thing and replaces the file atomically, so that
+// LUMORA, LUMCONF and LUMWAKE never undo each other's writes.
+#pragma once
+
+#include "core/IniFile.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumora {
+
+// $LUMORA_WINDIR, else $XDG_CONFIG_HOME/lumora, else ~/.config/lumora.
+std::filesystem::path windowsDirectory();
+// The system directory inside the Windows directory.
+std::filesystem::path windowsSystemDirectory();
+
+// Reads an integer as the old profile-integer call did: blanks skipped, an
+// optional sign, the leading decimal digits; 0 when no digit leads.
+int parseProfileInt(std::string_view text);
+
+class ConfigStore {
+public:
+    explicit ConfigStore(std::filesystem::path file);
+    // "X10.INI" in the Windows directory.
+    static ConfigStore x10Ini();
+
+    const std::filesystem::path& path() const { return file_; }
+
+    std::optional<std::string> readString(std::string_view section, std::string_view key) const;
+    std::string readString(std::string_view section, std::string_view key, std::string_view fallback) const;
+    int readInt(std::string_view section, std::string_view key, int fallback) const;
+    std::vector<std::string> sectionKeys(std::string_view section) const;
+    bool hasSection(std::string_view section) const;
+
+    // An empty optional removes the key.
+    bool writeString(std::string_view section, std::string_view key, std::optional<std::string_view> value);
+    bool writeInt(std::string_view section, std::string_view key, int value);
+    bool deleteKey(std::string_view section, std::string_view key);
+    bool deleteSection(std::string_view section);
+
+    // Why the last write failed.
+    const std::string& lastError() const { return error_; }
+
+private:
+    const IniFile& current() const;
+    template <typename Change>
+    bool modify(Change change);
+
+    std::filesystem::path file_;
+    mutable IniFile cache_;
+    mutable std::optional<std::filesystem::file_time_type> cacheTime_;
+    mutable std::uintmax_t cacheSize_ = 0;
+    mutable bool cacheValid_ = false;
+    std::string error_;
+};
+
+// Device paths behind the port names of "X10.INI" ([Devices] COM1..COM4,
+// LPT1..LPT3); index 0-based.
+std::string comDevicePath(const ConfigStore& config, int index);
+std::string lptDevicePath(const ConfigStore& config, int index);
+
+}  // namespace lumora

@@ -1,0 +1,64 @@
+#include "core/Messages.h"
+
+#include <cstdio>
+
+namespace lumora {
+namespace {
+MessageHandler& handlerSlot()
+{
+    static MessageHandler handler;
+    return handler;
+}
+BeepHandler& beepSlot()
+{
+    static BeepHandler handler;
+    return handler;
+}
+}  // namespace
+
+MsgAnswer defaultAnswerFor(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::Ok:
+    case MsgButtons::OkCancel: return MsgAnswer::Ok;
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoCancel: return MsgAnswer::Yes;
+    }
+    return MsgAnswer::Ok;
+}
+
+MsgAnswer showMessage(const Message& message)
+{
+    if (auto& handler = handlerSlot())
+        return handler(message);
+    std::fprintf(stderr, "%s: %s\n", message.caption.c_str(), message.text.c_str());
+    return message.defaultAnswer;
+}
+
+MsgAnswer showMessage(std::string text, std::string caption, MsgIcon icon, MsgButtons buttons)
+{
+    Message message{std::move(text), std::move(caption), icon, buttons, defaultAnswerFor(buttons)};
+    return showMessage(message);
+}
+
+void beep()
+{
+    if (auto& handler = beepSlot())
+        handler();
+}
+
+MessageHandler setMessageHandler(MessageHandler handler)
+{
+    auto previous = std::move(handlerSlot());
+    handlerSlot() = std::move(handler);
+    return previous;
+}
+
+BeepHandler setBeepHandler(BeepHandler handler)
+{
+    auto previous = std::move(beepSlot());
+    beepSlot() = std::move(handler);
+    return previous;
+}
+
+}  // namespace lumora
