@@ -1,0 +1,181 @@
+#include "core/Workspace.h"
+
+#include "core/ConfigKeys.h"
+#include "core/Messages.h"
+#include "core/Settings.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace lumora {
+namespace {
+
+std::string currentDirectory()
+{
+    std::error_code ec;
+    auto dir = std::filesystem::current_path(ec);
+    return ec ? std::string(".") : dir.string();
+}
+
+std::string format1(const char* pattern, const std::string& a)
+{
+    std::string out(pattern);
+    out.replace(out.find("%s"), 2, a);
+    return out;
+}
+
+std::string format2(const char* pattern, const std::string& a, const std::string& b)
+{
+    return format1(format1(pattern, a).c_str(), b);
+}
+
+bool readFully(int fd, std::uint8_t* buffer, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, buffer + got, size - got);
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, kWorkspaceRecordHeader> workspaceEndRecord()
+{
+    return {};
+}
+
+std::string withTrailingSeparator(std::string directory)
+{
+    if (directory.empty() || directory.back() != '/')
+        directory += '/';
+    return directory;
+}
+
+Workspace::~Workspace()
+{
+    close();
+}
+
+void Workspace::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+void Workspace::openAtStartup(ConfigStore& config, const std::filesystem::path& startupDirectory)
+{
+    close();
+    opened_ = false;
+    corrupt_ = false;
+    if (const auto dir = config.readString(szSec_options, KEY_DIR)) {
+        const std::string normal = normalizedDataDirectory(*dir);
+        if (normal != *dir)
+            config.writeString(szSec_options, KEY_DIR, std::string_view(normal));
+        if (normal.empty() || ::chdir(normal.c_str()) != 0) {
+            showMessage("Invalid Data Directory in X10.INI", "Initialization", MsgIcon::Exclamation);
+            if (::chdir(startupDirectory.c_str()) != 0) {
+                // The start-up directory went away; stay wherever we are.
+            }
+        }
+    }
+    fd_ = ::open(kWorkspaceFile, O_RDONLY | O_CLOEXEC);
+    opened_ = fd_ >= 0;
+    backupPath_ = withTrailingSeparator(currentDirectory()) + kWorkspaceBackup;
+}
+
+void Workspace::scan()
+{
+    if (fd_ < 0)
+        return;
+    std::uint8_t header[kWorkspaceRecordHeader];
+    while (readFully(fd_, header, sizeof header)) {
+        const auto length = static_cast<std::int16_t>(header[0] | (header[1] << 8));
+        const std::uint8_t type = header[2];
+        if (type == 0)
+            return;
+        // A negative length would send the reader backwards for ever; such a
+        // record is as invalid as an unknown type.
+        if (type == 1 && length >= 0) {
+            if (::lseek(fd_, length, SEEK_CUR) < 0)
+                return;
+            continue;
+        }
+        showMessage("Invalid data in configuration file", "Initialization", MsgIcon::Exclamation);
+        ::lseek(fd_, 0, SEEK_END);
+        corrupt_ = true;
+        return;
+    }
+}
+
+Workspace::SaveResult Workspace::saveAtExit(ConfigStore& config, const std::filesystem::path& startupDirectory,
+                                            const ExitHooks& hooks)
+{
+    const std::string dataDir = config.readString(szSec_options, KEY_DIR, startupDirectory.string());
+    if (::chdir(dataDir.c_str()) != 0) {
+        // Stay where we are; the files below are then made there.
+    }
+    const std::string dirText = withTrailingSeparator(currentDirectory());
+
+    if (corrupt_) {
+        showMessage(format1("Not overwriting %s since a corrupt config file was found.", backupPath_.string()),
+                    "Config Backup", MsgIcon::Exclamation);
+    } else if (fd_ >= 0) {
+        const int out = ::open(backupPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out < 0) {
+            showMessage(format1("Cannot create %s for backing up config file.", backupPath_.string()), "Error",
+                        MsgIcon::Exclamation);
+        } else {
+            ::lseek(fd_, 0, SEEK_SET);
+            std::uint8_t block[kWorkspaceCopyBlock];
+            for (;;) {
+                const ssize_t n = ::read(fd_, block, sizeof block);
+                if (n <= 0)
+                    break;
+                if (::write(out, block, static_cast<std::size_t>(n)) != n) {
+                    showMessage(format1("Error during copy to %s", backupPath_.string()), "Error",
+                                MsgIcon::Exclamation);
+                    break;
+                }
+            }
+            ::close(out);
+        }
+    }
+    const bool existedAtStart = fd_ >= 0;
+    close();
+
+    const bool directoryChanged = (dirText + kWorkspaceBackup) != backupPath_.string();
+    std::error_code ec;
+    if (std::filesystem::exists(kWorkspaceFile, ec) && (!existedAtStart || directoryChanged)) {
+        const auto answer = showMessage(format2("Overwrite %s%s with current configuration?", dirText, kWorkspaceFile),
+                                        "Save Configuration", MsgIcon::Question, MsgButtons::YesNo);
+        if (answer != MsgAnswer::Yes)
+            return SaveResult::Declined;
+    }
+
+    SaveResult result = SaveResult::Saved;
+    const int pla = ::open(kWorkspaceFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (pla < 0) {
+        showMessage(format2("Could not create %s%s", dirText, kWorkspaceFile), "Save Configuration",
+                    MsgIcon::Exclamation);
+        result = SaveResult::NotCreated;
+    } else {
+        if (hooks.savePlacements)
+            hooks.savePlacements();
+        const auto end = workspaceEndRecord();
+        const bool written = ::write(pla, end.data(), end.size()) == static_cast<ssize_t>(end.size());
+        if (::close(pla) != 0 || !written)
+            showMessage(format2("Could not create %s%s", dirText, kWorkspaceFile), "Save Configuration",
+                        MsgIcon::Exclamation);
+    }
+    if (hooks.saveMainWindow)
+        hooks.saveMainWindow();
+    return result;
+}
+
+}  // namespace lumora

@@ -1,0 +1,180 @@
+#include "core/ConfigKeys.h"
+#include "core/Workspace.h"
+#include "support/ScriptedMessages.h"
+#include "support/TempDir.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace lumora {
+namespace {
+
+std::string readAll(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeAll(const std::filesystem::path& p, const std::string& bytes)
+{
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+std::string record(int length, int type)
+{
+    std::string r(8, '\0');
+    r[0] = static_cast<char>(length & 0xFF);
+    r[1] = static_cast<char>((length >> 8) & 0xFF);
+    r[2] = static_cast<char>(type);
+    return r;
+}
+
+class WorkspaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        start = std::filesystem::current_path();
+        data = dir.path() / "data";
+        std::filesystem::create_directories(data);
+        config.writeString(szSec_options, KEY_DIR, std::string_view(data.string() + "/"));
+    }
+    void TearDown() override { std::filesystem::current_path(start); }
+
+    testing::TempDir dir;
+    ConfigStore config = ConfigStore::x10Ini();
+    testing::ScriptedMessages messages;
+    std::filesystem::path start, data;
+};
+
+TEST_F(WorkspaceTest, StartUpEntersTheDataDirectoryAndTrimsItsSeparator)
+{
+    Workspace ws;
+    ws.openAtStartup(config, start);
+    EXPECT_EQ(std::filesystem::current_path(), data);
+    EXPECT_EQ(config.readString(szSec_options, KEY_DIR), data.string());
+    EXPECT_FALSE(ws.openedAtStartup());
+    EXPECT_EQ(ws.backupPath(), data / "default.bak");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(WorkspaceTest, AnInvalidDataDirectoryIsReportedAndTheProgramStaysPut)
+{
+    config.writeString(szSec_options, KEY_DIR, std::string_view("/no/such/lumora/dir"));
+    Workspace ws;
+    ws.openAtStartup(config, start);
+    EXPECT_TRUE(messages.sawText("Invalid Data Directory in X10.INI"));
+    EXPECT_EQ(messages.shown.at(0).caption, "Initialization");
+    EXPECT_EQ(std::filesystem::current_path(), start);
+}
+
+TEST_F(WorkspaceTest, ScanSkipsTypeOneRecordsAndFlagsOtherTypes)
+{
+    struct Case { std::string bytes; bool corrupt; };
+    const Case cases[] = {
+        {record(20, 1) + std::string(20, 'x') + record(0, 0), false},
+        {record(0, 0) + record(0, 7), false},  // nothing after the end record is read
+        {record(20, 1) + std::string(20, 'x'), false},  // end of file without end record
+        {record(0, 2), true},
+        {record(-8, 1), true},
+    };
+    for (const auto& c : cases) {
+        writeAll(data / "default.pla", c.bytes);
+        testing::ScriptedMessages local;
+        Workspace ws;
+        ws.openAtStartup(config, start);
+        ASSERT_TRUE(ws.openedAtStartup());
+        ws.scan();
+        EXPECT_EQ(ws.corrupt(), c.corrupt);
+        EXPECT_EQ(local.sawText("Invalid data in configuration file"), c.corrupt);
+    }
+}
+
+TEST_F(WorkspaceTest, ExitBacksUpTheWorkspaceAndWritesTheEndRecord)
+{
+    const std::string old = record(300, 1) + std::string(300, 'y') + record(0, 0);
+    writeAll(data / "default.pla", old);
+    Workspace ws;
+    ws.openAtStartup(config, start);
+    ws.scan();
+    int placements = 0, mainWindow = 0;
+    const auto result = ws.saveAtExit(config, start, {[&] { ++placements; }, [&] { ++mainWindow; }});
+    EXPECT_EQ(result, Workspace::SaveResult::Saved);
+    EXPECT_EQ(readAll(data / "default.bak"), old) << "copied across several 144-byte blocks";
+    EXPECT_EQ(readAll(data / "default.pla"), std::string(8, '\0'));
+    EXPECT_EQ(placements, 1);
+    EXPECT_EQ(mainWindow, 1);
+    EXPECT_TRUE(messages.shown.empty()) << "same directory, file existed: no question";
+}
+
+TEST_F(WorkspaceTest, ACorruptWorkspaceKeepsTheOldBackup)
+{
+    writeAll(data / "default.pla", record(0, 9));
+    writeAll(data / "default.bak", "precious");
+    Workspace ws;
+    ws.openAtStartup(config, start);
+    ws.scan();
+    messages.shown.clear();
+    ws.saveAtExit(config, start, {});
+    EXPECT_EQ(messages.shown.at(0).text,
+              "Not overwriting " + (data / "default.bak").string() + " since a corrupt config file was found.");
+    EXPECT_EQ(readAll(data / "default.bak"), "precious");
+    EXPECT_EQ(readAll(data / "default.pla"), std::string(8, '\0'));
+}
+
+TEST_F(WorkspaceTest, AWorkspaceThatAppearedDuringTheRunIsOnlyOverwrittenOnYes)
+{
+    Workspace ws;
+    ws.openAtStartup(config, start);  // no default.pla yet
+    writeAll(data / "default.pla", "someone else's");
+    messages.answer(MsgAnswer::No);
+    int mainWindow = 0;
+    EXPECT_EQ(ws.saveAtExit(config, start, {{}, [&] { ++mainWindow; }}), Workspace::SaveResult::Declined);
+    EXPECT_EQ(messages.shown.at(0).text, "Overwrite " + data.string() + "/default.pla with current configuration?");
+    EXPECT_EQ(messages.shown.at(0).caption, "Save Configuration");
+    EXPECT_EQ(readAll(data / "default.pla"), "someone else's");
+    EXPECT_EQ(mainWindow, 0) << "No ends the exit without saving anything more";
+
+    Workspace again;
+    std::filesystem::current_path(start);
+    again.openAtStartup(config, start);
+    std::filesystem::remove(data / "default.pla");
+    writeAll(data / "default.pla", "x");
+    messages.answer(MsgAnswer::Yes);
+    EXPECT_EQ(again.saveAtExit(config, start, {}), Workspace::SaveResult::Saved);
+}
+
+TEST_F(WorkspaceTest, AChangedDataDirectoryAsksBeforeOverwriting)
+{
+    const auto other = dir.path() / "other";
+    std::filesystem::create_directories(other);
+    writeAll(other / "default.pla", std::string(8, '\0'));
+    Workspace ws;
+    ws.openAtStartup(config, start);
+    config.writeString(szSec_options, KEY_DIR, std::string_view(other.string()));
+    messages.answer(MsgAnswer::Yes);
+    EXPECT_EQ(ws.saveAtExit(config, start, {}), Workspace::SaveResult::Saved);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Overwrite " + other.string() + "/default.pla with current configuration?");
+}
+
+TEST_F(WorkspaceTest, AWorkspaceThatCannotBeCreatedIsReportedAndTheExitGoesOn)
+{
+    Workspace ws;
+    ws.openAtStartup(config, start);
+    std::filesystem::create_directory(data / "default.pla");  // a directory in the way
+    int placements = 0, mainWindow = 0;
+    messages.answer(MsgAnswer::Yes);
+    EXPECT_EQ(ws.saveAtExit(config, start, {[&] { ++placements; }, [&] { ++mainWindow; }}),
+              Workspace::SaveResult::NotCreated);
+    EXPECT_TRUE(messages.sawText("Could not create " + data.string() + "/default.pla"));
+    EXPECT_EQ(placements, 0);
+    EXPECT_EQ(mainWindow, 1);
+}
+
+}  // namespace
+}  // namespace lumora
