@@ -1,0 +1,135 @@
+#include "platform/FileDialogs.h"
+
+#include "core/ConfigKeys.h"
+#include "core/Messages.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QTimer>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace lumora::platform {
+namespace {
+
+constexpr std::array<FileKindInfo, 3> kKinds = {{
+    {"*.ico", "ico", "Icons (*.ICO)", "*.ICO"},
+    {"*.x10", "x10", "X10 Event Files (*.X10)", "*.X10"},
+    {"*.log", "log", "X10 Log Files (*.LOG)", "*.LOG"},
+}};
+
+FileDialogDriver g_driver = nullptr;
+
+QString filterOf(const FileKindInfo& info)
+{
+    // One entry; the pattern in both cases, since names on this system are
+    // case-sensitive and the files are written in lower case.
+    return QString::fromLatin1(info.description).replace(QLatin1String(info.filter),
+                                                         QStringLiteral("%1 %2").arg(QLatin1String(info.filter), QLatin1String(info.pattern)));
+}
+
+void setUpCommon(QFileDialog& dialog, const FileKindInfo& info, ConfigStore& config)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setNameFilter(filterOf(info));
+    dialog.setDefaultSuffix(QLatin1String(info.extension));
+    if (const auto dir = config.readString(szSec_options, KEY_DIR); dir && !dir->empty())
+        dialog.setDirectory(QString::fromStdString(*dir));
+}
+
+int runDialog(QFileDialog& dialog)
+{
+    if (g_driver) {
+        FileDialogDriver driver = g_driver;
+        QTimer::singleShot(0, &dialog, [driver, &dialog] { driver(dialog); });
+    }
+    return dialog.exec();
+}
+
+bool isReadOnly(const std::string& path) { return ::access(path.c_str(), W_OK) != 0; }
+
+int finish(const QString& chosen, std::string& name, bool& exists, FileStatus& status)
+{
+    const QFileInfo info(chosen);
+    status.path = info.absoluteFilePath().toStdString();
+    name = info.fileName().toStdString();
+    exists = info.exists();
+    return 1;
+}
+
+int cancelled(std::string& name, bool& exists)
+{
+    name.clear();
+    exists = false;
+    return 0;
+}
+
+}  // namespace
+
+const FileKindInfo& fileKindInfo(FileKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
+
+int chooseOpenFile(QWidget* owner, FileKind kind, unsigned attributes, std::string& name,
+                   bool showRememberDir, bool& exists, FileStatus& status, ConfigStore& config)
+{
+    const FileKindInfo& info = fileKindInfo(kind);
+    const bool mustExist = exists;
+    QFileDialog dialog(owner);
+    setUpCommon(dialog, info, config);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+
+    auto* remember = new QCheckBox(QStringLiteral("&Remember Dir"), &dialog);
+    remember->setObjectName(QStringLiteral("rememberDir"));
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(remember, grid->rowCount(), 0, 1, grid->columnCount());
+    remember->setVisible(showRememberDir);
+
+    for (;;) {
+        if (runDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return cancelled(name, exists);
+        const QString chosen = dialog.selectedFiles().front();
+        // A read-only file is refused unless the caller allows it.
+        if (!(attributes & kAllowReadOnly) && QFileInfo::exists(chosen) && isReadOnly(chosen.toStdString())) {
+            beep();
+            continue;
+        }
+        const bool rememberTicked = showRememberDir && remember->isChecked();
+        finish(chosen, name, exists, status);
+        if (rememberTicked)
+            rememberDirectoryOf(status.path, config);
+        return 1;
+    }
+}
+
+int chooseSaveFile(QWidget* owner, FileKind kind, bool& exists, std::string& name, FileStatus& status,
+                   ConfigStore& config)
+{
+    QFileDialog dialog(owner);
+    setUpCommon(dialog, fileKindInfo(kind), config);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (runDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return cancelled(name, exists);
+    return finish(dialog.selectedFiles().front(), name, exists, status);
+}
+
+void rememberDirectoryOf(const std::string& chosenPath, ConfigStore& config)
+{
+    const std::string dir = std::filesystem::path(chosenPath).parent_path().string();
+    // The dialog of old left the current directory at the chosen file.
+    (void)::chdir(dir.c_str());
+    config.writeString(szSec_options, KEY_DIR, dir);
+}
+
+FileDialogDriver setFileDialogDriver(FileDialogDriver driver)
+{
+    const FileDialogDriver previous = g_driver;
+    g_driver = driver;
+    return previous;
+}
+
+}  // namespace lumora::platform

@@ -1,0 +1,168 @@
+#include "platform/HelpViewer.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace lumora::platform {
+namespace {
+
+struct Topic {
+    const char* page;
+    const char* title;
+    int context;  // 0: no context number
+};
+
+constexpr std::array<Topic, 10> kTopics = {{
+    {"index.html", "Contents", 0},
+    {"firstupload.html", "The first upload from the CP290", 1},
+    {"comport.html", "Choosing the COM port", 2},
+    {"latlong.html", "Latitude and longitude", 3},
+    {"autodownload.html", "Automatic download", 4},
+    {"offsetscale.html", "The offset scale", 5},
+    {"eventdialog.html", "Editing a timer event", 6},
+    {"units.html", "The Units window", 0},
+    {"monitor.html", "The Monitor window", 0},
+    {"usinghelp.html", "How to use help", 0},
+}};
+
+QString pageUrl(const char* page) { return QStringLiteral("qrc:/help/") + QLatin1String(page); }
+
+QString pageText(const char* page)
+{
+    QFile file(QStringLiteral(":/help/") + QLatin1String(page));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString html = QString::fromUtf8(file.readAll());
+    html.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    return html;
+}
+
+}  // namespace
+
+HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setWindowTitle(QStringLiteral("LUMORA Help"));
+    resize(760, 560);
+    browser_ = new QTextBrowser;
+    browser_->setOpenExternalLinks(false);
+    search_ = new QLineEdit;
+    search_->setPlaceholderText(QStringLiteral("Search for help on..."));
+    search_->setClearButtonEnabled(true);
+    results_ = new QListWidget;
+
+    auto* toolbar = new QToolBar;
+    toolbar->addAction(QStringLiteral("&Contents"), this, &HelpViewer::showContents);
+    toolbar->addAction(QStringLiteral("&Back"), browser_, &QTextBrowser::backward);
+    toolbar->addAction(QStringLiteral("&Forward"), browser_, &QTextBrowser::forward);
+
+    auto* left = new QWidget;
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(new QLabel(QStringLiteral("&Search:")));
+    leftLayout->addWidget(search_);
+    leftLayout->addWidget(results_);
+    qobject_cast<QLabel*>(leftLayout->itemAt(0)->widget())->setBuddy(search_);
+
+    auto* splitter = new QSplitter;
+    splitter->addWidget(left);
+    splitter->addWidget(browser_);
+    splitter->setStretchFactor(1, 3);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(toolbar);
+    layout->addWidget(splitter);
+
+    connect(search_, &QLineEdit::textChanged, this, &HelpViewer::refreshResults);
+    connect(results_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        open(item->data(Qt::UserRole).toString());
+    });
+    connect(results_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        open(item->data(Qt::UserRole).toString());
+    });
+    refreshResults(QString());
+}
+
+QString HelpViewer::contextUrl(int context)
+{
+    for (const Topic& t : kTopics)
+        if (t.context == context && context != 0)
+            return pageUrl(t.page) + QStringLiteral("#ctx") + QString::number(context);
+    return pageUrl(kTopics[0].page);
+}
+
+QString HelpViewer::currentUrl() const { return browser_->source().toString(); }
+
+QStringList HelpViewer::searchTopics(const QString& key) const
+{
+    const QStringList words = key.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList titles;
+    for (const Topic& t : kTopics) {
+        const QString text = pageText(t.page) + QLatin1Char(' ') + QLatin1String(t.title);
+        bool all = true;
+        for (const QString& w : words)
+            all = all && text.contains(w, Qt::CaseInsensitive);
+        if (all)
+            titles << QLatin1String(t.title);
+    }
+    return titles;
+}
+
+void HelpViewer::refreshResults(const QString& key)
+{
+    results_->clear();
+    const QStringList titles = searchTopics(key);
+    for (const Topic& t : kTopics) {
+        if (!titles.contains(QLatin1String(t.title)))
+            continue;
+        auto* item = new QListWidgetItem(QLatin1String(t.title), results_);
+        item->setData(Qt::UserRole, pageUrl(t.page));
+    }
+}
+
+void HelpViewer::open(const QString& url)
+{
+    browser_->setSource(QUrl(url));
+    show();
+    raise();
+    activateWindow();
+}
+
+void HelpViewer::showContents() { open(pageUrl(kTopics[0].page)); }
+
+void HelpViewer::showSearch()
+{
+    search_->clear();
+    if (browser_->source().isEmpty())
+        browser_->setSource(QUrl(pageUrl(kTopics[0].page)));
+    show();
+    raise();
+    activateWindow();
+    search_->setFocus();
+}
+
+void HelpViewer::showHelpOnHelp() { open(pageUrl("usinghelp.html")); }
+
+void HelpViewer::showContext(int context) { open(contextUrl(context)); }
+
+HelpViewer& helpViewer()
+{
+    static QPointer<HelpViewer> viewer;
+    if (!viewer) {
+        viewer = new HelpViewer;
+        viewer->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    return *viewer;
+}
+
+}  // namespace lumora::platform

@@ -1,0 +1,45 @@
+// The program's help: HTML pages compiled into the resources (":/help/"),
+// shown in one help window with its contents, a search over the topics and
+// the context numbers that dialogs name, each mapped to an anchor.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLineEdit;
+class QListWidget;
+class QTextBrowser;
+
+namespace lumora::platform {
+
+class HelpViewer : public QWidget {
+    Q_OBJECT
+public:
+    explicit HelpViewer(QWidget* parent = nullptr);
+
+    void showContents();
+    // The search with an empty partial key.
+    void showSearch();
+    void showHelpOnHelp();
+    // Context numbers 1..6; an unknown one shows the contents.
+    void showContext(int context);
+
+    // The page and anchor a context number opens ("qrc:/help/...#ctxN").
+    static QString contextUrl(int context);
+    QString currentUrl() const;
+    // Titles of the topics whose text holds every word of the key.
+    QStringList searchTopics(const QString& key) const;
+
+private:
+    void open(const QString& url);
+    void refreshResults(const QString& key);
+
+    QTextBrowser* browser_;
+    QLineEdit* search_;
+    QListWidget* results_;
+};
+
+// The one help window of the program, made on first use.
+HelpViewer& helpViewer();
+
+}  // namespace lumora::platform

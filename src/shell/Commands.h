@@ -1,0 +1,63 @@
+// Command ids of the menus and accelerators, and the private window
+// messages. A command id is the id of its menu item; the frame handles the
+// shared ones and hands every other id to the active child window.
+#pragma once
+
+namespace lumora::cmd {
+
+inline constexpr int HelpContents = 170;
+inline constexpr int HelpSearch = 171;
+inline constexpr int HelpOnHelp = 172;
+inline constexpr int ExitNoSave = 173;
+inline constexpr int About = 200;
+inline constexpr int Exit = 201;
+inline constexpr int Close = 202;
+inline constexpr int NewEventWindow = 204;
+inline constexpr int OpenEventFile = 205;
+inline constexpr int Save = 206;
+inline constexpr int SaveAs = 207;
+inline constexpr int OpenAnother = 208;
+inline constexpr int Append = 209;
+inline constexpr int Add = 210;
+inline constexpr int Del = 211;
+inline constexpr int Change = 212;
+inline constexpr int StripAllUser = 213;
+inline constexpr int Cut = 214;
+inline constexpr int Copy = 215;
+inline constexpr int Paste = 216;
+inline constexpr int Print = 218;
+inline constexpr int PrintSetup = 219;
+inline constexpr int On = 222;
+inline constexpr int Off = 223;
+inline constexpr int Fade = 224;
+inline constexpr int Up = 226;
+inline constexpr int Com1 = 240;  // 240..243: COM1: .. COM4:
+inline constexpr int Demo = 244;
+inline constexpr int Clock = 245;
+inline constexpr int BaseHouseCode = 246;
+inline constexpr int TestCp290 = 247;
+inline constexpr int Lpt1 = 248;  // 248..250: LPT1: .. LPT3:
+inline constexpr int AutoDownload = 251;
+inline constexpr int NoPlix = 254;
+inline constexpr int DimLevel0 = 256;       // 256..271: Dim levels (CP290) or steps (PLIX)
+inline constexpr int BaseLampsDim0 = 272;   // 272..287
+inline constexpr int AnyLampsDim0 = 288;    // 288..303
+inline constexpr int OpenLog = 304;
+inline constexpr int Cascade = 350;
+inline constexpr int Tile = 351;
+inline constexpr int ArrangeIcons = 352;
+inline constexpr int CloseAll = 353;
+inline constexpr int CloseAllEventWindows = 356;
+inline constexpr int Use3D = 357;
+inline constexpr int Bright1 = 360;         // 360..375: Bright steps
+inline constexpr int FirstChildWindow = 400;  // the Window popup's list of children
+
+}  // namespace lumora::cmd
+
+namespace lumora::msg {
+
+inline constexpr int UM_REFRESH = 0x1401;
+inline constexpr int UM_SAVEPLACEMENT = 0x1402;
+inline constexpr int UM_UNITDROP = 0x1409;
+
+}  // namespace lumora::msg

@@ -1,0 +1,26 @@
+#include "shell/StartupRules.h"
+
+namespace lumora {
+
+CommandLineFile parseCommandLineFile(const char* rawArgument)
+{
+    CommandLineFile file;
+    if (!rawArgument || !*rawArgument)
+        return file;
+    file.path = rawArgument;
+    auto& first = reinterpret_cast<unsigned char&>(file.path[0]);
+    if (first & 0x80) {
+        first &= 0x7F;
+        file.autoDownload = true;
+    }
+    return file;
+}
+
+bool decideUse3D(int use3dValue, bool buttonFacesWhite)
+{
+    if (use3dValue == -1)
+        return !buttonFacesWhite;
+    return use3dValue != 0;
+}
+
+}  // namespace lumora

@@ -1,0 +1,41 @@
+// Start-up and shutdown decisions that need no window: the command-line
+// file with its automatic-download mark, the 3-D controls choice, and the
+// fixed texts of start-up and exit.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace lumora {
+
+inline constexpr const char* kDemoModeText =
+    "Running in demo mode, skipping the opening of any COM ports.\r\rIf you have a CP290 connected, "
+    "select its COM port via the Interface menu to exit demo mode.";
+inline constexpr const char* kInitializationCaption = "Initialization";
+inline constexpr const char* kExitNoSaveText =
+    "Are you sure you want to exit without saving changes to events, window sizes and locations, etc?";
+inline constexpr const char* kExitNoSaveCaption = "Exit - Don't Save Configuration";
+inline constexpr const char* kBaseHouseWarning = "Changing the housecode will cause all events to be erased";
+inline constexpr const char* kBaseHouseCaption = "Change Base HouseCode";
+inline constexpr const char* kTestCp290Warning = "Testing the CP290 will cause all events to be lost";
+inline constexpr const char* kTestCp290Caption = "Test CP290";
+inline constexpr const char* kWhiteButtonsText =
+    "Your button faces are white which won't work well with 3D controls.  Use 'Color' in the control "
+    "panel to change the button face color.  Choose 'Yes' to use 3D controls anyway.";
+inline constexpr const char* kWhiteButtonsCaption = "Enable 3D Controls";
+inline constexpr const char* kCannotOpenInitial = "Cannot open file for reading";
+inline constexpr const char* kOpenInitialCaption = "Open Initial File";
+
+// The one argument: an event file name whose first byte, when bit 7 is
+// set, asks for an automatic download. The bytes are taken raw, before any
+// text decoding, and the bit is cleared before the name is used.
+struct CommandLineFile {
+    std::string path;           // empty: no file
+    bool autoDownload = false;  // stays on even when the file is then dropped
+};
+CommandLineFile parseCommandLineFile(const char* rawArgument);
+
+// "Use3D": -1 (or absent) means decide by the button-face colour.
+bool decideUse3D(int use3dValue, bool buttonFacesWhite);
+
+}  // namespace lumora

@@ -1,0 +1,58 @@
+// What the frame needs of each MDI child window. The Units, Monitor,
+// Current and event-file windows each give one; the frame keeps it beside
+// the window and reaches the window only through it.
+#pragma once
+
+#include "shell/FrameCommands.h"
+
+#include <QPoint>
+#include <QString>
+
+class QMdiSubWindow;
+class QMenu;
+class QWidget;
+
+namespace lumora {
+
+class ConfigStore;
+
+class FrameChild {
+public:
+    virtual ~FrameChild() = default;
+
+    virtual ChildKind childKind() const = 0;
+    // The window's content; the frame puts it in an MDI sub-window.
+    virtual QWidget* widget() = 0;
+    virtual QString title() const = 0;
+
+    // A command the frame does not handle itself. False: not handled.
+    virtual bool command(int id) { return false; }
+    // The frame's menu popup of this window's bar is about to open.
+    virtual void popupShown(QMenu* popup) {}
+    // The window became active; its menu bar is installed.
+    virtual void activated() {}
+
+    // May the window close? It may ask the user (unsaved changes).
+    virtual bool queryClose() { return true; }
+    // UM_SAVEPLACEMENT: write the window's settings. The default writes the
+    // sub-window's placement under placementKey(), when there is one.
+    virtual void savePlacement(QMdiSubWindow* window, ConfigStore& config);
+    virtual const char* placementKey() const { return nullptr; }
+
+    // The CP290 timeout, forwarded when this window was the requester.
+    virtual void linkTimeout() {}
+    // UM_UNITDROP: a unit dragged out of the Units window was dropped here.
+    virtual void unitDrop(int unitIndex, QPoint clientPoint) {}
+    // The refresh broadcast (the frame's UM_REFRESH): redraw.
+    virtual void refresh() {}
+
+    // Monitor only: a CP290 report waits to be read (WM_USER, wParam 0),
+    // or a PLIX frame arrived (WM_USER, wParam 1).
+    virtual void cp290Report() {}
+    virtual void plixFrame(long frame) {}
+};
+
+// The placement of a sub-window in its MDI area, "%c %d %d %d %d".
+std::string subWindowPlacement(QMdiSubWindow* window);
+
+}  // namespace lumora

@@ -1,0 +1,877 @@
+#include "shell/gui/MainFrame.h"
+
+#include "core/ConfigKeys.h"
+#include "core/Messages.h"
+#include "core/Settings.h"
+#include "platform/FileDialogs.h"
+#include "platform/HelpViewer.h"
+#include "platform/IconFile.h"
+#include "platform/InputLock.h"
+#include "platform/Style3D.h"
+#include "shared/winextra.h"
+#include "shell/Commands.h"
+#include "shell/FrameCommands.h"
+#include "shell/StartupRules.h"
+#include "shell/gui/AboutDialog.h"
+#include "shell/gui/ClockDialog.h"
+#include "shell/gui/FallbackChildren.h"
+#include "shell/gui/HouseCodeDialog.h"
+#include "shell/gui/WatchedSerialChannel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QShortcut>
+#include <QStyle>
+
+#include <filesystem>
+
+namespace lumora {
+namespace {
+
+constexpr const char* kNormalGeometry = "lumoraNormalGeometry";
+
+QSize screenSize()
+{
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        return s->geometry().size();
+    return {1024, 768};
+}
+
+// Icon files named in "X10.INI" become the units' pictures.
+IconRef pictureFromFile(const std::string& path)
+{
+    const QImage image = platform::loadIconImage(path);
+    if (image.isNull())
+        return nullptr;
+    auto picture = std::make_shared<IconPicture>();
+    picture->width = image.width();
+    picture->height = image.height();
+    picture->argb.reserve(static_cast<std::size_t>(image.width() * image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            picture->argb.push_back(image.pixel(x, y));
+    return picture;
+}
+
+}  // namespace
+
+MainFrame::MainFrame(ConfigStore& config, ChildFactories factories, std::unique_ptr<ByteChannel> channel,
+                     QWidget* parent)
+    : QMainWindow(parent), config_(config), factories_(std::move(factories)), channel_(std::move(channel))
+{
+    if (!channel_)
+        channel_ = std::make_unique<WatchedSerialChannel>();
+    link_ = std::make_unique<Cp290Link>(*channel_, *this, config_);
+    context_.reset(new ShellContext{config_, *link_, units_, iconTypes_, unitStates_, *this});
+    lock_ = new platform::InputLock(this);
+
+    setObjectName(QString::fromLatin1(szAppName));
+    setWindowTitle(QStringLiteral("LUMORA"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/X10.png")));
+    mdi_ = new QMdiArea;
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdi_);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &MainFrame::onSubWindowActivated);
+
+    timer1_.setObjectName(QStringLiteral("timer1"));
+    connect(&timer1_, &QTimer::timeout, this, [this] { link_->onTimer1(); });
+    timer2_.setObjectName(QStringLiteral("timer2"));
+
+    LinkHooks hooks;
+    hooks.openClockDialog = [this] { openClockDialog(this, *link_); };
+    link_->setHooks(std::move(hooks));
+
+    buildMenus();
+    installMenu(MenuKind::Frame);
+    for (const Accelerator& a : kMyAccelerators) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(a.keys)), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        const int id = a.id;
+        connect(shortcut, &QShortcut::activated, this, [this, id] { command(id); });
+    }
+}
+
+MainFrame::~MainFrame()
+{
+    // The windows' own objects go first, while their widgets still exist.
+    for (auto& [window, child] : children_)
+        child.reset();
+    children_.clear();
+    link_->closePort();
+    lock_->setLocked(false);
+    delete printer_;
+}
+
+// --- Menus ------------------------------------------------------------------
+
+QMenu* MainFrame::buildPopup(const MenuEntry& entry, MenuKind kind)
+{
+    auto* menu = new QMenu(QString::fromStdString(entry.text), this);
+    menu->setEnabled(!entry.grayed);
+    for (const MenuEntry& e : entry.items) {
+        if (e.isSeparator()) {
+            menu->addSeparator();
+        } else if (e.isPopup()) {
+            QMenu* sub = buildPopup(e, kind);
+            menu->addMenu(sub);
+            if (kind == MenuKind::Module && e.text == "&Dim")
+                levelDim_ = sub;
+        } else {
+            QAction* action = menu->addAction(QString::fromStdString(e.text));
+            action->setData(e.id);
+            action->setEnabled(!e.grayed);
+            const int id = e.id;
+            connect(action, &QAction::triggered, this, [this, action, id] {
+                // Qt flips a checkable item on its own; the command decides.
+                action->setChecked(marks_[id]);
+                command(id);
+            });
+            actions_.emplace(id, action);
+        }
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { onPopupShown(menu); });
+    return menu;
+}
+
+void MainFrame::buildMenus()
+{
+    for (MenuKind kind : kWindowMenuKinds) {
+        MenuBarSet set;
+        const auto& bar = menuResource(kind);
+        for (std::size_t i = 0; i < bar.size(); ++i) {
+            QMenu* popup = buildPopup(bar[i], kind);
+            set.popups.push_back(popup);
+            if (static_cast<int>(i) == windowPopupIndex(kind))
+                set.window = popup;
+        }
+        bars_[kind] = std::move(set);
+    }
+    MenuEntry plix;
+    plix.kind = MenuEntry::Kind::Popup;
+    plix.text = "&Dim";
+    plix.items = menuResource(MenuKind::PlixDim);
+    plixDim_ = buildPopup(plix, MenuKind::PlixDim);
+}
+
+const std::vector<QMenu*>& MainFrame::menuPopups(MenuKind kind) const
+{
+    return bars_.at(kind).popups;
+}
+
+void MainFrame::installMenu(MenuKind kind)
+{
+    installed_ = kind;
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    for (QMenu* popup : bars_.at(kind).popups)
+        bar->addMenu(popup);
+}
+
+void MainFrame::setCheckEverywhere(int id, bool checked)
+{
+    marks_[id] = checked;
+    auto [first, last] = actions_.equal_range(id);
+    for (auto it = first; it != last; ++it) {
+        if (checked)
+            it->second->setCheckable(true);
+        it->second->setChecked(checked);
+    }
+}
+
+bool MainFrame::isCheckedEverywhere(int id) const
+{
+    const auto it = marks_.find(id);
+    return it != marks_.end() && it->second;
+}
+
+void MainFrame::setEnabledEverywhere(int id, bool enabled)
+{
+    auto [first, last] = actions_.equal_range(id);
+    for (auto it = first; it != last; ++it)
+        it->second->setEnabled(enabled);
+}
+
+void MainFrame::setPlixMenus(bool plix)
+{
+    QMenu* direct = bars_.at(MenuKind::Module).popups.at(kModuleDirectPopup);
+    QMenu* allUnits = bars_.at(MenuKind::Module).popups.at(kModuleAllUnitsPopup);
+    QList<QAction*> items = direct->actions();
+    QAction* dimPosition = items.at(kDirectDimPosition);
+    QMenu* wanted = plix ? plixDim_ : levelDim_;
+    if (dimPosition != wanted->menuAction()) {
+        direct->insertMenu(dimPosition, wanted);
+        direct->removeAction(dimPosition);
+    }
+    items = direct->actions();
+    items.at(kDirectBrightPosition)->setEnabled(plix);
+    if (QMenu* bright = items.at(kDirectBrightPosition)->menu())
+        bright->setEnabled(plix);
+    items.at(kDirectUpPosition)->setEnabled(!plix);
+    const QList<QAction*> all = allUnits->actions();
+    for (int id : kPlixGrayedAllUnits)
+        for (QAction* a : all)
+            if (a->data().toInt() == id)
+                a->setEnabled(!plix);
+    for (int position : {kAllUnitsBaseDimPosition, kAllUnitsAnyDimPosition}) {
+        all.at(position)->setEnabled(!plix);
+        if (QMenu* m = all.at(position)->menu())
+            m->setEnabled(!plix);
+    }
+}
+
+void MainFrame::fillWindowList(QMenu* windowMenu)
+{
+    for (QAction* a : windowMenu->actions())
+        if (a->property("windowList").toBool()) {
+            windowMenu->removeAction(a);
+            a->deleteLater();
+        }
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
+    if (windows.isEmpty())
+        return;
+    QAction* separator = windowMenu->addSeparator();
+    separator->setProperty("windowList", true);
+    for (int i = 0; i < windows.size(); ++i) {
+        const QString text = (i < 9 ? QStringLiteral("&%1 ").arg(i + 1) : QString()) + windows[i]->windowTitle();
+        QAction* a = windowMenu->addAction(text);
+        a->setProperty("windowList", true);
+        a->setData(cmd::FirstChildWindow + i);
+        a->setCheckable(true);
+        a->setChecked(windows[i] == mdi_->currentSubWindow());
+        const int id = cmd::FirstChildWindow + i;
+        connect(a, &QAction::triggered, this, [this, id] { command(id); });
+    }
+}
+
+void MainFrame::onPopupShown(QMenu* popup)
+{
+    for (auto& [kind, set] : bars_)
+        if (set.window == popup)
+            fillWindowList(popup);
+    if (FrameChild* child = activeChild())
+        child->popupShown(popup);
+}
+
+void MainFrame::onSubWindowActivated(QMdiSubWindow* window)
+{
+    if (!window) {
+        // Qt also reports "none" when the whole frame loses the focus;
+        // the menu stays until a child is really gone.
+        if (mdi_->currentSubWindow() == nullptr && (isActiveWindow() || mdi_->subWindowList().isEmpty()))
+            installMenu(MenuKind::Frame);
+        return;
+    }
+    const auto it = children_.find(window);
+    if (it == children_.end())
+        return;
+    installMenu(menuKindFor(it->second->childKind()));
+    it->second->activated();
+}
+
+// --- Children ---------------------------------------------------------------
+
+QMdiSubWindow* MainFrame::addChild(std::unique_ptr<FrameChild> child, const char* placementKey)
+{
+    QWidget* content = child->widget();
+    QMdiSubWindow* window = mdi_->addSubWindow(content);
+    window->setWindowTitle(child->title());
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->installEventFilter(this);
+    children_[window] = std::move(child);
+    (void)placementKey;
+    return window;
+}
+
+FrameChild* MainFrame::activeChild() const
+{
+    QMdiSubWindow* window = mdi_->currentSubWindow();
+    const auto it = children_.find(window);
+    return it == children_.end() ? nullptr : it->second.get();
+}
+
+FrameChild* MainFrame::child(ChildKind kind) const
+{
+    for (const auto& [window, c] : children_)
+        if (c->childKind() == kind)
+            return c.get();
+    return nullptr;
+}
+
+std::vector<FrameChild*> MainFrame::children() const
+{
+    std::vector<FrameChild*> out;
+    for (QMdiSubWindow* window : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+        const auto it = children_.find(window);
+        if (it != children_.end())
+            out.push_back(it->second.get());
+    }
+    return out;
+}
+
+QMdiSubWindow* MainFrame::subWindowOf(const FrameChild* child) const
+{
+    for (const auto& [window, c] : children_)
+        if (c.get() == child)
+            return window;
+    return nullptr;
+}
+
+bool MainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* window = qobject_cast<QMdiSubWindow*>(watched);
+    if (window && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        // Remember the restored rectangle for the placement written at exit.
+        if (!window->isMinimized() && !window->isMaximized() && window->isVisible())
+            window->setProperty(kNormalGeometry, window->geometry());
+    }
+    if (window && event->type() == QEvent::Close) {
+        // The system menu's Close is the Close command for that window.
+        const auto it = children_.find(window);
+        if (it != children_.end()) {
+            event->ignore();
+            if (closeCommandAction(it->second->childKind()) == ChildAction::Minimize)
+                window->showMinimized();
+            else if (it->second->queryClose())
+                QMetaObject::invokeMethod(this, [this, window] { closeChild(window, false); },
+                                          Qt::QueuedConnection);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainFrame::closeChild(QMdiSubWindow* window, bool savePlacement)
+{
+    const auto it = children_.find(window);
+    if (it == children_.end())
+        return false;
+    if (savePlacement)
+        it->second->savePlacement(window, config_);
+    if (window->isMaximized())
+        window->showNormal();
+    std::unique_ptr<FrameChild> child = std::move(it->second);
+    children_.erase(it);
+    window->removeEventFilter(this);
+    child.reset();
+    mdi_->removeSubWindow(window);
+    delete window;
+    if (mdi_->subWindowList().isEmpty())
+        installMenu(MenuKind::Frame);
+    return true;
+}
+
+void MainFrame::closeActiveChild()
+{
+    QMdiSubWindow* window = mdi_->currentSubWindow();
+    FrameChild* c = activeChild();
+    if (!c)
+        return;
+    if (closeCommandAction(c->childKind()) == ChildAction::Minimize) {
+        window->showMinimized();
+        return;
+    }
+    if (c->queryClose())
+        closeChild(window, false);
+}
+
+bool MainFrame::closeWalk(CloseWalk walk)
+{
+    for (FrameChild* c : children()) {
+        QMdiSubWindow* window = subWindowOf(c);
+        switch (closeWalkAction(walk, c->childKind())) {
+        case ChildAction::LeaveAlone:
+            break;
+        case ChildAction::Minimize:
+            window->showMinimized();
+            break;
+        case ChildAction::AskAndClose:
+            if (c->queryClose())
+                closeChild(window, true);
+            else if (refusalStopsWalk(walk))
+                return false;
+            break;
+        }
+    }
+    return true;
+}
+
+// --- Commands ---------------------------------------------------------------
+
+void MainFrame::command(int id)
+{
+    // While the link waits for the CP290, commands are swallowed.
+    if (!link_->idle())
+        return;
+    const auto which = frameCommandFor(id);
+    if (!which) {
+        if (FrameChild* c = activeChild())
+            c->command(id);
+        return;
+    }
+    using F = FrameCommand;
+    switch (*which) {
+    case F::HelpContents: platform::helpViewer().showContents(); break;
+    case F::HelpSearch: platform::helpViewer().showSearch(); break;
+    case F::HelpOnHelp: platform::helpViewer().showHelpOnHelp(); break;
+    case F::ExitNoSave: exitWithoutSaving(); break;
+    case F::About: showAboutDialog(this); break;
+    case F::Exit: close(); break;
+    case F::Close: closeActiveChild(); break;
+    case F::NewEventWindow: newEventWindow({}, EventWindowRole::New); break;
+    case F::OpenEventFile: openEventFileCommand(); break;
+    case F::PrintSetup: {
+        if (!printer_)
+            printer_ = new QPrinter;
+        QPageSetupDialog dialog(printer_, this);
+        dialog.exec();
+        break;
+    }
+    case F::SelectComPort: selectComPort(*link_, config_, *this, comPortOfCommand(id)); break;
+    case F::Demo: selectDemo(*link_, config_, *this); break;
+    case F::Clock: clockCommand(); break;
+    case F::BaseHouseCode: baseHouseCodeCommand(); break;
+    case F::TestCp290: testCp290(*link_); break;
+    case F::SelectPlixPort: selectPlix(plixPortOfCommand(id)); break;
+    case F::AutoDownload:
+        if (factories_.autoDownloadDialog)
+            factories_.autoDownloadDialog(*context_, this);
+        break;
+    case F::NoPlix: noPlix(); break;
+    case F::Cascade: mdi_->cascadeSubWindows(); break;
+    case F::Tile: mdi_->tileSubWindows(); break;
+    case F::ArrangeIcons: {
+        // Minimized children in a row along the bottom of the client area.
+        int x = 0;
+        for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+            if (!w->isMinimized())
+                continue;
+            const QSize s = w->size();
+            w->move(x, mdi_->viewport()->height() - s.height());
+            x += s.width();
+        }
+        break;
+    }
+    case F::CloseAll: closeWalk(CloseWalk::CloseAll); break;
+    case F::CloseAllEventWindows: closeWalk(CloseWalk::CloseAllEventWindows); break;
+    case F::Use3D: toggle3D(); break;
+    case F::ActivateChild: {
+        const auto windows = mdi_->subWindowList(QMdiArea::CreationOrder);
+        const int n = id - cmd::FirstChildWindow;
+        if (n >= 0 && n < windows.size()) {
+            if (windows[n]->isMinimized())
+                windows[n]->showNormal();
+            mdi_->setActiveSubWindow(windows[n]);
+        }
+        break;
+    }
+    }
+}
+
+void MainFrame::exitWithoutSaving()
+{
+    if (showMessage(kExitNoSaveText, kExitNoSaveCaption, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
+        return;
+    saveOnExit_ = false;
+    askChildrenOnExit_ = false;
+    close();
+}
+
+void MainFrame::clockCommand()
+{
+    if (link_->portOpen()) {
+        link_->setClockDialogFlag(true);
+        link_->setRequester(nullptr);
+        link_->requestStatus();
+    } else {
+        openClockDialog(this, *link_);
+    }
+}
+
+void MainFrame::baseHouseCodeCommand()
+{
+    const int house = chooseHouseCode(this, HouseCodeForm::Change, link_->baseHouse());
+    if (house < 0)
+        return;
+    changeBaseHouseCode(*link_, config_, house, [this] {
+        if (factories_.clearCurrentEvents)
+            factories_.clearCurrentEvents(*context_);
+    });
+}
+
+void MainFrame::selectPlix(int port)
+{
+    if (port == plixPort_)
+        return;
+    if (plixPort_ >= 0) {
+        setCheckEverywhere(cmd::Lpt1 + plixPort_, false);
+        if (factories_.selectPlixPort)
+            factories_.selectPlixPort(*context_, -1);
+    }
+    setCheckEverywhere(cmd::NoPlix, false);
+    plixPort_ = port;
+    if (factories_.selectPlixPort)
+        factories_.selectPlixPort(*context_, port);
+    setPlixMenus(true);
+}
+
+void MainFrame::noPlix()
+{
+    if (plixPort_ >= 0) {
+        setCheckEverywhere(cmd::Lpt1 + plixPort_, false);
+        if (factories_.selectPlixPort)
+            factories_.selectPlixPort(*context_, -1);
+    }
+    plixPort_ = -1;
+    setCheckEverywhere(cmd::NoPlix, true);
+    setPlixMenus(false);
+    config_.deleteKey(SEC_INTERFACE, KEY_PLIX);
+}
+
+void MainFrame::toggle3D()
+{
+    if (use3D_) {
+        use3D_ = false;
+        platform::applyControls3D(false);
+        WritePrivateProfileInt(config_, szSec_options, KEY_USE3D, 0);
+    } else {
+        if (platform::buttonFacesWhite() &&
+            showMessage(kWhiteButtonsText, kWhiteButtonsCaption, MsgIcon::Question, MsgButtons::YesNo) !=
+                MsgAnswer::Yes)
+            return;
+        use3D_ = true;
+        WritePrivateProfileInt(config_, szSec_options, KEY_USE3D, 1);
+        platform::applyControls3D(true);
+    }
+    setCheckEverywhere(cmd::Use3D, use3D_);
+}
+
+void MainFrame::newEventWindow(const std::string& path, EventWindowRole role)
+{
+    if (!factories_.eventFile)
+        return;
+    if (auto window = factories_.eventFile(*context_, path, role)) {
+        QMdiSubWindow* sub = addChild(std::move(window));
+        sub->show();
+        mdi_->setActiveSubWindow(sub);
+    }
+}
+
+void MainFrame::openEventFileCommand()
+{
+    std::string name;
+    bool exists = true;
+    platform::FileStatus status;
+    if (platform::chooseOpenFile(this, platform::FileKind::Event, platform::kAllowReadOnly, name, true, exists,
+                                 status, config_))
+        newEventWindow(status.path, EventWindowRole::Open);
+}
+
+void MainFrame::UM_REFRESH()
+{
+    for (FrameChild* c : children())
+        if (c->childKind() != ChildKind::Units && c->childKind() != ChildKind::Monitor)
+            c->refresh();
+}
+
+// --- Unit drag --------------------------------------------------------------
+
+void MainFrame::beginUnitDrag(int unitIndex)
+{
+    dragUnit_ = unitIndex;
+    dragMoved_ = false;
+    grabMouse();
+}
+
+void MainFrame::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragging()) {
+        if (!dragMoved_) {
+            static const QCursor dragCursor(QPixmap(QStringLiteral(":/cursors/MODULE_CUR.png")), 1, 1);
+            QGuiApplication::setOverrideCursor(dragCursor);
+        }
+        dragMoved_ = true;
+        return;
+    }
+    QMainWindow::mouseMoveEvent(event);
+}
+
+void MainFrame::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (dragging() && event->button() == Qt::LeftButton) {
+        endUnitDrag(event->globalPosition().toPoint(), dragMoved_);
+        return;
+    }
+    QMainWindow::mouseReleaseEvent(event);
+}
+
+void MainFrame::endUnitDrag(QPoint globalPoint, bool moved)
+{
+    const int unit = dragUnit_;
+    dragUnit_ = -1;
+    releaseMouse();
+    if (dragMoved_)
+        QGuiApplication::restoreOverrideCursor();
+    dragMoved_ = false;
+    if (!moved)
+        return;
+    QWidget* target = QApplication::widgetAt(globalPoint);
+    for (FrameChild* c : children()) {
+        QWidget* w = c->widget();
+        if (target && (target == w || w->isAncestorOf(target))) {
+            c->unitDrop(unit, w->mapFromGlobal(globalPoint));
+            return;
+        }
+    }
+    // The frame's own area, or outside every child.
+    beep();
+}
+
+// --- The link's host --------------------------------------------------------
+
+void MainFrame::startTimer1(int ms) { timer1_.start(ms); }
+void MainFrame::killTimer1() { timer1_.stop(); }
+
+void MainFrame::postAnswer(long lParam)
+{
+    QMetaObject::invokeMethod(this, [this, lParam] { onLinkAnswer(lParam); }, Qt::QueuedConnection);
+}
+
+void MainFrame::onLinkAnswer(long lParam)
+{
+    if (link_->handleAnswer(lParam) == AnswerRoute::ToMonitor)
+        reportWaiting();
+}
+
+void MainFrame::reportWaiting()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        if (FrameChild* monitor = child(ChildKind::Monitor))
+            monitor->cp290Report();
+    }, Qt::QueuedConnection);
+}
+
+void MainFrame::plixReport(long frame)
+{
+    QMetaObject::invokeMethod(this, [this, frame] {
+        if (FrameChild* monitor = child(ChildKind::Monitor))
+            monitor->plixFrame(frame);
+    }, Qt::QueuedConnection);
+}
+
+void MainFrame::setBusy(bool busy)
+{
+    if (!busy && dragging())
+        releaseMouse();
+    lock_->setLocked(busy);
+}
+
+void MainFrame::notifyRequesterTimeout(Requester requester)
+{
+    for (FrameChild* c : children())
+        if (static_cast<void*>(c->widget()) == requester || static_cast<void*>(c) == requester) {
+            c->linkTimeout();
+            return;
+        }
+}
+
+// --- Start-up ---------------------------------------------------------------
+
+bool MainFrame::startUp(const StartupOptions& options)
+{
+    startupDirectory_ = options.startupDirectory;
+    const Placement main = readPlacement(config_.readString(szSec_options, KEY_MainWindow), screenSize().width(),
+                                         screenSize().height(), true);
+    mainState_ = main.state;
+    resize(main.hasSize ? QSize(main.width, main.height) : QSize(960, 680));
+    if (main.hasPosition)
+        move(main.left, main.top);
+
+    workspace_.openAtStartup(config_, startupDirectory_);
+    if (factories_.loadUnits) {
+        if (!factories_.loadUnits(*context_))
+            return false;
+    } else {
+        IconSources sources;
+        sources.fromFile = pictureFromFile;
+        if (!LoadIconTypes(iconTypes_, config_, sources))
+            return false;
+        const QFontMetrics fm(QApplication::font());
+        UnitFont font;
+        font.averageCharWidth = fm.averageCharWidth();
+        font.maxCharWidth = fm.maxWidth();
+        font.charHeight = fm.height();
+        font.externalLeading = fm.leading();
+        font.textWidth = [fm](std::string_view t) {
+            return fm.horizontalAdvance(QString::fromUtf8(t.data(), static_cast<int>(t.size())));
+        };
+        GetUnits(units_, iconTypes_, config_, font, IconMetrics{});
+    }
+    if (config_.readInt(szSec_options, KEY_FirstTime, 0) == 0)
+        WritePrivateProfileInt(config_, szSec_options, KEY_FirstTime, 1);
+
+    const std::optional<int> port = configuredComPort(config_);
+    if (!port)
+        showMessage(kDemoModeText, kInitializationCaption, MsgIcon::Exclamation);
+    const std::optional<int> plix = configuredPlixPort(config_);
+
+    createPermanentChildren();
+
+    link_->setState(LinkState::Idle);
+    link_->setBaseHouse(configuredBaseHouse(config_));
+    saveOnExit_ = true;
+
+    setCheckEverywhere(cmd::NoPlix, true);
+    if (plix)
+        selectPlix(*plix);
+    openConfiguredPort(*link_, *this, port);
+
+    handleCommandLine(options.commandLineFile);
+
+    if (link_->portOpen()) {
+        link_->setClockDialogFlag(false);
+        link_->setRequester(nullptr);
+        link_->requestStatus();
+    }
+    decide3D();
+    return true;
+}
+
+void MainFrame::showAsPlaced()
+{
+    switch (mainState_) {
+    case ShowState::Maximized: showMaximized(); break;
+    case ShowState::Minimized: showMinimized(); break;
+    case ShowState::Normal: show(); break;
+    }
+}
+
+void MainFrame::applyChildPlacement(QMdiSubWindow* window, const char* key, bool minimizedWithoutSize)
+{
+    const QSize screen = screenSize();
+    const Placement p = readPlacement(config_.readString(szSec_options, key), screen.width(), screen.height(), false);
+    if (p.hasSize)
+        window->resize(p.width, p.height);
+    if (p.hasPosition)
+        window->move(p.left, p.top);
+    window->setProperty(kNormalGeometry, window->geometry());
+    if (p.state == ShowState::Minimized || (minimizedWithoutSize && !p.hasSize))
+        window->showMinimized();
+    else
+        window->show();
+}
+
+void MainFrame::createPermanentChildren()
+{
+    std::unique_ptr<FrameChild> units =
+        factories_.units ? factories_.units(*context_) : makeFallbackUnitsWindow(*context_);
+    QMdiSubWindow* unitsWindow = addChild(std::move(units));
+    unitsWindow->resize(560, 300);
+    applyChildPlacement(unitsWindow, KEY_UnitsWindow, false);
+
+    std::unique_ptr<FrameChild> monitor =
+        factories_.monitor ? factories_.monitor(*context_) : makeFallbackMonitorWindow(*context_);
+    QMdiSubWindow* monitorWindow = addChild(std::move(monitor));
+    // Without a stored size: 76 characters and 11 lines of the label font.
+    const QFontMetrics fm(monitorWindow->widget()->font());
+    QStyle* style = monitorWindow->style();
+    const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, monitorWindow);
+    monitorWindow->resize(style->pixelMetric(QStyle::PM_ScrollBarExtent) + 76 * fm.averageCharWidth() + 2 * border,
+                          style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, monitorWindow) +
+                              11 * fm.lineSpacing() + 2 * border);
+    applyChildPlacement(monitorWindow, KEY_MonitorWindow, true);
+}
+
+void MainFrame::handleCommandLine(const char* raw)
+{
+    CommandLineFile file = parseCommandLineFile(raw);
+    autoDownload_ = file.autoDownload;
+    if (!file.path.empty() && !std::filesystem::exists(file.path)) {
+        showMessage(kCannotOpenInitial, kOpenInitialCaption, MsgIcon::Exclamation);
+        file.path.clear();
+    }
+    // The current-events window: always created minimized.
+    if (factories_.current) {
+        if (auto current = factories_.current(*context_)) {
+            QMdiSubWindow* window = addChild(std::move(current));
+            applyChildPlacement(window, KEY_CurrentWindow, false);
+            window->showMinimized();
+        }
+    }
+    bool commandList = false;
+    if (!file.path.empty() && factories_.eventFile) {
+        const EventWindowRole role = file.autoDownload ? EventWindowRole::AutoDownload : EventWindowRole::CommandLine;
+        if (auto window = factories_.eventFile(*context_, file.path, role)) {
+            FrameChild& opened = *window;
+            QMdiSubWindow* sub = addChild(std::move(window));
+            sub->show();
+            mdi_->setActiveSubWindow(sub);
+            if (role == EventWindowRole::CommandLine && link_->portOpen() && factories_.becameCommandList)
+                commandList = factories_.becameCommandList(*context_, opened);
+        }
+    }
+    if (commandList)
+        saveOnExit_ = false;
+    else
+        workspace_.scan();
+}
+
+void MainFrame::decide3D()
+{
+    const int value = config_.readInt(szSec_options, KEY_USE3D, -1);
+    use3D_ = decideUse3D(value, platform::buttonFacesWhite());
+    platform::applyControls3D(use3D_);
+    setCheckEverywhere(cmd::Use3D, use3D_);
+}
+
+// --- Exit -------------------------------------------------------------------
+
+void MainFrame::saveMainWindowPlacement()
+{
+    ShowState state = ShowState::Normal;
+    if (isMaximized())
+        state = ShowState::Maximized;
+    else if (isMinimized())
+        state = ShowState::Minimized;
+    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+    config_.writeString(szSec_options, KEY_MainWindow,
+                        formatPlacement(state, Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}));
+}
+
+void MainFrame::closeEvent(QCloseEvent* event)
+{
+    if (askChildrenOnExit_ && !closeWalk(CloseWalk::Exit)) {
+        event->ignore();
+        return;
+    }
+    link_->closePort();
+    if (plixPort_ >= 0 && factories_.selectPlixPort)
+        factories_.selectPlixPort(*context_, -1);
+    if (saveOnExit_) {
+        Workspace::ExitHooks hooks;
+        hooks.savePlacements = [this] {
+            for (FrameChild* c : children())
+                c->savePlacement(subWindowOf(c), config_);
+        };
+        hooks.saveMainWindow = [this] { saveMainWindowPlacement(); };
+        workspace_.saveAtExit(config_, startupDirectory_, hooks);
+    }
+    workspace_.close();
+    event->accept();
+    platform::helpViewer().close();
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+}  // namespace lumora

@@ -1,0 +1,188 @@
+// The main window: an MDI frame with the menu bar of the active child, the
+// command table, the CP290 link's host (timer 1, the answer message, the
+// input lock), the unit drag, and start-up and exit.
+#pragma once
+
+#include "core/ConfigStore.h"
+#include "core/Workspace.h"
+#include "cp290/ByteChannel.h"
+#include "cp290/Cp290Link.h"
+#include "shell/InterfaceCommands.h"
+#include "shell/MenuResources.h"
+#include "shell/gui/ShellSeams.h"
+#include "units/IconTypes.h"
+#include "units/UnitState.h"
+#include "units/UnitTable.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPrinter;
+
+namespace lumora {
+
+namespace platform {
+class InputLock;
+}
+
+struct StartupOptions {
+    std::filesystem::path startupDirectory;
+    // The raw first argument (bit 7 of its first byte marks an automatic
+    // download), or null.
+    const char* commandLineFile = nullptr;
+};
+
+class MainFrame : public QMainWindow, public LinkHost, public MenuMarks {
+    Q_OBJECT
+public:
+    // channel: the serial port layer; null gives the termios one.
+    MainFrame(ConfigStore& config, ChildFactories factories, std::unique_ptr<ByteChannel> channel = nullptr,
+              QWidget* parent = nullptr);
+    ~MainFrame() override;
+
+    // Start-up from the creation of the main window on. False: the program
+    // must end (the icon types could not be loaded).
+    bool startUp(const StartupOptions& options);
+    // Shows the main window as "MainWindow" placed it.
+    void showAsPlaced();
+
+    // The command table: every menu item and accelerator arrives here.
+    void command(int id);
+
+    // MenuMarks: by id in "X10Menu", "MODULE", "MONITOR", "EVENT", "EVENTF".
+    void setCheckEverywhere(int id, bool checked) override;
+    void setEnabledEverywhere(int id, bool enabled) override;
+    bool isCheckedEverywhere(int id) const;
+    // The Units window's menu in its PLIX form (true) or CP290 form.
+    void setPlixMenus(bool plix);
+
+    // The popups of a menu bar as built (for the children and tests).
+    const std::vector<QMenu*>& menuPopups(MenuKind kind) const;
+    MenuKind installedMenu() const { return installed_; }
+    QMenu* plixDimMenu() const { return plixDim_; }
+    QMenu* levelDimMenu() const { return levelDim_; }
+
+    // Children.
+    QMdiSubWindow* addChild(std::unique_ptr<FrameChild> child, const char* placementKey = nullptr);
+    FrameChild* activeChild() const;
+    FrameChild* child(ChildKind kind) const;
+    std::vector<FrameChild*> children() const;
+    QMdiSubWindow* subWindowOf(const FrameChild* child) const;
+    QMdiArea* mdiArea() const { return mdi_; }
+
+    // The private messages.
+    void UM_REFRESH();
+    // The Units window starts a drag of the unit with this table index.
+    void beginUnitDrag(int unitIndex);
+    bool dragging() const { return dragUnit_ >= 0; }
+    // Ends a drag at a point of the screen (the button went up there).
+    void endUnitDrag(QPoint globalPoint, bool moved = true);
+
+    // WM_USER with wParam 1: a PLIX frame for the Monitor.
+    void plixReport(long frame);
+
+    Cp290Link& link() { return *link_; }
+    ConfigStore& config() { return config_; }
+    ShellContext& context() { return *context_; }
+    UnitTable& units() { return units_; }
+    Workspace& workspace() { return workspace_; }
+    bool saveOnExit() const { return saveOnExit_; }
+    bool use3D() const { return use3D_; }
+    bool autoDownload() const { return autoDownload_; }
+    int plixPort() const { return plixPort_; }
+    QTimer& timer1() { return timer1_; }
+    QTimer& timer2() { return timer2_; }
+    platform::InputLock& inputLock() { return *lock_; }
+
+    // LinkHost.
+    void startTimer1(int ms) override;
+    void killTimer1() override;
+    void postAnswer(long lParam) override;
+    void setBusy(bool busy) override;
+    void notifyRequesterTimeout(Requester requester) override;
+    void reportWaiting() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    struct MenuBarSet {
+        std::vector<QMenu*> popups;
+        QMenu* window = nullptr;
+    };
+    void buildMenus();
+    QMenu* buildPopup(const MenuEntry& entry, MenuKind kind);
+    void installMenu(MenuKind kind);
+    void fillWindowList(QMenu* windowMenu);
+    void onSubWindowActivated(QMdiSubWindow* window);
+    void onLinkAnswer(long lParam);
+    void onPopupShown(QMenu* popup);
+
+    // Commands.
+    void closeActiveChild();
+    // False: a child refused in the exit walk.
+    bool closeWalk(CloseWalk walk);
+    bool closeChild(QMdiSubWindow* window, bool savePlacement);
+    void selectPlix(int port);
+    void noPlix();
+    void toggle3D();
+    void exitWithoutSaving();
+    void clockCommand();
+    void baseHouseCodeCommand();
+    void newEventWindow(const std::string& path, EventWindowRole role);
+    void openEventFileCommand();
+
+    // Start-up steps.
+    void createPermanentChildren();
+    void applyChildPlacement(QMdiSubWindow* window, const char* key, bool minimizedWithoutSize);
+    void handleCommandLine(const char* raw);
+    void decide3D();
+    void saveMainWindowPlacement();
+
+    ConfigStore& config_;
+    ChildFactories factories_;
+    std::unique_ptr<ByteChannel> channel_;
+    std::unique_ptr<Cp290Link> link_;
+    UnitTable units_;
+    IconTypeList iconTypes_;
+    UnitStateTable unitStates_;
+    std::unique_ptr<ShellContext> context_;
+    Workspace workspace_;
+    std::filesystem::path startupDirectory_;
+
+    QMdiArea* mdi_;
+    std::map<QMdiSubWindow*, std::unique_ptr<FrameChild>> children_;
+    std::map<MenuKind, MenuBarSet> bars_;
+    std::multimap<int, QAction*> actions_;
+    std::map<int, bool> marks_;
+    MenuKind installed_ = MenuKind::Frame;
+    QMenu* levelDim_ = nullptr;
+    QMenu* plixDim_ = nullptr;
+
+    QTimer timer1_;
+    QTimer timer2_;
+    platform::InputLock* lock_;
+    QPrinter* printer_ = nullptr;
+
+    bool saveOnExit_ = false;
+    bool askChildrenOnExit_ = true;
+    bool autoDownload_ = false;
+    bool use3D_ = false;
+    int plixPort_ = -1;
+    int dragUnit_ = -1;
+    bool dragMoved_ = false;
+    ShowState mainState_ = ShowState::Normal;
+};
+
+}  // namespace lumora
