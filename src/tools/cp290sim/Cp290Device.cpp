@@ -99,6 +99,15 @@ void Cp290Device::drop(const std::string& why)
     frame_.clear();
 }
 
+void Cp290Device::dropKeepingSync(const std::string& why, int trailing)
+{
+    // The 0xFF bytes that ended a cut-short frame may be the start of the
+    // next frame's sync.
+    drop(why);
+    syncCount_ = trailing;
+    frame_.assign(static_cast<std::size_t>(trailing), cp290::kSync);
+}
+
 void Cp290Device::logFrame(const char* what)
 {
     if (log)
@@ -166,7 +175,7 @@ void Cp290Device::receive(std::uint8_t b, long long nowMs)
     frame_.push_back(b);
     const int size = payloadSize();
     if (size == -2) {
-        drop("bad address");
+        dropKeepingSync("bad address", syncCount_);
         return;
     }
     if (size > 0 && static_cast<int>(payload_.size()) == size)
@@ -259,6 +268,7 @@ void Cp290Device::sendAuxUpload()
 void Cp290Device::execute(long long nowMs)
 {
     using namespace cp290;
+    const int trailing = syncCount_;
     rx_ = Rx::Hunt;
     syncCount_ = 0;
     const std::vector<std::uint8_t> p = std::move(payload_);
@@ -278,20 +288,20 @@ void Cp290Device::execute(long long nowMs)
         break;
     case CmdDirect:
         if (!checksumOk(0, direct::Size - 1)) {
-            drop("bad checksum");
+            dropKeepingSync("bad checksum", trailing);
             return;
         }
         logFrame("direct command");
         break;
     case CmdSetClock: {
         if (!checksumOk(0, clockset::Size - 1)) {
-            drop("bad checksum");
+            dropKeepingSync("bad checksum", trailing);
             return;
         }
         const int minute = p[clockset::Minute], hour = p[clockset::Hour];
         const std::uint8_t days = p[clockset::DayMask] & 0x7F;
         if (minute > 59 || hour > 23 || days == 0) {
-            drop("bad clock");
+            dropKeepingSync("bad clock", trailing);
             return;
         }
         logFrame("set clock");
@@ -305,7 +315,7 @@ void Cp290Device::execute(long long nowMs)
     case CmdDownload: {
         const std::size_t dataSize = p.size() - 3;
         if (!checksumOk(2, dataSize)) {
-            drop("bad checksum");
+            dropKeepingSync("bad checksum", trailing);
             return;
         }
         logFrame("memory write");

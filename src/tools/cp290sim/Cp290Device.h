@@ -65,6 +65,7 @@ private:
     void startFrame(std::uint8_t command, long long nowMs);
     void execute(long long nowMs);
     void drop(const std::string& why);
+    void dropKeepingSync(const std::string& why, int trailing);
     int payloadSize() const;  // -1: not yet known (memory writes), -2: bad address
 
     std::uint8_t statusByte() const { return powerLost_ ? 0x00 : 0x01; }
