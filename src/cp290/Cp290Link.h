@@ -1,0 +1,281 @@
+// The serial link to the X-10 CP290 and its eight commands. One request is
+// in flight at a time; LinkState says what is awaited and what the bytes
+// that arrive mean. The link reaches the world only through a ByteChannel
+// (the port) and a LinkHost (timer 1, the answer message to the frame, the
+// busy lock); transfers, the PLIX board and the status answer's follow-ups
+// are seams filled by their owners.
+#pragma once
+
+#include "core/X10.h"
+#include "cp290/ByteChannel.h"
+#include "cp290/DemoReport.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace lumora {
+
+class ConfigStore;
+
+// 0 idle, a positive count of bytes that must be queued before the awaited
+// answer is handled, or a negative step of a transfer.
+enum class LinkState : std::int16_t {
+    Idle = 0,
+    AwaitAck = 7,
+    AwaitStatus = 12,
+    AwaitAckReport = 19,
+    UploadHeader = -1,
+    UploadSlot = -2,
+    UploadSlotRest = -3,
+    UploadSum = -4,
+    AuxHeader = -5,
+    AuxFirst = -6,
+    AuxSecond = -7,
+    AuxSum = -8,
+    DownloadAck = -9,
+    DownloadAuxLow = -10,
+    DownloadAuxHigh = -11,
+    DownloadBaseAck = -12,
+    DownloadNowAck = -13,
+    DownloadPlixNow = -14,
+};
+
+// The port handle of demo mode (no port open). The Monitor recognises demo
+// mode by exactly this value.
+inline constexpr std::int16_t kNoPortHandle = static_cast<std::int16_t>(0x8000);
+
+// Timeouts of timer 1, in milliseconds.
+namespace cp290wait {
+inline constexpr int Ack = 2000;             // base house code, clock, ordinary direct command
+inline constexpr int LongCommand = 10000;    // Fade, Dim to a level, Up, all units on/off
+inline constexpr int AllUnitsFade = 20000;   // "&AllUnits" fades and all-lamps dims
+inline constexpr int Status = 4000;
+inline constexpr int Diagnostics = 15000;
+inline constexpr int DiagnosticsAgain = 7500;
+inline constexpr int DownloadFrame = 10000;
+inline constexpr int Upload = 40000;
+}  // namespace cp290wait
+
+// The CP290's clock as the status answer leaves it and the clock dialog
+// shows and sets it. dayMask has one bit of Monday (bit 0) .. Sunday (bit 6).
+struct Cp290Clock {
+    int hour = 0;
+    int minute = 0;
+    std::uint8_t dayMask = 0x40;
+};
+
+struct StatusAnswer {
+    bool readable = false;
+    bool powerLost = false;  // readable and status bit 0 clear
+};
+
+// The window on whose behalf a command was sent; it receives the timeout.
+using Requester = void*;
+
+// The frame side of the link: timer 1, the posted answer message
+// (WM_USER, wParam 0), the program-wide input lock with the hourglass, and
+// the timeout handed on to the requesting window.
+class LinkHost {
+public:
+    virtual ~LinkHost() = default;
+    virtual void startTimer1(int ms) = 0;
+    virtual void killTimer1() = 0;
+    // Queued, never handled inside the call: the frame later calls
+    // Cp290Link::handleAnswer(lParam).
+    virtual void postAnswer(long lParam) = 0;
+    // true: capture the mouse, hourglass, refuse input. false: release, arrow.
+    virtual void setBusy(bool busy) = 0;
+    virtual void notifyRequesterTimeout(Requester requester) = 0;
+    // A report that followed a download's immediate command is waiting to be
+    // read through Cp290Link::reportByte(); pass it to the Monitor.
+    virtual void reportWaiting() {}
+};
+
+// The PLIX board, when one is selected, takes the direct commands instead.
+class PlixSink {
+public:
+    virtual ~PlixSink() = default;
+    virtual bool plixActive() const = 0;
+    // level is already raised by one (PLIX steps 1..16).
+    virtual void queue(int commandId, HouseCode house, UnitMask mask, int level) = 0;
+};
+
+// Where an upload puts what it reads: byte `index` (0..11) of the 12-byte
+// event record in `slot` (0..127), and the running count for the dialog.
+class UploadTarget {
+public:
+    virtual ~UploadTarget() = default;
+    virtual void setRecordByte(int slot, int index, std::uint8_t value) = 0;
+    virtual void showEventCount(int count) {}
+};
+
+// Follow-ups owned by other parts of the program.
+struct LinkHooks {
+    // An acknowledgement of a download frame arrived (DownloadBaseAck,
+    // DownloadAck, DownloadAuxLow, DownloadAuxHigh, DownloadNowAck).
+    std::function<void()> downloadStep;
+    // The event stream ended: lParam is the event count, or -1 on a bad checksum.
+    std::function<void(long lParam)> uploadEventsDone;
+    // The auxiliary stream ended: lParam 0, or -1 on a bad checksum.
+    std::function<void(long lParam)> uploadDone;
+    // The status answer arrived while the clock-dialog flag is set; the dialog
+    // calls readStatusForClockDialog() first.
+    std::function<void()> openClockDialog;
+    // After an ordinary status answer: start the automatic download that
+    // waits for it, if any.
+    std::function<void()> startPendingAutoDownload;
+    // The port went away under us; the handle is back at kNoPortHandle.
+    std::function<void()> portLost;
+};
+
+// What the frame does after handleAnswer().
+enum class AnswerRoute {
+    Handled,    // nothing more
+    ToMonitor,  // post to the Monitor: a 12-byte report waits (reportByte)
+};
+
+class Cp290Link {
+public:
+    // The config store gives the device paths of "COM1:".."COM4:" and takes
+    // "Base" after a status answer when it has none.
+    Cp290Link(ByteChannel& channel, LinkHost& host, ConfigStore& config);
+    Cp290Link(const Cp290Link&) = delete;
+    Cp290Link& operator=(const Cp290Link&) = delete;
+
+    void setHooks(LinkHooks hooks) { hooks_ = std::move(hooks); }
+    LinkHooks& hooks() { return hooks_; }
+    void setPlixSink(PlixSink* plix) { plix_ = plix; }
+    void setUploadTarget(UploadTarget* target) { uploadTarget_ = target; }
+    // The time-of-day clock readAckNow() counts whole seconds on.
+    void setSecondsClock(std::function<long()> secondsNow) { secondsNow_ = std::move(secondsNow); }
+
+    // Port. openPort shows its own failure message and leaves demo mode on
+    // failure; it does not close an open port (the caller does that first).
+    bool openPort(int index);
+    void closePort();
+    std::int16_t portHandle() const { return handle_; }
+    bool portOpen() const { return handle_ >= 0; }
+    // 0..3, or kNoPort (0x8000) for demo; set by a successful openPort, and
+    // back to kNoPort when it fails.
+    int portIndex() const { return index_; }
+    void setPortIndex(int index) { index_ = index; }
+
+    // Bytes.
+    void writeByte(std::uint8_t byte);
+    int readByte();
+    bool waitSync();
+    // What the Monitor reads a report through: the emulated report in demo
+    // mode, else the port.
+    int reportByte();
+    int DemoReportByte();
+
+    // Waiting.
+    LinkState state() const { return state_; }
+    void setState(LinkState state) { state_ = state; }
+    bool idle() const { return state_ == LinkState::Idle; }
+    void startWait(LinkState state, int ms);
+    // LinkState Idle, arrow cursor, mouse released.
+    void endWait();
+    // Port notification: only the flag words 1 (received data) and 4 (port
+    // event) run the dispatcher.
+    void onCommNotify(unsigned flags);
+    // The receive dispatcher.
+    void onReceive();
+    // Timer 1 fired: the communication timeout.
+    void onTimer1();
+    // The frame's handling of the answer message (WM_USER, wParam 0).
+    AnswerRoute handleAnswer(long lParam);
+    // 0 when 7 bytes were read within about 5 seconds, 1 otherwise.
+    int readAckNow();
+
+    Requester requester() const { return requester_; }
+    void setRequester(Requester requester) { requester_ = requester; }
+    bool diagnosticsRunning() const { return diagnostics_; }
+    bool clockDialogFlag() const { return clockDialog_; }
+    void setClockDialogFlag(bool on) { clockDialog_ = on; }
+
+    // Program-wide values the status answer fills.
+    Cp290Clock& clock() { return clock_; }
+    const Cp290Clock& clock() const { return clock_; }
+    HouseCode baseHouse() const { return baseHouse_; }
+    void setBaseHouse(HouseCode house) { baseHouse_ = house; }
+
+    // The eight commands.
+    void setBaseHouseCode(HouseCode house);                                     // 0
+    void sendDirectCommand(int function, HouseCode house, UnitMask mask, int level);  // 1
+    // The user-level entry: PLIX when a board is selected, else the CP290
+    // with the id's function and timeout; demo mode posts the emulated report.
+    void sendUnitCommand(Requester requester, int commandId, HouseCode house, UnitMask mask, int level);
+    // sendDirectCommand and its wait (or the demo echo), for callers that
+    // pick function and timeout themselves ("&AllUnits" fades: 20000 ms).
+    void sendDirectAndWait(Requester requester, int function, HouseCode house, UnitMask mask,
+                           int level, int timeoutMs);
+    void setClock(int hour, int minute, std::uint8_t dayMask);                  // 2
+    // record: bytes 0..7 of the event record (UnitMask little-endian at 4, 5).
+    void downloadEvent(int slot, std::span<const std::uint8_t, 8> record);       // 3
+    void downloadAuxCell(int cell, std::uint8_t first, std::uint8_t second);     // 3
+    void requestStatus();                    // 4, then AwaitStatus 4000 ms
+    StatusAnswer readStatusAnswer();
+    // The clock dialog's first step: readStatusAnswer, then endWait.
+    StatusAnswer readStatusForClockDialog();
+    void requestEventUpload();               // 5, then UploadHeader 40000 ms
+    void requestAuxUpload();                 // 6, then AuxHeader (timer keeps running)
+    // 7. False in demo mode (nothing sent; the caller shows its own box).
+    bool runDiagnostics();
+
+    // Upload accumulators, for the dialogs and tests.
+    std::uint8_t uploadChecksum() const { return checksum_; }
+    int uploadCounter() const { return counter_; }
+    int uploadEventCount() const { return eventCount_; }
+
+private:
+    void writeFrame(std::span<const std::uint8_t> frame);
+    void setBusy(bool busy);
+    // One step of the dispatcher; true when it consumed bytes.
+    bool dispatchOnce(int queued);
+    void advanceSlot();
+    void advanceCell();
+    void handleAck();
+    void handleStatus();
+    void handleAckReport();
+    void storeUploadByte(int slot, int index, std::uint8_t value);
+    void onChannelLost();
+
+    ByteChannel& channel_;
+    LinkHost& host_;
+    ConfigStore& config_;
+    LinkHooks hooks_;
+    PlixSink* plix_ = nullptr;
+    UploadTarget* uploadTarget_ = nullptr;
+    std::function<long()> secondsNow_;
+
+    std::int16_t handle_ = kNoPortHandle;
+    int index_ = 0x8000;
+    LinkState state_ = LinkState::Idle;
+    Requester requester_ = nullptr;
+    bool diagnostics_ = false;
+    bool clockDialog_ = false;
+    bool dispatching_ = false;
+    bool busy_ = false;
+    // Set when the end of a stream was posted, so that only that message
+    // completes the stream.
+    bool eventsEndPosted_ = false;
+    bool auxEndPosted_ = false;
+    // The report that followed an immediate command of a download, kept
+    // for the Monitor so that the next acknowledgement is read cleanly.
+    std::array<std::uint8_t, 12> heldReport_{};
+    int heldReportCount_ = 0;
+    int heldReportNext_ = 0;
+
+    std::uint8_t checksum_ = 0;
+    int counter_ = 0;
+    int eventCount_ = 0;
+
+    Cp290Clock clock_;
+    HouseCode baseHouse_ = 0;
+    DemoReport demo_;
+};
+
+}  // namespace lumora
