@@ -23,8 +23,13 @@ int beforeMidnight(int minutes)
 
 LatLongDisplay latLongDisplay(const GeoPosition& position, const CalendarDay& day)
 {
-    const int u = sunMinutes(sunTime(position.latitude, position.longitude, 'r', day));
-    int v = sunMinutes(sunTime(position.latitude, position.longitude, 's', day));
+    return latLongDisplay(computeSunTimes(position, day), day.daylightSaving);
+}
+
+LatLongDisplay latLongDisplay(const SunTimes& sun, bool daylightSaving)
+{
+    const int u = sun.sunrise;
+    int v = sun.sunset;
     if (v > 720)
         v -= 720;
     LatLongDisplay d;
@@ -34,7 +39,7 @@ LatLongDisplay latLongDisplay(const GeoPosition& position, const CalendarDay& da
     d.sunset = clockText(v);
     d.dusk = clockText(v + 15);
     d.nightfall = clockText(v + 30);
-    d.zoneLabel = day.daylightSaving ? "Daylight" : "Standard";
+    d.zoneLabel = daylightSaving ? "Daylight" : "Standard";
     return d;
 }
 

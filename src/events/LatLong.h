@@ -22,6 +22,7 @@ struct LatLongDisplay {
 };
 
 LatLongDisplay latLongDisplay(const GeoPosition& position, const CalendarDay& day);
+LatLongDisplay latLongDisplay(const SunTimes& sun, bool daylightSaving);
 
 // A latitude or longitude field: at most its first 9 characters are read,
 // as a leading integer (no digits gives 0); empty or outside -180..180 is
