@@ -295,16 +295,9 @@ bool writeLayoutTrailer(const std::filesystem::path& file, const EventFileLayout
     if (!out.ok() || ::fstat(out.get(), &st) != 0 || st.st_size < static_cast<off_t>(kEventBytes))
         return false;
     const auto trailer = encodeLayoutTrailer(layout);
-    std::size_t done = 0;
-    while (done < trailer.size()) {
-        const ssize_t w = ::pwrite(out.get(), trailer.data() + done, trailer.size() - done,
-                                   static_cast<off_t>(kEventBytes + done));
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        done += static_cast<std::size_t>(w);
-    }
+    if (::lseek(out.get(), static_cast<off_t>(kEventBytes), SEEK_SET) != static_cast<off_t>(kEventBytes) ||
+        !writeAll(out.get(), trailer.data(), trailer.size()))
+        return false;
     return out.close() == 0;
 }
 

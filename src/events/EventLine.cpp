@@ -112,21 +112,20 @@ std::string functionColumn(const TimerEvent& event, const EventLineOptions& opti
         if (event.disabled() == isActiveToday(event, *context.conditions, *context.clock))
             text += "-";
     }
-    switch (event.function()) {
-    case cp290fn::On: return text + lineKey::On + "On\t";
-    case cp290fn::Off: return text + "Off\t";
-    case cp290fn::Fade: return text + "Fade\t";
-    case cp290fn::Dim: {
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "Dim%-2d\t", (16 - event.dimLevel()) * 100 / 16);
-        return text + lineKey::Dim + buffer;
-    }
-    case cp290fn::Up: return text + lineKey::Up + "Up\t";
-    default:
+    const int fn = event.function();
+    if (fn < cp290fn::On || fn > cp290fn::Up) {
         // Only an upload brings other numbers; an empty column keeps the
         // later columns under their headings.
         return text + "\t";
     }
+    // Keys order a sort by function as Dim, On, Up, Fade, Off.
+    if (fn == cp290fn::Dim)
+        text += lineKey::Dim;
+    else if (fn == cp290fn::On)
+        text += lineKey::On;
+    else if (fn == cp290fn::Up)
+        text += lineKey::Up;
+    return text + cp290EventFunctionName(fn, dimLevelPercent(event.dimLevel())) + "\t";
 }
 
 std::string daysColumn(const TimerEvent& event)
