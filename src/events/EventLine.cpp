@@ -46,7 +46,7 @@ std::string addressColumn(const TimerEvent& event, int unit)
 
 std::string descriptionColumn(const TimerEvent& event, int unit, const EventLineContext& context)
 {
-    std::optional<UnitText> found;
+    std::optional<UnitLabelText> found;
     if (context.unitText)
         found = context.unitText(event.house(), unit);
     if (!found)

@@ -17,20 +17,20 @@
 namespace lumora {
 
 // What the unit table knows of a unit, for the description column.
-struct UnitText {
+struct UnitLabelText {
     std::string location;
     std::string description;
 };
 // The first unit of the unit table with that house code and number, if any.
-using UnitTextLookup = std::function<std::optional<UnitText>(HouseCode house, int unit)>;
+using UnitLabelLookup = std::function<std::optional<UnitLabelText>(HouseCode house, int unit)>;
 // Width of a text in the list font (any unit, the same as averageCharWidth).
-using TextWidth = std::function<int(std::string_view text)>;
+using ListTextWidth = std::function<int(std::string_view text)>;
 
 // Where a line's column texts come from besides the event itself.
 struct EventLineContext {
-    UnitTextLookup unitText;    // none: every description column is empty
-    TextWidth textWidth;        // none: every character is one average width
-    int averageCharWidth = 1;   // of the list font
+    UnitLabelLookup unitText;  // none: every description column is empty
+    ListTextWidth textWidth;   // none: every character is one average width
+    int averageCharWidth = 1;  // of the list font
     // Read for the Current list's "-" mark.
     const ConditionState* conditions = nullptr;
     const CalendarClock* clock = nullptr;

@@ -21,10 +21,10 @@ std::string shown(const std::string& line)
 }
 
 struct UnitTable {
-    std::map<std::pair<HouseCode, int>, UnitText> units;
-    UnitTextLookup lookup() const
+    std::map<std::pair<HouseCode, int>, UnitLabelText> units;
+    UnitLabelLookup lookup() const
     {
-        return [this](HouseCode h, int u) -> std::optional<UnitText> {
+        return [this](HouseCode h, int u) -> std::optional<UnitLabelText> {
             const auto it = units.find({h, u});
             if (it == units.end())
                 return std::nullopt;
