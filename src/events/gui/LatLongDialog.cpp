@@ -50,27 +50,28 @@ LatLongDialog::LatLongDialog(ConfigStore& config, GeoPosition& position, const C
     if (clock_.today().daylightSaving)
         zone_->setText(tr("Daylight"));
 
-    auto* position_grid = new QGridLayout;
+    auto* positionGrid = new QGridLayout;
     auto* latLabel = new QLabel(tr("&Latitude"), this);
     latLabel->setBuddy(latitude_);
     auto* lonLabel = new QLabel(tr("L&ongitude"), this);
     lonLabel->setBuddy(longitude_);
-    position_grid->addWidget(latLabel, 0, 0);
-    position_grid->addWidget(latitude_, 0, 1);
-    position_grid->addWidget(lonLabel, 1, 0);
-    position_grid->addWidget(longitude_, 1, 1);
+    positionGrid->addWidget(latLabel, 0, 0);
+    positionGrid->addWidget(latitude_, 0, 1);
+    positionGrid->addWidget(lonLabel, 1, 0);
+    positionGrid->addWidget(longitude_, 1, 1);
 
     auto* times = new QGridLayout;
     const struct { const char* label; QLabel* value; int row, column; } rows[] = {
         {"Twilight (-30)", twilight_, 0, 0}, {"Dawn (-15)", dawn_, 1, 0}, {"Sunrise", sunrise_, 2, 0},
-        {"Sunset", sunset_, 0, 3}, {"Dusk (+15)", dusk_, 1, 3}, {"Nightfall (+30)", nightfall_, 2, 3},
+        {"Sunset", sunset_, 0, 4}, {"Dusk (+15)", dusk_, 1, 4}, {"Nightfall (+30)", nightfall_, 2, 4},
     };
     for (const auto& r : rows) {
         times->addWidget(new QLabel(tr(r.label), this), r.row, r.column);
         times->addWidget(r.value, r.row, r.column + 1);
         times->addWidget(new QLabel(r.column == 0 ? tr("AM") : tr("PM"), this), r.row, r.column + 2);
     }
-    times->addWidget(zone_, 3, 0, 1, 6, Qt::AlignHCenter);
+    times->setColumnMinimumWidth(3, 24);  // between the morning and the evening times
+    times->addWidget(zone_, 3, 0, 1, 7, Qt::AlignHCenter);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     reCalc_ = tagged(buttons->addButton(tr("&ReCalc"), QDialogButtonBox::ActionRole), latlongid::ReCalc, "recalc");
@@ -80,7 +81,7 @@ LatLongDialog::LatLongDialog(ConfigStore& config, GeoPosition& position, const C
     connect(reCalc_, &QPushButton::clicked, this, &LatLongDialog::reCalc);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(position_grid);
+    layout->addLayout(positionGrid);
     layout->addLayout(times);
     layout->addWidget(buttons);
 
