@@ -7,10 +7,10 @@
 namespace lumora {
 namespace {
 
-std::string printf2(const char* format, int a, int b)
+std::string twoDigits(int value)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, format, a, b);
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d", value);
     return buffer;
 }
 
@@ -87,19 +87,16 @@ std::string timeColumn(const TimerEvent& event, const EventLineOptions& options,
         key = lineKey::Afternoon;
     const int clockHour = h % 12 == 0 ? 12 : h % 12;
     std::string text(1, key);
-    text += printf2(h < 12 ? "%02d:%02d A" : "%02d:%02d P", clockHour, m);
+    text += twoDigits(clockHour) + ":" + twoDigits(m) + (h < 12 ? " A" : " P");
     text += event.mode() == EventMode::Security ? "S" : " ";
 
-    const int steps = aux.offsetSteps();
-    switch (aux.sunMode()) {
-    case SunMode::Sunrise: text += "sr"; break;
-    case SunMode::Sunset: text += "ss"; break;
-    case SunMode::SunrisePlus: text += printf2("sr+%02d", steps, 0); break;
-    case SunMode::SunriseMinus: text += printf2("sr-%02d", steps, 0); break;
-    case SunMode::SunsetPlus: text += printf2("ss+%02d", steps, 0); break;
-    case SunMode::SunsetMinus: text += printf2("ss-%02d", steps, 0); break;
-    default: break;
-    }
+    // By SunMode; the offset shown is OffsetSteps itself, not minutes.
+    static constexpr const char* kSunMarks[] = {"", "sr", "ss", "sr+", "sr-", "ss+", "ss-", ""};
+    const auto sunMode = static_cast<std::size_t>(aux.sunMode());
+    text += kSunMarks[sunMode];
+    if (sunMode >= static_cast<std::size_t>(SunMode::SunrisePlus) &&
+        sunMode <= static_cast<std::size_t>(SunMode::SunsetMinus))
+        text += twoDigits(aux.offsetSteps());
     return text + "\t";
 }
 
