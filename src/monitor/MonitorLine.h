@@ -1,0 +1,45 @@
+// One line of the Monitor: a report of the CP290 or a function frame of the
+// PLIX board as text. Every line starts with the shared line counter and the
+// optional date and time stamps.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace lumora {
+
+// The width of one slot of the Monitor's ring; longer text is cut.
+inline constexpr std::size_t kMonitorLineLength = 104;
+
+class MonitorLine {
+public:
+    void clear() { text_.clear(); }
+    // Appends as much of the text as still fits in the 104 characters.
+    void append(std::string_view text);
+    const std::string& text() const { return text_; }
+    std::size_t size() const { return text_.size(); }
+    bool empty() const { return text_.empty(); }
+
+private:
+    std::string text_;
+};
+
+struct StampOptions {
+    bool date = true;
+    bool time = true;
+};
+
+// The classic 24-character local-time text, "Wed Jun 30 21:49:08 1993",
+// with English day and month names whatever the locale. Its first 11
+// characters are the date stamp, the next 9 the time stamp.
+std::string classicTimeText(const std::tm& local);
+
+// The head of a line: the counter as "%03u ", then the stamps that are on
+// (taken from the time text of the moment), then the source and house, as
+// "House %c, " or "PLIX: House %c, ".
+void appendLineHead(MonitorLine& line, std::uint16_t counter, const StampOptions& stamps,
+                    std::string_view timeText, std::string_view source, char houseLetter);
+
+}  // namespace lumora

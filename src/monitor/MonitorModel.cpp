@@ -1,0 +1,127 @@
+#include "monitor/MonitorModel.h"
+
+#include "core/Messages.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace lumora {
+
+MonitorModel::MonitorModel(UnitTable& units, UnitStateTable& states, MonitorClock clock)
+    : decoder_(units, states, std::move(clock))
+{
+}
+
+bool MonitorModel::onCp290Report()
+{
+    MonitorLine& line = ring_.advance();
+    // The report is decoded, and changes the unit states, whether or not its
+    // line is shown.
+    const int result = decoder_.DecodeCp290Report(line, source_);
+    if (result == 0 && afterReport_)
+        afterReport_();
+    if (result != 0 || !options_.showCp290) {
+        ring_.undoAdvance();
+        return false;
+    }
+    lineAdded();
+    return true;
+}
+
+bool MonitorModel::onPlixReport(std::uint32_t frame)
+{
+    MonitorLine& line = ring_.advance();
+    if (decoder_.DecodePlixFrame(line, frame) == 0) {
+        ring_.undoAdvance();
+        return false;
+    }
+    if (options_.plixBeep)
+        beep();
+    if (!options_.showPlix) {
+        ring_.undoAdvance();
+        return false;
+    }
+    lineAdded();
+    return true;
+}
+
+void MonitorModel::lineAdded()
+{
+    if (log_.isOpen()) {
+        if (log_.write(ring_.line(ring_.count() - 1).text())) {
+            logFailureReported_ = false;
+        } else if (!logFailureReported_) {
+            // Said once; the monitor goes on and keeps trying the next lines.
+            logFailureReported_ = true;
+            showMessage("Cannot write to log file", "Monitor Log", MsgIcon::Exclamation);
+        }
+    }
+    view_.followNewest(ring_.count());
+    view_.updateVerticalRange(ring_.count());
+}
+
+bool MonitorModel::toggle(int commandId)
+{
+    switch (commandId) {
+    case monitorcmd::DateStamp: return decoder_.stamps.date = !decoder_.stamps.date;
+    case monitorcmd::TimeStamp: return decoder_.stamps.time = !decoder_.stamps.time;
+    case monitorcmd::ShowPlix: return options_.showPlix = !options_.showPlix;
+    case monitorcmd::ShowCp290: return options_.showCp290 = !options_.showCp290;
+    case monitorcmd::PlixBeep: return options_.plixBeep = !options_.plixBeep;
+    case monitorcmd::ClearScreen: clearScreen(); return false;
+    default: return false;
+    }
+}
+
+bool MonitorModel::isChecked(int commandId) const
+{
+    switch (commandId) {
+    case monitorcmd::DateStamp: return decoder_.stamps.date;
+    case monitorcmd::TimeStamp: return decoder_.stamps.time;
+    case monitorcmd::ShowPlix: return options_.showPlix;
+    case monitorcmd::ShowCp290: return options_.showCp290;
+    case monitorcmd::PlixBeep: return options_.plixBeep;
+    default: return false;
+    }
+}
+
+void MonitorModel::clearScreen()
+{
+    ring_.clear();
+    view_.setTopLine(0);
+    view_.updateVerticalRange(0);
+}
+
+bool MonitorModel::openLog(const std::string& path, bool exists)
+{
+    if (exists && showMessage("File exists, overwrite?", "Open Log", MsgIcon::Question,
+                              MsgButtons::YesNo) != MsgAnswer::Yes)
+        return false;
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    if (ec)
+        full = path;
+    if (!log_.open(full)) {
+        showMessage("Cannot open file for writing", "Open", MsgIcon::Exclamation);
+        return false;
+    }
+    logFailureReported_ = false;
+    return true;
+}
+
+void MonitorModel::closeLog()
+{
+    log_.close();
+}
+
+std::string MonitorModel::windowTitle() const
+{
+    return log_.isOpen() ? "Monitor:" + log_.path().string() : std::string("Monitor");
+}
+
+std::string MonitorModel::logMenuText() const
+{
+    return log_.isOpen() ? "Close &Log" : "Open &Log";
+}
+
+}  // namespace lumora

@@ -1,0 +1,88 @@
+// Everything the Monitor window decides without a window: the ring of
+// lines, the options of its menu, the log file, the scrolling rules and the
+// decoding of new traffic into them. The window only turns menu commands
+// and posted traffic into calls here, and the model into paint.
+#pragma once
+
+#include "monitor/MonitorLog.h"
+#include "monitor/MonitorRing.h"
+#include "monitor/MonitorView.h"
+#include "monitor/TrafficDecoder.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace lumora {
+
+// Command ids of the "MONITOR" menu.
+namespace monitorcmd {
+inline constexpr int DateStamp = 300;
+inline constexpr int TimeStamp = 301;
+inline constexpr int ClearScreen = 302;
+inline constexpr int OpenLog = 304;  // "Open &Log" / "Close &Log"
+inline constexpr int ShowPlix = 305;
+inline constexpr int ShowCp290 = 306;
+inline constexpr int PlixBeep = 307;
+}  // namespace monitorcmd
+
+// Reset at every start, never saved.
+struct MonitorOptions {
+    bool showCp290 = true;
+    bool showPlix = true;
+    bool plixBeep = false;
+};
+
+class MonitorModel {
+public:
+    MonitorModel(UnitTable& units, UnitStateTable& states, MonitorClock clock = systemMonitorClock());
+
+    TrafficDecoder& decoder() { return decoder_; }
+    const MonitorRing& ring() const { return ring_; }
+    MonitorView& view() { return view_; }
+    const MonitorView& view() const { return view_; }
+    MonitorOptions& options() { return options_; }
+    const MonitorLog& log() const { return log_; }
+
+    // Where a CP290 report's bytes are read from (the link's report reader).
+    void setReportSource(ReportByteSource source) { source_ = std::move(source); }
+    // Called after each report that was read whole, so that the link can
+    // look at what is still queued: a second report that arrived in the same
+    // piece as the first has no notification of its own.
+    void setAfterReport(std::function<void()> hook) { afterReport_ = std::move(hook); }
+
+    // A CP290 report is waiting (the posted answer). True when a line was
+    // added to the ring.
+    bool onCp290Report();
+    // One frame of the PLIX driver. True when a line was added.
+    bool onPlixReport(std::uint32_t frame);
+
+    // The option commands: 300, 301, 305, 306, 307 toggle and give the new
+    // check state; 302 clears the screen. False for other ids.
+    bool toggle(int commandId);
+    bool isChecked(int commandId) const;
+    void clearScreen();
+
+    // Opens the chosen log file: asks before overwriting an existing one and
+    // reports a file that cannot be created. True when a log is now open.
+    bool openLog(const std::string& path, bool exists);
+    void closeLog();
+    // "Monitor" or "Monitor:" and the log's full path.
+    std::string windowTitle() const;
+    // "Open &Log" or "Close &Log".
+    std::string logMenuText() const;
+
+private:
+    void lineAdded();
+
+    TrafficDecoder decoder_;
+    MonitorRing ring_;
+    MonitorView view_;
+    MonitorOptions options_;
+    MonitorLog log_;
+    ReportByteSource source_;
+    std::function<void()> afterReport_;
+    bool logFailureReported_ = false;
+};
+
+}  // namespace lumora

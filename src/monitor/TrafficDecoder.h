@@ -1,0 +1,94 @@
+// Turns what the interfaces report about the power line into Monitor lines:
+// one 12-byte report of the CP290, or one frame of the PLIX driver. On the
+// way each names its function and units to ApplyFunction, which keeps the
+// tracked unit states, so the icons follow the power line through here.
+#pragma once
+
+#include "core/X10.h"
+#include "monitor/MonitorLine.h"
+#include "units/UnitState.h"
+#include "units/UnitTable.h"
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+
+namespace lumora {
+
+// Gives the next byte of a CP290 report, 0..255, or -1 when none is waiting.
+// The real one is the link's report reader: the port, or the emulated report
+// in demo mode.
+using ReportByteSource = std::function<int()>;
+
+// What a function frame passes to ApplyFunction when it changes no state.
+inline constexpr int kNoTrackedFunction = 0;
+
+// Repeated Dim or Bright frames no further apart than this belong to one
+// burst (one held key on a controller).
+inline constexpr std::uint32_t kBurstGapMs = 610;
+
+// The 32-bit frame word of the PLIX driver: bits 0..7 the key code (0..15 a
+// unit, 16..31 a function), bits 8..15 the house nibble (above 15: a reset
+// notice), bits 16..31 the step count of a Dim or Bright that the program
+// sent itself (0 for frames from the power line).
+inline constexpr std::uint32_t makePlixFrame(unsigned houseNibble, unsigned key, unsigned steps = 0)
+{
+    return (key & 0xFFU) | ((houseNibble & 0xFFU) << 8) | ((steps & 0xFFFFU) << 16);
+}
+inline constexpr std::uint32_t kPlixResetNotice = makePlixFrame(0xFF, 0);
+
+struct PlixDecoderState {
+    UnitMask mask = 0;  // units addressed since the last function frame
+    // 0 after an address frame, 0xFF after a reset notice, else the code of
+    // the last function frame (128/132 for Bright/Dim, the key for others).
+    int lastCode = 0;
+    std::uint32_t lastFunctionTime = 0;
+    int repeatCount = 0;  // further Dim or Bright frames in this burst
+};
+
+// Where "now" comes from: the local time for the stamps and a millisecond
+// tick count for the Dim and Bright bursts.
+struct MonitorClock {
+    std::function<std::tm()> localNow;
+    std::function<std::uint32_t()> tickMs;
+};
+MonitorClock systemMonitorClock();
+
+// The units part of a line: "AllLamps, " or "AllUnits, " for the mask
+// 0xFFFF (AllLamps for the functions that only lamps obey), else
+// "Unit(1,3), " with the units in increasing order.
+void FormatUnitList(MonitorLine& line, UnitMask mask, int trackedFunction);
+
+class TrafficDecoder {
+public:
+    TrafficDecoder(UnitTable& units, UnitStateTable& states, MonitorClock clock = systemMonitorClock());
+
+    StampOptions stamps;
+
+    // The shared line counter: counted before each CP290 report or PLIX
+    // function frame is formatted, shown or not; wraps after 65535. Only a
+    // new Monitor window sets it to 0.
+    std::uint16_t lineCounter() const { return counter_; }
+    void resetLineCounter() { counter_ = 0; }
+
+    const PlixDecoderState& plixState() const { return plix_; }
+
+    // Reads one report byte by byte. 0: the line is complete; -1: the input
+    // ran dry first and the line is abandoned (what its bytes did to the unit
+    // states stays done).
+    int DecodeCp290Report(MonitorLine& line, const ReportByteSource& next);
+    // 1: a line was made; 0: none (an address frame or a reset notice).
+    int DecodePlixFrame(MonitorLine& line, std::uint32_t frame);
+
+private:
+    void startLine(MonitorLine& line, std::string_view source, char houseLetter);
+    int apply(HouseCode house, UnitMask mask, int function, int count);
+
+    UnitTable& units_;
+    UnitStateTable& states_;
+    MonitorClock clock_;
+    std::uint16_t counter_ = 0;
+    PlixDecoderState plix_;
+};
+
+}  // namespace lumora

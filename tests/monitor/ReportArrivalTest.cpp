@@ -1,0 +1,273 @@
+// CP290 reports as they really arrive: byte by byte at 600 baud, or several
+// in one piece. Each must give exactly one whole line.
+#include "MonitorFixture.h"
+#include "support/ScriptedMessages.h"
+#include "support/TempDir.h"
+
+#include "core/ConfigStore.h"
+#include "cp290/Cp290Link.h"
+#include "monitor/MonitorLinkWiring.h"
+#include "monitor/MonitorModel.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace lumora {
+namespace {
+
+using testing::House;
+using testing::ManualClock;
+using testing::reportBytes;
+
+// Bytes the test puts on the line; the link sees them as a serial port.
+class FakeChannel : public ByteChannel {
+public:
+    ChannelOpen open(const std::string&) override
+    {
+        open_ = true;
+        return ChannelOpen::Ok;
+    }
+    void close() override { open_ = false; }
+    bool isOpen() const override { return open_; }
+    bool write(std::uint8_t) override { return true; }
+    int read() override
+    {
+        if (queue.empty())
+            return -1;
+        const int b = queue.front();
+        queue.pop_front();
+        return b;
+    }
+    int bytesQueued() override { return static_cast<int>(queue.size()); }
+    bool waitForData(int) override { return !queue.empty(); }
+
+    void arrive(const std::vector<int>& bytes)
+    {
+        queue.insert(queue.end(), bytes.begin(), bytes.end());
+        notifyDataArrived();
+    }
+
+    std::deque<int> queue;
+
+private:
+    bool open_ = false;
+};
+
+// The slave side of a pseudo-terminal in raw mode, polled by the test as
+// the GUI's event loop watches a serial port. A raw terminal read with
+// nothing waiting gives 0, which is not the end of the line.
+class PtyChannel : public ByteChannel {
+public:
+    explicit PtyChannel(int fd) : fd_(fd)
+    {
+        termios tio{};
+        ::tcgetattr(fd_, &tio);
+        ::cfmakeraw(&tio);
+        tio.c_cc[VMIN] = 0;
+        tio.c_cc[VTIME] = 0;
+        ::tcsetattr(fd_, TCSANOW, &tio);
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    }
+    ChannelOpen open(const std::string&) override { return ChannelOpen::Ok; }
+    void close() override {}
+    bool isOpen() const override { return true; }
+    bool write(std::uint8_t) override { return true; }
+    int read() override
+    {
+        fill();
+        if (queue_.empty())
+            return -1;
+        const int b = queue_.front();
+        queue_.pop_front();
+        return b;
+    }
+    int bytesQueued() override
+    {
+        fill();
+        return static_cast<int>(queue_.size());
+    }
+    bool waitForData(int ms) override
+    {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, ms) > 0;
+    }
+    // One turn of the event loop: wait a little, and tell of what came.
+    void poll(int ms)
+    {
+        if (waitForData(ms)) {
+            fill();
+            notifyDataArrived();
+        }
+    }
+
+private:
+    void fill()
+    {
+        std::uint8_t buf[64];
+        ssize_t n;
+        while ((n = ::read(fd_, buf, sizeof buf)) > 0)
+            queue_.insert(queue_.end(), buf, buf + n);
+    }
+    int fd_;
+    std::deque<int> queue_;
+};
+
+// The frame's side: posted answers wait until the test runs the loop.
+class QueueHost : public LinkHost {
+public:
+    void startTimer1(int) override {}
+    void killTimer1() override {}
+    void postAnswer(long lParam) override { posted.push_back(lParam); }
+    void setBusy(bool) override {}
+    void notifyRequesterTimeout(Requester) override {}
+    std::deque<long> posted;
+};
+
+struct Arrival : ::testing::Test {
+    testing::TempDir dir;
+    testing::ScriptedMessages messages;
+    House house;
+    ManualClock clock;
+    ConfigStore config{dir.path() / "X10.INI"};
+    QueueHost host;
+    MonitorModel monitor{house.table, house.states, clock.clock()};
+
+    Arrival() { monitor.decoder().stamps = StampOptions{false, false}; }
+
+    // What the frame does with each posted answer: by LinkState, and an
+    // Idle answer is a report for the Monitor.
+    void runPosted(Cp290Link& link)
+    {
+        while (!host.posted.empty()) {
+            const long lParam = host.posted.front();
+            host.posted.pop_front();
+            if (link.handleAnswer(lParam) == AnswerRoute::ToMonitor)
+                monitor.onCp290Report();
+        }
+    }
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < monitor.ring().count(); ++i)
+            out.push_back(monitor.ring().line(i).text());
+        return out;
+    }
+};
+
+const std::vector<std::string> kThreeLines = {
+    "001 House A, Unit(1), On - Lamp",
+    "002 House A, Unit(2), Off",
+    "003 House B, Unit(5), Dim",
+};
+
+std::vector<int> threeReports()
+{
+    std::vector<int> all;
+    for (const auto& r : {reportBytes(0x62, 0x8000), reportBytes(0x63, 0x4000), reportBytes(0xE4, 0x0800)})
+        all.insert(all.end(), r.begin(), r.end());
+    return all;
+}
+
+TEST_F(Arrival, ReportsArrivingByteByByteAreEachShownOnce)
+{
+    house.add(0, 1, IconClass::Lamp, "", "Lamp");
+    FakeChannel channel;
+    Cp290Link link(channel, host, config);
+    ASSERT_TRUE(link.openPort(0));
+    connectMonitorToLink(monitor, link);
+    for (int b : threeReports()) {
+        channel.arrive({b});
+        runPosted(link);
+    }
+    EXPECT_EQ(lines(), kThreeLines);
+    EXPECT_TRUE(channel.queue.empty());
+}
+
+TEST_F(Arrival, ReportsArrivingInOnePieceAreEachShownOnce)
+{
+    house.add(0, 1, IconClass::Lamp, "", "Lamp");
+    FakeChannel channel;
+    Cp290Link link(channel, host, config);
+    ASSERT_TRUE(link.openPort(0));
+    connectMonitorToLink(monitor, link);
+    channel.arrive(threeReports());
+    runPosted(link);
+    EXPECT_EQ(lines(), kThreeLines);
+    EXPECT_TRUE(channel.queue.empty());
+}
+
+TEST_F(Arrival, ReportAfterTheAcknowledgementOfADirectCommand)
+{
+    house.add(0, 1, IconClass::Lamp, "", "Lamp");
+    FakeChannel channel;
+    Cp290Link link(channel, host, config);
+    ASSERT_TRUE(link.openPort(0));
+    connectMonitorToLink(monitor, link);
+    link.sendUnitCommand(nullptr, 222, 0, 0x8000, 0);
+    std::vector<int> answer = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01};
+    const auto report = reportBytes(0x62, 0x8000);
+    answer.insert(answer.end(), report.begin(), report.end());
+    const auto unsolicited = reportBytes(0x63, 0x4000);
+    answer.insert(answer.end(), unsolicited.begin(), unsolicited.end());
+    channel.arrive(answer);
+    runPosted(link);
+    EXPECT_EQ(lines(), (std::vector<std::string>{kThreeLines[0], kThreeLines[1]}));
+    EXPECT_TRUE(link.idle());
+}
+
+TEST_F(Arrival, DemoModeReadsTheEmulatedEchoOfEachCommand)
+{
+    FakeChannel channel;
+    Cp290Link link(channel, host, config);
+    connectMonitorToLink(monitor, link);
+    ASSERT_EQ(link.portHandle(), kNoPortHandle);
+    link.sendUnitCommand(nullptr, 225, 1, unitBit(5), 3);  // Dim B5 to level 3
+    runPosted(link);
+    link.sendUnitCommand(nullptr, 222, 0, 0x8000, 0);
+    runPosted(link);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"001 House B, Unit(5), Dim", "002 House A, Unit(1), On"}));
+}
+
+// The real pace, through a pseudo-terminal: one byte every 1/60 s.
+TEST_F(Arrival, ReportsAtTheReal600BaudPace)
+{
+    house.add(0, 1, IconClass::Lamp, "", "Lamp");
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    PtyChannel channel(slave);
+    Cp290Link link(channel, host, config);
+    ASSERT_TRUE(link.openPort(0));
+    connectMonitorToLink(monitor, link);
+
+    const std::vector<int> bytes = threeReports();
+    std::thread line([&] {
+        for (int b : bytes) {
+            const auto c = static_cast<unsigned char>(b);
+            (void)!::write(master, &c, 1);
+            std::this_thread::sleep_for(std::chrono::microseconds(16667));
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (monitor.ring().count() < 3 && std::chrono::steady_clock::now() < deadline) {
+        channel.poll(20);
+        runPosted(link);
+    }
+    line.join();
+    channel.poll(50);
+    runPosted(link);
+    EXPECT_EQ(lines(), kThreeLines);
+    link.closePort();
+    ::close(slave);
+    ::close(master);
+}
+
+}  // namespace
+}  // namespace lumora
