@@ -155,9 +155,19 @@ void HelpViewer::showHelpOnHelp() { open(pageUrl("usinghelp.html")); }
 
 void HelpViewer::showContext(int context) { open(contextUrl(context)); }
 
+namespace {
+QPointer<HelpViewer> g_viewer;
+}
+
+void closeHelp()
+{
+    if (g_viewer)
+        g_viewer->close();
+}
+
 HelpViewer& helpViewer()
 {
-    static QPointer<HelpViewer> viewer;
+    QPointer<HelpViewer>& viewer = g_viewer;
     if (!viewer) {
         viewer = new HelpViewer;
         viewer->setAttribute(Qt::WA_DeleteOnClose, false);

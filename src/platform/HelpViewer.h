@@ -41,5 +41,7 @@ private:
 
 // The one help window of the program, made on first use.
 HelpViewer& helpViewer();
+// Closes the help window if it was ever opened.
+void closeHelp();
 
 }  // namespace lumora::platform

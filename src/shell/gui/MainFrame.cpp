@@ -37,6 +37,10 @@
 
 #include <filesystem>
 
+#ifdef HAVE_LUMORA_UNITS_GUI
+#include "units/gui/BuiltinIcons.h"
+#endif
+
 namespace lumora {
 namespace {
 
@@ -706,6 +710,9 @@ bool MainFrame::startUp(const StartupOptions& options)
     } else {
         IconSources sources;
         sources.fromFile = pictureFromFile;
+#ifdef HAVE_LUMORA_UNITS_GUI
+        sources.builtin = [](int id) { return imageToPicture(builtinIconImage(id)); };
+#endif
         if (!LoadIconTypes(iconTypes_, config_, sources))
             return false;
         const QFontMetrics fm(QApplication::font());
@@ -870,7 +877,7 @@ void MainFrame::closeEvent(QCloseEvent* event)
     }
     workspace_.close();
     event->accept();
-    platform::helpViewer().close();
+    platform::closeHelp();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 

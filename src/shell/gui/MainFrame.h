@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/ConfigStore.h"
+#include "core/Settings.h"
 #include "core/Workspace.h"
 #include "cp290/ByteChannel.h"
 #include "cp290/Cp290Link.h"
