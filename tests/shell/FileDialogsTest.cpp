@@ -1,0 +1,114 @@
+#include "platform/FileDialogs.h"
+
+#include "core/ConfigKeys.h"
+#include "support/TempDir.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace lumora::platform {
+namespace {
+
+std::string g_pick;
+bool g_tick = false;
+
+void pickAndAccept(QFileDialog& dialog)
+{
+    if (auto* remember = dialog.findChild<QCheckBox*>(QStringLiteral("rememberDir")))
+        remember->setChecked(g_tick);
+    dialog.selectFile(QString::fromStdString(g_pick));
+    QMetaObject::invokeMethod(&dialog, "accept");
+}
+
+void cancel(QFileDialog& dialog) { dialog.reject(); }
+
+class FileDialogsTest : public ::testing::Test {
+protected:
+    FileDialogsTest() : config(dir / "X10.INI")
+    {
+        std::filesystem::create_directories(dir / "events");
+        std::filesystem::create_directories(dir / "other");
+        std::ofstream(dir / "events" / "week.x10") << "x";
+        std::ofstream(dir / "other" / "holiday.x10") << "x";
+        config.writeString(szSec_options, KEY_DIR, (dir / "events").string());
+        previous = setFileDialogDriver(pickAndAccept);
+    }
+    ~FileDialogsTest() override { setFileDialogDriver(previous); }
+
+    testing::TempDir dir;
+    ConfigStore config;
+    FileDialogDriver previous = nullptr;
+};
+
+TEST_F(FileDialogsTest, RememberDirMovesTheDataDirectory)
+{
+    g_pick = (dir / "other" / "holiday.x10").string();
+    g_tick = true;
+    std::string name;
+    bool exists = true;
+    FileStatus status;
+    ASSERT_EQ(chooseOpenFile(nullptr, FileKind::Event, kAllowReadOnly, name, true, exists, status, config), 1);
+    EXPECT_EQ(name, "holiday.x10");
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(status.path, g_pick);
+    EXPECT_EQ(config.readString(szSec_options, KEY_DIR), (dir / "other").string());
+}
+
+TEST_F(FileDialogsTest, WithoutTheTickTheDataDirectoryStays)
+{
+    g_pick = (dir / "other" / "holiday.x10").string();
+    g_tick = false;
+    std::string name;
+    bool exists = true;
+    FileStatus status;
+    ASSERT_EQ(chooseOpenFile(nullptr, FileKind::Event, kAllowReadOnly, name, true, exists, status, config), 1);
+    EXPECT_EQ(config.readString(szSec_options, KEY_DIR), (dir / "events").string());
+}
+
+TEST_F(FileDialogsTest, ALogFileNeedNotExistAndTheFlagSaysSo)
+{
+    g_pick = (dir / "events" / "new.log").string();
+    g_tick = false;
+    std::string name;
+    bool exists = false;
+    FileStatus status;
+    ASSERT_EQ(chooseOpenFile(nullptr, FileKind::MonitorLog, 0, name, true, exists, status, config), 1);
+    EXPECT_EQ(name, "new.log");
+    EXPECT_FALSE(exists);
+}
+
+TEST_F(FileDialogsTest, CancelGivesZeroAndAnEmptyName)
+{
+    setFileDialogDriver(cancel);
+    std::string name = "old";
+    bool exists = true;
+    FileStatus status;
+    EXPECT_EQ(chooseOpenFile(nullptr, FileKind::Icon, kAllowReadOnly, name, false, exists, status, config), 0);
+    EXPECT_TRUE(name.empty());
+    EXPECT_FALSE(exists);
+    EXPECT_EQ(chooseSaveFile(nullptr, FileKind::Event, exists, name, status, config), 0);
+}
+
+TEST_F(FileDialogsTest, SaveTellsWhetherTheFileExists)
+{
+    g_pick = (dir / "events" / "week.x10").string();
+    std::string name;
+    bool exists = false;
+    FileStatus status;
+    ASSERT_EQ(chooseSaveFile(nullptr, FileKind::Event, exists, name, status, config), 1);
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(name, "week.x10");
+}
+
+TEST(FileKinds, PatternsExtensionsAndFilters)
+{
+    EXPECT_STREQ(fileKindInfo(FileKind::Icon).description, "Icons (*.ICO)");
+    EXPECT_STREQ(fileKindInfo(FileKind::Event).extension, "x10");
+    EXPECT_STREQ(fileKindInfo(FileKind::MonitorLog).pattern, "*.log");
+}
+
+}  // namespace
+}  // namespace lumora::platform

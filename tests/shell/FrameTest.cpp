@@ -1,0 +1,309 @@
+#include "shell/FrameFixture.h"
+
+#include "platform/InputLock.h"
+#include "shell/Commands.h"
+
+#include <QAction>
+#include <QTimer>
+
+namespace lumora::testing {
+namespace {
+
+// Every command id of the menus as built, walked like the resource.
+void collectIds(const QMenu* menu, std::vector<int>& ids)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->menu())
+            collectIds(a->menu(), ids);
+        else if (!a->isSeparator() && !a->property("windowList").toBool())
+            ids.push_back(a->data().toInt());
+    }
+}
+
+constexpr const char* kDevices = "[Devices]\nCOM1=/fake/ok1\nCOM2=/fake/ok2\nCOM3=/nowhere\n";
+
+TEST_F(FrameFixture, EachWindowKindInstallsItsOwnMenuBar)
+{
+    writeIni("[Options]\nFirstTime=1\n");
+    start();
+    frame->command(cmd::NewEventWindow);
+    ASSERT_EQ(eventWindows.size(), 1u);
+    struct Case {
+        FrameChild* child;
+        MenuKind kind;
+        std::vector<std::string> titles;
+    };
+    const std::vector<Case> cases = {
+        {frame->child(ChildKind::Units), MenuKind::Module,
+         {"&File", "&Edit", "&Direct", "&AllUnits", "&Interface", "&Window", "&Help"}},
+        {frame->child(ChildKind::Monitor), MenuKind::Monitor, {"&File", "&Options", "&Interface", "&Window", "&Help"}},
+        {current, MenuKind::Event, {"&File", "&Edit", "&Options", "&Interface", "&Window", "&Help"}},
+        {eventWindows[0], MenuKind::EventFile, {"&File", "&Edit", "&Options", "&Interface", "&Window", "&Help"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(menuResourceName(c.kind));
+        activate(c.child);
+        EXPECT_EQ(frame->installedMenu(), c.kind);
+        EXPECT_EQ(barTitles(), c.titles);
+        std::vector<int> ids;
+        for (QMenu* popup : frame->menuPopups(c.kind))
+            collectIds(popup, ids);
+        EXPECT_EQ(ids, commandIds(menuResource(c.kind)));
+    }
+    // Closing the event-file window hands the menu to the next active child.
+    activate(eventWindows[0]);
+    frame->command(cmd::Close);
+    settle();
+    ASSERT_NE(frame->activeChild(), nullptr);
+    EXPECT_EQ(frame->installedMenu(), menuKindFor(frame->activeChild()->childKind()));
+}
+
+TEST_F(FrameFixture, WithoutAnyChildTheMainWindowShowsX10Menu)
+{
+    ConfigStore config = ConfigStore::x10Ini();
+    MainFrame bare(config, ChildFactories{}, std::make_unique<FakeChannel>());
+    frame.reset();
+    EXPECT_EQ(bare.installedMenu(), MenuKind::Frame);
+    std::vector<std::string> titles;
+    for (QAction* a : bare.menuBar()->actions())
+        titles.push_back(a->text().toStdString());
+    EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&Interface", "&Window", "&Help"}));
+    std::vector<int> ids;
+    for (QMenu* popup : bare.menuPopups(MenuKind::Frame))
+        collectIds(popup, ids);
+    EXPECT_EQ(ids, commandIds(menuResource(MenuKind::Frame)));
+}
+
+TEST_F(FrameFixture, OtherIdsGoToTheActiveChild)
+{
+    writeIni("[Options]\nFirstTime=1\n");
+    start();
+    frame->command(cmd::NewEventWindow);
+    activate(eventWindows[0]);
+    frame->command(326);
+    frame->command(210);
+    EXPECT_EQ(eventWindows[0]->commands, (std::vector<int>{326, 210}));
+}
+
+TEST_F(FrameFixture, PortCheckMarksStayExactlyOneOfComAndDemo)
+{
+    writeIni(std::string("[Interface]\nPort=COM1:\n[Options]\nFirstTime=1\n") + kDevices);
+    start();
+    EXPECT_EQ(checkedPortItems(), std::vector<int>{240});
+    struct Step {
+        int id;
+        int checked;
+    };
+    for (const Step s : {Step{241, 241}, Step{242, 244}, Step{240, 240}, Step{244, 244}, Step{241, 241}}) {
+        SCOPED_TRACE(s.id);
+        frame->command(s.id);
+        settle();
+        ASSERT_TRUE(frame->link().idle());
+        EXPECT_EQ(checkedPortItems(), std::vector<int>{s.checked});
+        // The mark shows in every menu bar at once.
+        for (MenuKind kind : kWindowMenuKinds)
+            for (QMenu* popup : frame->menuPopups(kind))
+                for (QAction* a : popup->actions())
+                    if (a->data().toInt() >= 240 && a->data().toInt() <= 244 && !a->menu())
+                        EXPECT_EQ(a->isChecked(), a->data().toInt() == s.checked) << a->data().toInt();
+    }
+}
+
+TEST_F(FrameFixture, AComPortThatFailsFallsBackToDemoAndRemovesPort)
+{
+    writeIni(std::string("[Interface]\nPort=COM2:\n[Options]\nFirstTime=1\n") + kDevices);
+    start();
+    ASSERT_TRUE(frame->link().portOpen());
+    frame->command(242);
+    settle();
+    EXPECT_TRUE(messages.sawText("Cannot open COM port, running in demo mode"));
+    EXPECT_FALSE(frame->link().portOpen());
+    EXPECT_EQ(checkedPortItems(), std::vector<int>{244});
+    EXPECT_FALSE(config->readString(SEC_INTERFACE, KEY_PORT).has_value());
+}
+
+TEST_F(FrameFixture, StartUpWithoutPortShowsTheDemoMessage)
+{
+    writeIni("[Options]\nFirstTime=1\n");
+    start();
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown[0].text,
+              "Running in demo mode, skipping the opening of any COM ports.\r\rIf you have a CP290 connected, "
+              "select its COM port via the Interface menu to exit demo mode.");
+    EXPECT_EQ(messages.shown[0].caption, "Initialization");
+    EXPECT_EQ(checkedPortItems(), std::vector<int>{244});
+    EXPECT_TRUE(frame->isCheckedEverywhere(cmd::NoPlix));
+}
+
+TEST_F(FrameFixture, StatusAnswerAtStartUpReportsPowerLossAndWritesBase)
+{
+    writeIni(std::string("[Interface]\nPort=COM1:\n[Options]\nFirstTime=1\n") + kDevices);
+    config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
+    auto fake = std::make_unique<FakeChannel>();
+    fake->powerLost = true;
+    fake->baseHouse = 4;  // E
+    channel = fake.get();
+    frame = std::make_unique<MainFrame>(*config, ChildFactories{}, std::move(fake));
+    ASSERT_TRUE(frame->startUp({dir.path(), nullptr}));
+    settle();
+    EXPECT_TRUE(messages.sawText("The CP290 lost power and all timer events were lost"));
+    EXPECT_EQ(config->readString(SEC_INTERFACE, KEY_BASE), "E");
+    EXPECT_TRUE(frame->link().idle());
+}
+
+TEST_F(FrameFixture, ACancelledExitKeepsTheProgramRunningWithThePortOpen)
+{
+    writeIni(std::string("[Interface]\nPort=COM1:\n[Options]\nFirstTime=1\n") + kDevices);
+    start(/*refuseCurrent=*/true);
+    frame->command(cmd::NewEventWindow);
+    ASSERT_TRUE(frame->link().portOpen());
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(current->asked, 1);
+    EXPECT_TRUE(frame->link().portOpen());
+    EXPECT_EQ(channel->closes, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "default.pla"));
+    EXPECT_FALSE(config->readString(szSec_options, KEY_MainWindow).has_value());
+    EXPECT_NE(frame->child(ChildKind::Current), nullptr);
+}
+
+TEST_F(FrameFixture, ExitDontSaveWritesNothingAndAsksNoWindow)
+{
+    writeIni("[Options]\nFirstTime=1\nUse3D=1\n");
+    start(/*refuseCurrent=*/true);
+    const std::string before = readFile(dir / "X10.INI");
+    messages.answer(MsgAnswer::Yes);
+    frame->command(cmd::ExitNoSave);
+    settle();
+    EXPECT_EQ(messages.shown.back().text,
+              "Are you sure you want to exit without saving changes to events, window sizes and locations, etc?");
+    EXPECT_EQ(messages.shown.back().caption, "Exit - Don't Save Configuration");
+    EXPECT_EQ(current->asked, 0);
+    EXPECT_FALSE(frame->saveOnExit());
+    EXPECT_EQ(readFile(dir / "X10.INI"), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "default.pla"));
+}
+
+TEST_F(FrameFixture, ExitDontSaveAnsweredNoKeepsRunning)
+{
+    writeIni("[Options]\nFirstTime=1\n");
+    start();
+    messages.answer(MsgAnswer::No);
+    frame->command(cmd::ExitNoSave);
+    EXPECT_TRUE(frame->saveOnExit());
+}
+
+TEST_F(FrameFixture, ANormalExitSavesWorkspaceAndPlacements)
+{
+    writeIni("[Options]\nFirstTime=1\n");
+    start();
+    frame->command(cmd::NewEventWindow);
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(currentSaved, 1);
+    EXPECT_EQ(frame->child(ChildKind::Current), nullptr);
+    EXPECT_EQ(readFile(dir / "default.pla"), std::string(8, '\0'));
+    EXPECT_TRUE(config->readString(szSec_options, KEY_MainWindow).has_value());
+    EXPECT_TRUE(config->readString(szSec_options, KEY_UnitsWindow).has_value());
+    EXPECT_TRUE(config->readString(szSec_options, KEY_MonitorWindow).has_value());
+}
+
+TEST_F(FrameFixture, CloseAllGoesOnPastARefusingWindow)
+{
+    writeIni("[Options]\nFirstTime=1\n");
+    start(/*refuseCurrent=*/true);
+    frame->command(cmd::NewEventWindow);
+    frame->command(cmd::NewEventWindow);
+    frame->command(cmd::CloseAll);
+    settle();
+    // The current-events window is only minimized; both event-file windows went.
+    EXPECT_EQ(current->asked, 0);
+    EXPECT_TRUE(frame->subWindowOf(current)->isMinimized());
+    int eventFiles = 0;
+    for (FrameChild* c : frame->children())
+        eventFiles += c->childKind() == ChildKind::EventFile;
+    EXPECT_EQ(eventFiles, 0);
+}
+
+TEST_F(FrameFixture, CancelledHouseCodeDialogChangesNothing)
+{
+    writeIni("[Options]\nFirstTime=1\n");
+    start();
+    const std::size_t shown = messages.shown.size();
+    QTimer::singleShot(0, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            QMetaObject::invokeMethod(modal, "reject");
+    });
+    frame->command(cmd::BaseHouseCode);
+    EXPECT_EQ(messages.shown.size(), shown);
+    EXPECT_FALSE(config->readString(SEC_INTERFACE, KEY_BASE).has_value());
+}
+
+TEST_F(FrameFixture, PlixFormOfTheUnitsMenu)
+{
+    writeIni("[Options]\nFirstTime=1\n[Interface]\nPLIX=LPT1:\n");
+    start();
+    QMenu* direct = frame->menuPopups(MenuKind::Module).at(kModuleDirectPopup);
+    EXPECT_EQ(direct->actions().at(kDirectDimPosition)->menu(), frame->plixDimMenu());
+    EXPECT_TRUE(direct->actions().at(kDirectBrightPosition)->isEnabled());
+    EXPECT_FALSE(direct->actions().at(kDirectUpPosition)->isEnabled());
+    EXPECT_FALSE(frame->isCheckedEverywhere(cmd::NoPlix));
+    frame->command(cmd::NoPlix);
+    EXPECT_EQ(direct->actions().at(kDirectDimPosition)->menu(), frame->levelDimMenu());
+    EXPECT_EQ(direct->actions().at(kDirectDimPosition)->text(), QStringLiteral("&Dim"));
+    EXPECT_FALSE(direct->actions().at(kDirectBrightPosition)->isEnabled());
+    EXPECT_TRUE(direct->actions().at(kDirectUpPosition)->isEnabled());
+    EXPECT_TRUE(frame->isCheckedEverywhere(cmd::NoPlix));
+    EXPECT_FALSE(config->readString(SEC_INTERFACE, KEY_PLIX).has_value());
+    const QMenu* allUnits = frame->menuPopups(MenuKind::Module).at(kModuleAllUnitsPopup);
+    for (QAction* a : allUnits->actions())
+        if (!a->isSeparator())
+            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+}
+
+TEST_F(FrameFixture, Use3DTogglesAndIsWritten)
+{
+    writeIni("[Options]\nFirstTime=1\nUse3D=0\n");
+    start();
+    EXPECT_FALSE(frame->use3D());
+    EXPECT_FALSE(frame->isCheckedEverywhere(cmd::Use3D));
+    messages.answer(MsgAnswer::Yes);  // in case the button faces are white
+    frame->command(cmd::Use3D);
+    EXPECT_TRUE(frame->use3D());
+    EXPECT_TRUE(frame->isCheckedEverywhere(cmd::Use3D));
+    EXPECT_EQ(config->readString(szSec_options, KEY_USE3D), "1");
+    frame->command(cmd::Use3D);
+    EXPECT_EQ(config->readString(szSec_options, KEY_USE3D), "0");
+}
+
+TEST_F(FrameFixture, WhileTheLinkWaitsInputIsLockedAndTheTimeoutGoesToTheRequester)
+{
+    writeIni(std::string("[Interface]\nPort=COM1:\n[Options]\nFirstTime=1\n") + kDevices);
+    start();
+    frame->command(cmd::NewEventWindow);
+    TestChild* window = eventWindows[0];
+    activate(window);
+    frame->link().sendUnitCommand(window->widget(), 222, 0, 0x8000, 0);
+    EXPECT_TRUE(frame->inputLock().locked());
+    EXPECT_TRUE(frame->timer1().isActive());
+    frame->command(210);  // swallowed
+    EXPECT_TRUE(window->commands.empty());
+    frame->link().onTimer1();
+    EXPECT_TRUE(messages.sawText("No response from X10, check COM Port (Interface Menu)"));
+    EXPECT_EQ(window->timeouts, 1);
+    EXPECT_FALSE(frame->inputLock().locked());
+    frame->command(210);
+    EXPECT_EQ(window->commands, std::vector<int>{210});
+}
+
+TEST_F(FrameFixture, DroppingAUnitOutsideEveryChildBeeps)
+{
+    writeIni("[Options]\nFirstTime=1\n");
+    start();
+    const int beeps = messages.beeps;
+    frame->beginUnitDrag(0);
+    frame->endUnitDrag(QPoint(-500, -500), true);
+    EXPECT_EQ(messages.beeps, beeps + 1);
+    EXPECT_FALSE(frame->dragging());
+}
+
+}  // namespace
+}  // namespace lumora::testing

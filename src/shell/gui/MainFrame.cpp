@@ -274,7 +274,7 @@ void MainFrame::onSubWindowActivated(QMdiSubWindow* window)
     if (!window) {
         // Qt also reports "none" when the whole frame loses the focus;
         // the menu stays until a child is really gone.
-        if (mdi_->currentSubWindow() == nullptr && (isActiveWindow() || mdi_->subWindowList().isEmpty()))
+        if (mdi_->currentSubWindow() == nullptr)
             installMenu(MenuKind::Frame);
         return;
     }
