@@ -111,6 +111,8 @@ int chooseSaveFile(QWidget* owner, FileKind kind, bool& exists, std::string& nam
     QFileDialog dialog(owner);
     setUpCommon(dialog, fileKindInfo(kind), config);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The caller learns from the exists flag and asks its own question.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (runDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return cancelled(name, exists);
