@@ -326,6 +326,9 @@ void MonitorWindow::restorePlacement()
         screen = s->size();
     const Placement p = readPlacement(config_.readString(szSec_options, KEY_MonitorWindow),
                                       screen.width(), screen.height(), false);
+    // The normal rectangle is set first; minimizing keeps it for the restore.
+    if (w->isMinimized() || w->isMaximized())
+        w->showNormal();
     if (p.hasSize)
         w->resize(p.width, p.height);
     else
