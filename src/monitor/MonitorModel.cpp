@@ -18,14 +18,16 @@ bool MonitorModel::onCp290Report()
     // The report is decoded, and changes the unit states, whether or not its
     // line is shown.
     const int result = decoder_.DecodeCp290Report(line, source_);
+    const bool shown = result == 0 && options_.showCp290;
+    if (shown)
+        lineAdded();
+    else
+        ring_.undoAdvance();
+    // Last, once the ring is settled: the link may hand over the next report
+    // from inside this call.
     if (result == 0 && afterReport_)
         afterReport_();
-    if (result != 0 || !options_.showCp290) {
-        ring_.undoAdvance();
-        return false;
-    }
-    lineAdded();
-    return true;
+    return shown;
 }
 
 bool MonitorModel::onPlixReport(std::uint32_t frame)
