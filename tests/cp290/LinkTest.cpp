@@ -12,14 +12,9 @@
 namespace lumora {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes sync6(Bytes rest)
-{
-    Bytes b(6, 0xFF);
-    b.insert(b.end(), rest.begin(), rest.end());
-    return b;
-}
+using testing::Bytes;
+using testing::readReport;
+constexpr auto sync6 = testing::answerBytes;
 
 Bytes statusAnswer(std::uint8_t status, std::uint8_t minute, std::uint8_t hour, std::uint8_t days,
                    std::uint8_t house, int checksumDelta = 0)
@@ -196,10 +191,7 @@ TEST_F(Link, AckReportLeavesTheReportForTheMonitor)
     EXPECT_EQ(link.state(), LinkState::Idle);
     EXPECT_EQ(host.timer, 0);
     EXPECT_EQ(link.requester(), nullptr);
-    Bytes read;
-    for (int i = 0; i < 12; ++i)
-        read.push_back(static_cast<std::uint8_t>(link.reportByte()));
-    EXPECT_EQ(read, report);
+    EXPECT_EQ(readReport(link), report);
 }
 
 TEST_F(Link, SelfTestWaitsAgainAfterAnUnreadableAnswer)
@@ -292,9 +284,7 @@ TEST_F(Link, DemoModeEchoesDirectCommandsAsReports)
         EXPECT_EQ(link.state(), LinkState::Idle);
         EXPECT_FALSE(host.busy);
         ASSERT_EQ(host.deliver(link), std::vector{AnswerRoute::ToMonitor});
-        Bytes report;
-        for (int i = 0; i < 12; ++i)
-            report.push_back(static_cast<std::uint8_t>(link.reportByte()));
+        const Bytes report = readReport(link);
         const std::uint8_t sum = static_cast<std::uint8_t>(0x01 + c.houseFunction + 0x01 + 0x80 + 0x60);
         EXPECT_EQ(report, sync6({0x01, c.houseFunction, 0x01, 0x80, 0x60, sum})) << c.id;
     }
@@ -450,10 +440,7 @@ TEST_F(Link, DownloadStatesHandEachAcknowledgementToTheDownload)
     EXPECT_EQ(host.reportsWaiting, 1);
     channel.feed(sync6({0x01}));
     EXPECT_EQ(steps.size(), 3u) << "the next acknowledgement is not read from the report";
-    Bytes read;
-    for (int i = 0; i < 12; ++i)
-        read.push_back(static_cast<std::uint8_t>(link.reportByte()));
-    EXPECT_EQ(read, report);
+    EXPECT_EQ(readReport(link), report);
 }
 
 TEST_F(Link, ReadAckNow)

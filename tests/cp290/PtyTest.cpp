@@ -22,7 +22,7 @@ namespace lumora {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
 
 const Bytes kOnA1Report = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x62, 0x00, 0x80, 0x60, 0x43};
 
@@ -66,13 +66,7 @@ public:
         }
         return done();
     }
-    Bytes readReport()
-    {
-        Bytes b;
-        for (int i = 0; i < 12; ++i)
-            b.push_back(static_cast<std::uint8_t>(link.reportByte()));
-        return b;
-    }
+    Bytes readReport() { return testing::readReport(link); }
 
     testing::TempDir dir;
     testing::ScriptedMessages messages;

@@ -12,6 +12,33 @@
 
 namespace lumora::testing {
 
+using Bytes = std::vector<std::uint8_t>;
+
+// Sixteen 0xFF, then the rest: a frame to the device.
+inline Bytes frameBytes(const Bytes& rest)
+{
+    Bytes f(16, 0xFF);
+    f.insert(f.end(), rest.begin(), rest.end());
+    return f;
+}
+
+// Six 0xFF, then the rest: an answer or report from the device.
+inline Bytes answerBytes(const Bytes& rest)
+{
+    Bytes f(6, 0xFF);
+    f.insert(f.end(), rest.begin(), rest.end());
+    return f;
+}
+
+// The twelve bytes the Monitor would read for a report.
+inline Bytes readReport(Cp290Link& link)
+{
+    Bytes b;
+    for (int i = 0; i < 12; ++i)
+        b.push_back(static_cast<std::uint8_t>(link.reportByte()));
+    return b;
+}
+
 class FakeChannel : public ByteChannel {
 public:
     ChannelOpen open(const std::string& path) override
