@@ -14,15 +14,9 @@ namespace {
 using testing::Bytes;
 using testing::frameBytes;
 
-class Frames : public ::testing::Test {
+class Frames : public ::testing::Test, protected testing::FakeLinkRig {
 protected:
     void SetUp() override { ASSERT_TRUE(link.openPort(0)); }
-    testing::TempDir dir;
-    testing::ScriptedMessages messages;
-    ConfigStore config = ConfigStore::x10Ini();
-    testing::FakeChannel channel;
-    testing::FakeHost host;
-    Cp290Link link{channel, host, config};
 };
 
 TEST_F(Frames, OnToA1)

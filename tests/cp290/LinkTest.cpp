@@ -23,15 +23,9 @@ Bytes statusAnswer(std::uint8_t status, std::uint8_t minute, std::uint8_t hour, 
                   static_cast<std::uint8_t>(minute + hour + days + house + checksumDelta)});
 }
 
-class Link : public ::testing::Test {
+class Link : public ::testing::Test, protected testing::FakeLinkRig {
 protected:
     void open() { ASSERT_TRUE(link.openPort(0)); channel.written.clear(); }
-    testing::TempDir dir;
-    testing::ScriptedMessages messages;
-    ConfigStore config = ConfigStore::x10Ini();
-    testing::FakeChannel channel;
-    testing::FakeHost host;
-    Cp290Link link{channel, host, config};
 };
 
 TEST_F(Link, SyncNeedsSixFFAndLosesTheByteThatBreaksIt)
@@ -88,12 +82,8 @@ TEST_F(Link, StatusAnswers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::TempDir caseDir;
-        ConfigStore caseConfig = ConfigStore::x10Ini();
-        testing::ScriptedMessages caseMessages;
-        testing::FakeChannel ch;
-        testing::FakeHost h;
-        Cp290Link l{ch, h, caseConfig};
+        testing::FakeLinkRig rig;
+        auto& [caseDir, caseMessages, caseConfig, ch, h, l] = rig;
         int autoDownloads = 0;
         l.hooks().startPendingAutoDownload = [&] { ++autoDownloads; };
         ASSERT_TRUE(l.openPort(0));

@@ -3,7 +3,10 @@
 // channel wired to the simulated device in-process (no pacing).
 #pragma once
 
+#include "core/ConfigStore.h"
 #include "cp290/Cp290Link.h"
+#include "support/ScriptedMessages.h"
+#include "support/TempDir.h"
 #include "tools/cp290sim/Cp290Device.h"
 
 #include <array>
@@ -169,6 +172,17 @@ public:
 
 private:
     bool open_ = false;
+};
+
+// A link on a fake channel and host, with a private Windows directory and
+// scripted message boxes.
+struct FakeLinkRig {
+    TempDir dir;
+    ScriptedMessages messages;
+    ConfigStore config = ConfigStore::x10Ini();
+    FakeChannel channel;
+    FakeHost host;
+    Cp290Link link{channel, host, config};
 };
 
 }  // namespace lumora::testing
