@@ -91,8 +91,14 @@ bool PosixSerialChannel::fill()
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return true;
-        // EIO (the other end of a pseudo-terminal closed, an adapter pulled)
-        // or end of file.
+        if (n == 0) {
+            // With VMIN and VTIME at 0 an empty read is the normal "nothing
+            // waiting"; a hang-up (the far end of a pseudo-terminal closed, an
+            // adapter pulled) shows in the poll flags.
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+                return true;
+        }
         lose();
         return false;
     }

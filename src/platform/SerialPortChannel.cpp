@@ -1,0 +1,82 @@
+#include "platform/SerialPortChannel.h"
+
+namespace lumora {
+
+SerialPortChannel::SerialPortChannel(QObject* parent) : QObject(parent)
+{
+    connect(&port_, &QSerialPort::readyRead, this, [this] { notifyDataArrived(); });
+    connect(&port_, &QSerialPort::errorOccurred, this, &SerialPortChannel::onError);
+}
+
+SerialPortChannel::~SerialPortChannel()
+{
+    port_.close();
+}
+
+ChannelOpen SerialPortChannel::open(const std::string& devicePath)
+{
+    close();
+    // A path is taken as the device itself ("/dev/ttyUSB0", "/dev/pts/3").
+    port_.setPortName(QString::fromStdString(devicePath));
+    if (!port_.open(QIODevice::ReadWrite))
+        return ChannelOpen::CannotOpen;
+    const bool set = port_.setBaudRate(600) && port_.setDataBits(QSerialPort::Data8)
+                     && port_.setParity(QSerialPort::NoParity)
+                     && port_.setStopBits(QSerialPort::OneStop)
+                     && port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!set) {
+        port_.close();
+        return ChannelOpen::CannotConfigure;
+    }
+    port_.clear();
+    return ChannelOpen::Ok;
+}
+
+void SerialPortChannel::close()
+{
+    if (port_.isOpen())
+        port_.close();
+}
+
+bool SerialPortChannel::isOpen() const
+{
+    return port_.isOpen();
+}
+
+bool SerialPortChannel::write(std::uint8_t byte)
+{
+    return port_.isOpen() && port_.putChar(static_cast<char>(byte));
+}
+
+int SerialPortChannel::read()
+{
+    char c;
+    if (!port_.isOpen() || !port_.getChar(&c))
+        return -1;
+    return static_cast<unsigned char>(c);
+}
+
+int SerialPortChannel::bytesQueued()
+{
+    return port_.isOpen() ? static_cast<int>(port_.bytesAvailable()) : 0;
+}
+
+bool SerialPortChannel::waitForData(int ms)
+{
+    if (!port_.isOpen())
+        return false;
+    port_.flush();
+    return port_.waitForReadyRead(ms);
+}
+
+void SerialPortChannel::onError(QSerialPort::SerialPortError error)
+{
+    // An adapter pulled out (or the far end of a pseudo-terminal gone):
+    // close, and let the pending request end by its timeout.
+    if (error == QSerialPort::ResourceError && port_.isOpen()) {
+        port_.close();
+        notifyLost();
+    }
+}
+
+}  // namespace lumora

@@ -1,0 +1,34 @@
+// The CP290's byte channel on a real serial port (or a pseudo-terminal)
+// through QSerialPort: 600 baud, 8N1, no flow control. readyRead is the
+// "data arrived" notice; QSerialPort's own buffer keeps every byte that
+// arrives, so nothing is dropped however long the program is busy.
+#pragma once
+
+#include "cp290/ByteChannel.h"
+
+#include <QObject>
+#include <QSerialPort>
+
+namespace lumora {
+
+class SerialPortChannel : public QObject, public ByteChannel {
+    Q_OBJECT
+public:
+    explicit SerialPortChannel(QObject* parent = nullptr);
+    ~SerialPortChannel() override;
+
+    ChannelOpen open(const std::string& devicePath) override;
+    void close() override;
+    bool isOpen() const override;
+    bool write(std::uint8_t byte) override;
+    int read() override;
+    int bytesQueued() override;
+    bool waitForData(int ms) override;
+
+private:
+    void onError(QSerialPort::SerialPortError error);
+
+    QSerialPort port_;
+};
+
+}  // namespace lumora

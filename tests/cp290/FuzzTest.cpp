@@ -1,0 +1,109 @@
+// Garbage from the device, in every state of the link, and garbage to the
+// device: nothing crashes, and the link is back in Idle once the timeout
+// has come.
+#include "core/ConfigStore.h"
+#include "cp290/Cp290Link.h"
+#include "support/LinkFakes.h"
+#include "support/ScriptedMessages.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace lumora {
+namespace {
+
+constexpr LinkState kAllStates[] = {
+    LinkState::Idle,           LinkState::AwaitAck,        LinkState::AwaitStatus,
+    LinkState::AwaitAckReport, LinkState::UploadHeader,    LinkState::UploadSlot,
+    LinkState::UploadSlotRest, LinkState::UploadSum,       LinkState::AuxHeader,
+    LinkState::AuxFirst,       LinkState::AuxSecond,       LinkState::AuxSum,
+    LinkState::DownloadAck,    LinkState::DownloadAuxLow,  LinkState::DownloadAuxHigh,
+    LinkState::DownloadBaseAck, LinkState::DownloadNowAck, LinkState::DownloadPlixNow,
+};
+
+TEST(Fuzz, RandomBytesInEveryState)
+{
+    testing::TempDir dir;
+    testing::ScriptedMessages messages;
+    ConfigStore config = ConfigStore::x10Ini();
+    std::mt19937 rng(290);
+    for (LinkState start : kAllStates) {
+        for (int round = 0; round < 200; ++round) {
+            testing::FakeChannel channel;
+            testing::FakeHost host;
+            testing::RecordTarget target;
+            Cp290Link link{channel, host, config};
+            link.setUploadTarget(&target);
+            int window = 0;
+            // The transfers' owners, reduced to what keeps a transfer going.
+            link.hooks().downloadStep = [&] { link.setState(LinkState::DownloadAck); };
+            link.hooks().uploadEventsDone = [&](long) { link.requestAuxUpload(); };
+            link.hooks().uploadDone = [&](long) { link.endWait(); };
+            link.hooks().openClockDialog = [&] { link.readStatusForClockDialog(); };
+            link.setClockDialogFlag(round % 2);
+            ASSERT_TRUE(link.openPort(0));
+            link.setRequester(&window);
+            if (round % 5 == 0)
+                link.runDiagnostics();
+            if (start != LinkState::Idle)
+                link.startWait(start, 1000);
+            const int chunks = 1 + static_cast<int>(rng() % 6);
+            for (int c = 0; c < chunks; ++c) {
+                std::vector<std::uint8_t> bytes(rng() % 300);
+                // Plenty of 0xFF, so that syncs and "empty" markers turn up.
+                for (auto& b : bytes)
+                    b = rng() % 3 == 0 ? 0xFF : static_cast<std::uint8_t>(rng());
+                channel.feed(bytes);
+                host.deliver(link);
+                while (link.reportByte() >= 0 && channel.bytesQueued() > 0 && rng() % 4) {
+                }
+            }
+            if (!link.idle())
+                link.onTimer1();
+            host.deliver(link);
+            EXPECT_TRUE(link.idle() || link.state() == LinkState::UploadHeader
+                        || link.state() == LinkState::AuxHeader)
+                << "start " << static_cast<int>(start) << " round " << round << " ended in "
+                << static_cast<int>(link.state());
+            if (!link.idle()) {
+                // A stream that ended posts its result; its owner moves on,
+                // and the timer still ends the upload.
+                link.onTimer1();
+                EXPECT_TRUE(link.idle());
+            }
+            EXPECT_FALSE(host.busy) << "start " << static_cast<int>(start) << " round " << round;
+        }
+    }
+}
+
+TEST(Fuzz, DeviceSurvivesGarbageAndAnswersTheNextGoodFrame)
+{
+    testing::TempDir dir;
+    testing::ScriptedMessages messages;
+    ConfigStore config = ConfigStore::x10Ini();
+    std::mt19937 rng(6);
+    for (int round = 0; round < 300; ++round) {
+        testing::DeviceChannel channel;
+        testing::FakeHost host;
+        Cp290Link link{channel, host, config};
+        link.openPort(0);
+        std::vector<std::uint8_t> bytes(rng() % 400);
+        for (auto& b : bytes)
+            b = rng() % 2 ? 0xFF : static_cast<std::uint8_t>(rng() % 10);
+        for (auto b : bytes)
+            link.writeByte(b);
+        channel.advance(1500);  // the device drops what it could not finish
+        while (channel.read() >= 0) {
+        }
+        host.posted.clear();
+        link.requestStatus();
+        channel.advance(10);
+        host.deliver(link);
+        EXPECT_TRUE(link.idle()) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace lumora
