@@ -1,5 +1,6 @@
 #include "monitor/TrafficDecoder.h"
 
+#include "cp290/Cp290Frames.h"
 #include "monitor/ApplyFunction.h"
 
 #include <array>
@@ -10,16 +11,12 @@ namespace lumora {
 
 namespace {
 
-// Positions in a CP290 report as the reader counts them: the leading 0xFF
-// bytes all count as 0, the status byte is 1.
-namespace reportpos {
-inline constexpr int Status = 1;
-inline constexpr int HouseFunction = 2;
-inline constexpr int MaskLow = 3;
-inline constexpr int MaskHigh = 4;
-inline constexpr int BaseHouse = 5;
-inline constexpr int Checksum = 6;
-}  // namespace reportpos
+// The reader counts every leading 0xFF as position 0 and the status byte as
+// 1, so the report byte at offset i (from its first 0xFF) is position i - 5.
+constexpr int position(int reportOffset)
+{
+    return reportOffset - (cp290::report::Status - 1);
+}
 
 struct PlixFunctionRow {
     int tracked;
@@ -126,7 +123,7 @@ int TrafficDecoder::apply(HouseCode house, UnitMask mask, int function, int coun
 
 int TrafficDecoder::DecodeCp290Report(MonitorLine& line, const ReportByteSource& next)
 {
-    int position = 0;
+    int p = 0;
     HouseCode house = 0;
     int function = 0;
     int maskLow = 0;
@@ -135,21 +132,21 @@ int TrafficDecoder::DecodeCp290Report(MonitorLine& line, const ReportByteSource&
         if (b < 0)
             return -1;
         // Every leading 0xFF counts as the start; only the status byte moves on.
-        if (b == 0xFF && (position == 0 || position > reportpos::BaseHouse))
-            position = 0;
+        if (b == 0xFF && (p == 0 || p > position(cp290::report::BaseHouse)))
+            p = 0;
         else
-            ++position;
+            ++p;
 
-        switch (position) {
-        case reportpos::HouseFunction:
+        switch (p) {
+        case position(cp290::report::HouseFunction):
             house = cp290ByteToHouse(static_cast<std::uint8_t>(b));
             function = b & 0x0F;
             startLine(line, "", houseLetter(house));
             break;
-        case reportpos::MaskLow:
+        case position(cp290::report::MaskLow):
             maskLow = b;
             break;
-        case reportpos::MaskHigh: {
+        case position(cp290::report::MaskHigh): {
             const auto mask = static_cast<UnitMask>(b * 256 + maskLow);
             FormatUnitList(line, mask, function);
             const int found = apply(house, mask, function, 0);
@@ -158,7 +155,7 @@ int TrafficDecoder::DecodeCp290Report(MonitorLine& line, const ReportByteSource&
                 line.append(unitMonitorText(units_[found]));
             break;
         }
-        case reportpos::Checksum:
+        case position(cp290::report::Checksum):
             return 0;  // the checksum itself is not examined
         default:  // the status byte and the base house code
             break;

@@ -13,6 +13,8 @@
 namespace lumora {
 namespace {
 
+using testing::readFile;
+
 using testing::House;
 using testing::ManualClock;
 using testing::reportBytes;
@@ -20,12 +22,6 @@ using testing::ScriptedMessages;
 using testing::TempDir;
 
 constexpr HouseCode A = 0;
-
-std::string readFile(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct Model : ::testing::Test {
     House house;

@@ -176,32 +176,40 @@ std::vector<int> threeReports()
     return all;
 }
 
-TEST_F(Arrival, ReportsArrivingByteByByteAreEachShownOnce)
+TEST_F(Arrival, ReportsArrivingByteByByteOrInOnePieceAreEachShownOnce)
 {
-    house.add(0, 1, IconClass::Lamp, "", "Lamp");
-    FakeChannel channel;
-    Cp290Link link(channel, host, config);
-    ASSERT_TRUE(link.openPort(0));
-    connectMonitorToLink(monitor, link);
-    for (int b : threeReports()) {
-        channel.arrive({b});
-        runPosted(link);
+    for (const bool onePiece : {false, true}) {
+        House fresh;
+        fresh.add(0, 1, IconClass::Lamp, "", "Lamp");
+        MonitorModel model{fresh.table, fresh.states, clock.clock()};
+        model.decoder().stamps = StampOptions{false, false};
+        FakeChannel channel;
+        Cp290Link link(channel, host, config);
+        ASSERT_TRUE(link.openPort(0));
+        connectMonitorToLink(model, link);
+        auto run = [&] {
+            while (!host.posted.empty()) {
+                const long lParam = host.posted.front();
+                host.posted.pop_front();
+                if (link.handleAnswer(lParam) == AnswerRoute::ToMonitor)
+                    model.onCp290Report();
+            }
+        };
+        if (onePiece) {
+            channel.arrive(threeReports());
+            run();
+        } else {
+            for (int b : threeReports()) {
+                channel.arrive({b});
+                run();
+            }
+        }
+        std::vector<std::string> shown;
+        for (int i = 0; i < model.ring().count(); ++i)
+            shown.push_back(model.ring().line(i).text());
+        EXPECT_EQ(shown, kThreeLines) << (onePiece ? "one piece" : "byte by byte");
+        EXPECT_TRUE(channel.queue.empty());
     }
-    EXPECT_EQ(lines(), kThreeLines);
-    EXPECT_TRUE(channel.queue.empty());
-}
-
-TEST_F(Arrival, ReportsArrivingInOnePieceAreEachShownOnce)
-{
-    house.add(0, 1, IconClass::Lamp, "", "Lamp");
-    FakeChannel channel;
-    Cp290Link link(channel, host, config);
-    ASSERT_TRUE(link.openPort(0));
-    connectMonitorToLink(monitor, link);
-    channel.arrive(threeReports());
-    runPosted(link);
-    EXPECT_EQ(lines(), kThreeLines);
-    EXPECT_TRUE(channel.queue.empty());
 }
 
 TEST_F(Arrival, ReportAfterTheAcknowledgementOfADirectCommand)

@@ -68,7 +68,7 @@ MonitorWindow::MonitorWindow(UnitTable& units, UnitStateTable& states, ConfigSto
 MonitorWindow::~MonitorWindow()
 {
     model_.closeLog();
-    delete menuBar_;  // not a child: the frame shows it while this window is active
+    delete menuBar_.data();  // not a child: the frame shows it while this window is active
 }
 
 void MonitorWindow::connectToLink(Cp290Link& link)
@@ -86,9 +86,12 @@ QAction* MonitorWindow::addCommand(QMenu* menu, const char* text, int id, bool c
 
 void MonitorWindow::buildMenus()
 {
+    // The popups belong to this window, so that they outlive a menu bar the
+    // frame replaces (a main window deletes the menu bar it lets go of).
     menuBar_ = new QMenuBar(nullptr);
     menuBar_->setObjectName(QStringLiteral("MONITOR"));
-    fileMenu_ = menuBar_->addMenu(QStringLiteral("&File"));
+    fileMenu_ = new QMenu(QStringLiteral("&File"), this);
+    menuBar_->addMenu(fileMenu_);
     addCommand(fileMenu_, "&New Event Window", kNewEventWindow);
     addCommand(fileMenu_, "Open &Event File", kOpenEventFile);
     fileMenu_->addSeparator();
@@ -97,7 +100,8 @@ void MonitorWindow::buildMenus()
     addCommand(fileMenu_, "E&xit", kExit);
     addCommand(fileMenu_, "Exi&t - Don't Save Cfg", kExitNoSave);
 
-    optionsMenu_ = menuBar_->addMenu(QStringLiteral("&Options"));
+    optionsMenu_ = new QMenu(QStringLiteral("&Options"), this);
+    menuBar_->addMenu(optionsMenu_);
     addCommand(optionsMenu_, "Date Stamp", monitorcmd::DateStamp, true);
     addCommand(optionsMenu_, "Time Stamp", monitorcmd::TimeStamp, true);
     addCommand(optionsMenu_, "Show PLIX", monitorcmd::ShowPlix, true);

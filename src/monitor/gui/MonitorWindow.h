@@ -6,6 +6,8 @@
 #include "monitor/MonitorModel.h"
 
 #include <QAbstractScrollArea>
+#include <QMenuBar>
+#include <QPointer>
 #include <QRect>
 
 #include <functional>
@@ -15,7 +17,6 @@
 class QAction;
 class QMdiSubWindow;
 class QMenu;
-class QMenuBar;
 
 namespace lumora {
 
@@ -48,8 +49,9 @@ public:
     void setLogFileChooser(LogFileChooser chooser) { chooser_ = std::move(chooser); }
 
     // "MONITOR": "&File" and "&Options"; the frame appends its shared
-    // "&Interface", "&Window" and "&Help" popups. Every item carries its
-    // command id as QAction data.
+    // "&Interface", "&Window" and "&Help" popups, or builds its own bar from
+    // fileMenu() and optionsMenu(), which stay this window's. Every item
+    // carries its command id as QAction data.
     QMenuBar* menuBar() const { return menuBar_; }
     QMenu* fileMenu() const { return fileMenu_; }
     QMenu* optionsMenu() const { return optionsMenu_; }
@@ -102,7 +104,7 @@ private:
     ConfigStore& config_;
     MonitorModel model_;
     LogFileChooser chooser_;
-    QMenuBar* menuBar_ = nullptr;
+    QPointer<QMenuBar> menuBar_;
     QMenu* fileMenu_ = nullptr;
     QMenu* optionsMenu_ = nullptr;
     bool syncing_ = false;

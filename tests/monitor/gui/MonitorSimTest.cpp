@@ -2,6 +2,7 @@
 // QSerialPort channel the program uses: unprompted reports become lines and
 // icon changes, and the log holds the same lines.
 #include "../MonitorFixture.h"
+#include "FrameFake.h"
 #include "support/Cp290SimProcess.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
@@ -24,25 +25,9 @@
 namespace lumora {
 namespace {
 
-class Frame : public LinkHost {
-public:
-    void startTimer1(int) override {}
-    void killTimer1() override {}
-    void postAnswer(long lParam) override
-    {
-        QMetaObject::invokeMethod(
-            qApp,
-            [this, lParam] {
-                if (link->handleAnswer(lParam) == AnswerRoute::ToMonitor)
-                    QMetaObject::invokeMethod(monitor, "onCp290Report", Qt::QueuedConnection);
-            },
-            Qt::QueuedConnection);
-    }
-    void setBusy(bool) override {}
-    void notifyRequesterTimeout(Requester) override {}
-    Cp290Link* link = nullptr;
-    MonitorWindow* monitor = nullptr;
-};
+using testing::readFile;
+
+using testing::Frame;
 
 struct SimRig {
     explicit SimRig(std::vector<std::string> args) : sim(std::move(args))
@@ -81,12 +66,6 @@ struct SimRig {
     QMdiArea area;
     MonitorWindow* monitor = new MonitorWindow(house.table, house.states, config);
 };
-
-std::string readFile(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(MonitorAgainstSimulator, UnpromptedReportsBecomeLinesIconChangesAndLogLines)
 {

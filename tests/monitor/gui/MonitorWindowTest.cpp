@@ -1,4 +1,5 @@
 #include "../MonitorFixture.h"
+#include "FrameFake.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
 
@@ -25,6 +26,9 @@
 namespace lumora {
 namespace {
 
+using testing::readFile;
+
+using testing::Frame;
 using testing::House;
 using testing::ManualClock;
 using testing::ScriptedMessages;
@@ -41,34 +45,6 @@ public:
     int bytesQueued() override { return 0; }
     bool waitForData(int) override { return false; }
 };
-
-// The frame as far as the Monitor sees it: answers of the link are handled
-// by LinkState, and a report goes on to the Monitor as a posted call.
-class Frame : public LinkHost {
-public:
-    void startTimer1(int) override {}
-    void killTimer1() override {}
-    void postAnswer(long lParam) override
-    {
-        QMetaObject::invokeMethod(
-            qApp,
-            [this, lParam] {
-                if (link && link->handleAnswer(lParam) == AnswerRoute::ToMonitor && monitor)
-                    QMetaObject::invokeMethod(monitor, "onCp290Report", Qt::QueuedConnection);
-            },
-            Qt::QueuedConnection);
-    }
-    void setBusy(bool) override {}
-    void notifyRequesterTimeout(Requester) override {}
-    Cp290Link* link = nullptr;
-    MonitorWindow* monitor = nullptr;
-};
-
-std::string readFile(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct Window : ::testing::Test {
     TempDir dir;
@@ -271,6 +247,15 @@ TEST_F(Window, WideLinesWidenTheHorizontalRange)
     EXPECT_GT(monitor->model().view().widestLine(), 24 * monitor->model().view().averageCharWidth() + 50);
     EXPECT_GT(monitor->horizontalScrollBar()->maximum(), 0);
     EXPECT_FALSE(shot.isNull());
+}
+
+TEST_F(Window, PopupsOutliveAMenuBarTheFrameDeletes)
+{
+    delete monitor->menuBar();
+    EXPECT_EQ(monitor->menuBar(), nullptr);
+    ASSERT_NE(monitor->action(monitorcmd::DateStamp), nullptr);
+    monitor->action(monitorcmd::DateStamp)->trigger();
+    EXPECT_TRUE(monitor->model().decoder().stamps.date);  // the fixture starts with it off
 }
 
 }  // namespace
