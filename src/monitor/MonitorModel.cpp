@@ -23,9 +23,10 @@ bool MonitorModel::onCp290Report()
         lineAdded();
     else
         ring_.undoAdvance();
-    // Last, once the ring is settled: the link may hand over the next report
-    // from inside this call.
-    if (result == 0 && afterReport_)
+    // Last, once the ring is settled (the link may hand over the next report
+    // from inside this call), and after an incomplete read too: the link
+    // then knows the Monitor is done with what it was told of.
+    if (afterReport_)
         afterReport_();
     return shown;
 }

@@ -46,7 +46,7 @@ public:
 
     // Where a CP290 report's bytes are read from (the link's report reader).
     void setReportSource(ReportByteSource source) { source_ = std::move(source); }
-    // Called after each report that was read whole, so that the link can
+    // Called after each report read (whole or not), so that the link can
     // look at what is still queued: a second report that arrived in the same
     // piece as the first has no notification of its own.
     void setAfterReport(std::function<void()> hook) { afterReport_ = std::move(hook); }
