@@ -31,6 +31,13 @@ bool MonitorModel::onCp290Report()
     return shown;
 }
 
+bool MonitorModel::retryCp290Report()
+{
+    if (!cp290ReportInProgress() || (readable_ && !readable_()))
+        return false;
+    return onCp290Report();
+}
+
 bool MonitorModel::onPlixReport(std::uint32_t frame)
 {
     MonitorLine& line = ring_.advance();

@@ -54,6 +54,16 @@ public:
     // A CP290 report is waiting (the posted answer). True when a line was
     // added to the ring.
     bool onCp290Report();
+    // Whether the link may be read now for the rest of a report read in
+    // part (not while it awaits an answer of its own).
+    void setReportReadable(std::function<bool()> readable) { readable_ = std::move(readable); }
+    // Part of a report was read and its rest is still to come: the window
+    // calls retryCp290Report() shortly, since the rest, fewer than 12 bytes,
+    // makes the link post nothing.
+    bool cp290ReportInProgress() const { return decoder_.cp290ReportInProgress(); }
+    // Reads on in such a report when the link may be read. True when a line
+    // was added.
+    bool retryCp290Report();
     // One frame of the PLIX driver. True when a line was added.
     bool onPlixReport(std::uint32_t frame);
 
@@ -82,6 +92,7 @@ private:
     MonitorLog log_;
     ReportByteSource source_;
     std::function<void()> afterReport_;
+    std::function<bool()> readable_;
     bool logFailureReported_ = false;
 };
 

@@ -1,5 +1,6 @@
 // CP290 reports as they really arrive: byte by byte at 600 baud, or several
 // in one piece. Each must give exactly one whole line.
+#include "LinkFakes.h"
 #include "MonitorFixture.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
@@ -23,43 +24,11 @@
 namespace lumora {
 namespace {
 
+using testing::FakeChannel;
 using testing::House;
+using testing::QueueHost;
 using testing::ManualClock;
 using testing::reportBytes;
-
-// Bytes the test puts on the line; the link sees them as a serial port.
-class FakeChannel : public ByteChannel {
-public:
-    ChannelOpen open(const std::string&) override
-    {
-        open_ = true;
-        return ChannelOpen::Ok;
-    }
-    void close() override { open_ = false; }
-    bool isOpen() const override { return open_; }
-    bool write(std::uint8_t) override { return true; }
-    int read() override
-    {
-        if (queue.empty())
-            return -1;
-        const int b = queue.front();
-        queue.pop_front();
-        return b;
-    }
-    int bytesQueued() override { return static_cast<int>(queue.size()); }
-    bool waitForData(int) override { return !queue.empty(); }
-
-    void arrive(const std::vector<int>& bytes)
-    {
-        queue.insert(queue.end(), bytes.begin(), bytes.end());
-        notifyDataArrived();
-    }
-
-    std::deque<int> queue;
-
-private:
-    bool open_ = false;
-};
 
 // The slave side of a pseudo-terminal in raw mode, polled by the test as
 // the GUI's event loop watches a serial port. A raw terminal read with
@@ -118,17 +87,6 @@ private:
     }
     int fd_;
     std::deque<int> queue_;
-};
-
-// The frame's side: posted answers wait until the test runs the loop.
-class QueueHost : public LinkHost {
-public:
-    void startTimer1(int) override {}
-    void killTimer1() override {}
-    void postAnswer(long lParam) override { posted.push_back(lParam); }
-    void setBusy(bool) override {}
-    void notifyRequesterTimeout(Requester) override {}
-    std::deque<long> posted;
 };
 
 struct Arrival : ::testing::Test {
@@ -210,6 +168,44 @@ TEST_F(Arrival, ReportsArrivingByteByByteOrInOnePieceAreEachShownOnce)
         EXPECT_EQ(shown, kThreeLines) << (onePiece ? "one piece" : "byte by byte");
         EXPECT_TRUE(channel.queue.empty());
     }
+}
+
+// The frame was busy while the next report began: the dispatcher posted
+// once more for bytes the Monitor had already read, and that second read
+// took the first bytes of the next report. Its rest, fewer than 12 bytes,
+// makes the link post nothing; the Monitor reads it on its own.
+TEST_F(Arrival, ReportWhoseStartWasReadEarlyIsStillShown)
+{
+    FakeChannel channel;
+    Cp290Link link(channel, host, config);
+    ASSERT_TRUE(link.openPort(0));
+    connectMonitorToLink(monitor, link);
+    const std::vector<int> all = threeReports();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        channel.arrive({all[i]});
+        if (i % 5 == 4 || i == all.size() - 1)  // the frame gets round to its messages
+            runPosted(link);
+        if (monitor.cp290ReportInProgress())  // the window's short timer
+            monitor.retryCp290Report();
+    }
+    EXPECT_EQ(lines(), (std::vector<std::string>{"001 House A, Unit(1), On", kThreeLines[1], kThreeLines[2]}));
+    EXPECT_TRUE(channel.queue.empty());
+}
+
+TEST_F(Arrival, RestOfAReportIsNotReadWhileTheLinkAwaitsAnAnswer)
+{
+    FakeChannel channel;
+    Cp290Link link(channel, host, config);
+    ASSERT_TRUE(link.openPort(0));
+    connectMonitorToLink(monitor, link);
+    const std::vector<int> report = reportBytes(0x62, 0x8000);
+    channel.queue.assign(report.begin(), report.begin() + 5);
+    monitor.onCp290Report();
+    ASSERT_TRUE(monitor.cp290ReportInProgress());
+    link.sendUnitCommand(nullptr, 223, 0, 0x4000, 0);  // now awaiting its acknowledgement
+    channel.queue.assign({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01});
+    EXPECT_FALSE(monitor.retryCp290Report());
+    EXPECT_EQ(channel.queue.size(), 7u);
 }
 
 TEST_F(Arrival, ReportAfterTheAcknowledgementOfADirectCommand)

@@ -30,6 +30,9 @@ constexpr int kExit = 201;
 constexpr int kExitNoSave = 173;
 
 constexpr int kHorizontalPage = 8;  // characters per page left or right
+// How soon the rest of a report read in part is looked for: a little more
+// than one byte time at 600 baud.
+constexpr int kReportRestMs = 20;
 
 std::optional<ChosenLogFile> chooseWithQtDialog(QWidget* owner)
 {
@@ -60,6 +63,9 @@ MonitorWindow::MonitorWindow(UnitTable& units, UnitStateTable& states, ConfigSto
     viewport()->setAutoFillBackground(true);
     buildMenus();
     takeFontMetrics();
+    reportRest_.setSingleShot(true);
+    reportRest_.setInterval(kReportRestMs);
+    connect(&reportRest_, &QTimer::timeout, this, &MonitorWindow::readRestOfReport);
     // The first thing the new window does is clear its screen.
     QMetaObject::invokeMethod(
         this, [this] { handleCommand(monitorcmd::ClearScreen); }, Qt::QueuedConnection);
@@ -184,6 +190,17 @@ void MonitorWindow::onCp290Report()
 {
     if (model_.onCp290Report())
         trafficShown();
+    if (model_.cp290ReportInProgress())
+        reportRest_.start();
+}
+
+void MonitorWindow::readRestOfReport()
+{
+    if (model_.retryCp290Report())
+        trafficShown();
+    // Until the report is whole, or its bytes have stopped coming.
+    if (model_.cp290ReportInProgress())
+        reportRest_.start();
 }
 
 void MonitorWindow::onPlixReport(long frame)

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -96,6 +97,7 @@ private:
     void menuTriggered(QAction* action);
     void openOrCloseLog();
     void trafficShown();
+    void readRestOfReport();
     void syncScrollBars();
     void takeFontMetrics();
     QMdiSubWindow* subWindow() const;
@@ -111,6 +113,7 @@ private:
     bool repaintAgain_ = false;
     QRect normalGeometry_;
     QObject* watchedParent_ = nullptr;
+    QTimer reportRest_;
 };
 
 }  // namespace lumora

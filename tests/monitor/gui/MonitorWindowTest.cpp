@@ -1,4 +1,5 @@
 #include "../MonitorFixture.h"
+#include "../LinkFakes.h"
 #include "FrameFake.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -247,6 +249,43 @@ TEST_F(Window, WideLinesWidenTheHorizontalRange)
     EXPECT_GT(monitor->model().view().widestLine(), 24 * monitor->model().view().averageCharWidth() + 50);
     EXPECT_GT(monitor->horizontalScrollBar()->maximum(), 0);
     EXPECT_FALSE(shot.isNull());
+}
+
+TEST(WindowOnAPort, RestOfAReportReadEarlyIsReadByTheWindowItself)
+{
+    TempDir dir;
+    ScriptedMessages messages;
+    House house;
+    ConfigStore config{dir.path() / "X10.INI"};
+    testing::FakeChannel channel;
+    Frame frame;
+    Cp290Link link{channel, frame, config};
+    QMdiArea area;
+    auto* monitor = new MonitorWindow(house.table, house.states, config);
+    area.addSubWindow(monitor);
+    frame.link = &link;
+    frame.monitor = monitor;
+    monitor->connectToLink(link);
+    monitor->model().decoder().stamps = StampOptions{false, false};
+    ASSERT_TRUE(link.openPort(0));
+
+    // The first report and the start of the second are there before the
+    // frame handles its messages: two posts, the second reads early.
+    std::vector<int> bytes = testing::reportBytes(0x62, 0x8000);
+    const std::vector<int> second = testing::reportBytes(0x63, 0x4000);
+    for (int b : bytes)
+        channel.arrive({b});
+    channel.arrive({second.begin(), second.begin() + 8});
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(monitor->model().ring().count(), 1);
+    channel.arrive({second.begin() + 8, second.end()});  // 4 bytes: no post
+    QElapsedTimer t;
+    t.start();
+    while (monitor->model().ring().count() < 2 && t.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(monitor->model().ring().count(), 2);
+    EXPECT_EQ(monitor->model().ring().line(1).text(), "002 House A, Unit(2), Off");
 }
 
 TEST_F(Window, PopupsOutliveAMenuBarTheFrameDeletes)
