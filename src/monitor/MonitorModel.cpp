@@ -58,10 +58,9 @@ bool MonitorModel::onPlixReport(std::uint32_t frame)
 void MonitorModel::lineAdded()
 {
     if (log_.isOpen()) {
-        if (log_.write(ring_.line(ring_.count() - 1).text())) {
-            logFailureReported_ = false;
-        } else if (!logFailureReported_) {
-            // Said once; the monitor goes on and keeps trying the next lines.
+        // Said once for each log; the monitor goes on and keeps trying the
+        // next lines, which reach the file again when it has room.
+        if (!log_.write(ring_.line(ring_.count() - 1).text()) && !logFailureReported_) {
             logFailureReported_ = true;
             showMessage("Cannot write to log file", "Monitor Log", MsgIcon::Exclamation);
         }

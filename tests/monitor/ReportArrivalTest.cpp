@@ -98,10 +98,26 @@ struct Arrival : ::testing::Test {
     QueueHost host;
     MonitorModel monitor{house.table, house.states, clock.clock()};
 
-    Arrival() { monitor.decoder().stamps = StampOptions{false, false}; }
+    FakeChannel channel;
+    Cp290Link link{channel, host, config};
+
+    Arrival()
+    {
+        monitor.decoder().stamps = StampOptions{false, false};
+        house.add(0, 1, IconClass::Lamp, "", "Lamp");
+    }
+    // The link on the fake port (without it: demo mode), read by the Monitor.
+    void connect(bool openPort = true)
+    {
+        if (openPort) {
+            ASSERT_TRUE(link.openPort(0));
+        }
+        connectMonitorToLink(monitor, link);
+    }
 
     // What the frame does with each posted answer: by LinkState, and an
     // Idle answer is a report for the Monitor.
+    void runPosted() { runPosted(link); }
     void runPosted(Cp290Link& link)
     {
         while (!host.posted.empty()) {
@@ -134,40 +150,26 @@ std::vector<int> threeReports()
     return all;
 }
 
-TEST_F(Arrival, ReportsArrivingByteByByteOrInOnePieceAreEachShownOnce)
+TEST_F(Arrival, ReportsArrivingByteByByteAreEachShownOnce)
 {
-    for (const bool onePiece : {false, true}) {
-        House fresh;
-        fresh.add(0, 1, IconClass::Lamp, "", "Lamp");
-        MonitorModel model{fresh.table, fresh.states, clock.clock()};
-        model.decoder().stamps = StampOptions{false, false};
-        FakeChannel channel;
-        Cp290Link link(channel, host, config);
-        ASSERT_TRUE(link.openPort(0));
-        connectMonitorToLink(model, link);
-        auto run = [&] {
-            while (!host.posted.empty()) {
-                const long lParam = host.posted.front();
-                host.posted.pop_front();
-                if (link.handleAnswer(lParam) == AnswerRoute::ToMonitor)
-                    model.onCp290Report();
-            }
-        };
-        if (onePiece) {
-            channel.arrive(threeReports());
-            run();
-        } else {
-            for (int b : threeReports()) {
-                channel.arrive({b});
-                run();
-            }
-        }
-        std::vector<std::string> shown;
-        for (int i = 0; i < model.ring().count(); ++i)
-            shown.push_back(model.ring().line(i).text());
-        EXPECT_EQ(shown, kThreeLines) << (onePiece ? "one piece" : "byte by byte");
-        EXPECT_TRUE(channel.queue.empty());
+    connect();
+    for (int b : threeReports()) {
+        channel.arrive({b});
+        runPosted();
     }
+    EXPECT_EQ(lines(), kThreeLines);
+    EXPECT_TRUE(channel.queue.empty());
+}
+
+// One notification for all three: only the Monitor's word to the link after
+// each report brings the next one.
+TEST_F(Arrival, ReportsArrivingInOnePieceAreEachShownOnce)
+{
+    connect();
+    channel.arrive(threeReports());
+    runPosted();
+    EXPECT_EQ(lines(), kThreeLines);
+    EXPECT_TRUE(channel.queue.empty());
 }
 
 // The frame was busy while the next report began: the dispatcher posted
@@ -176,28 +178,22 @@ TEST_F(Arrival, ReportsArrivingByteByByteOrInOnePieceAreEachShownOnce)
 // makes the link post nothing; the Monitor reads it on its own.
 TEST_F(Arrival, ReportWhoseStartWasReadEarlyIsStillShown)
 {
-    FakeChannel channel;
-    Cp290Link link(channel, host, config);
-    ASSERT_TRUE(link.openPort(0));
-    connectMonitorToLink(monitor, link);
+    connect();
     const std::vector<int> all = threeReports();
     for (std::size_t i = 0; i < all.size(); ++i) {
         channel.arrive({all[i]});
         if (i % 5 == 4 || i == all.size() - 1)  // the frame gets round to its messages
-            runPosted(link);
+            runPosted();
         if (monitor.cp290ReportInProgress())  // the window's short timer
             monitor.retryCp290Report();
     }
-    EXPECT_EQ(lines(), (std::vector<std::string>{"001 House A, Unit(1), On", kThreeLines[1], kThreeLines[2]}));
+    EXPECT_EQ(lines(), kThreeLines);
     EXPECT_TRUE(channel.queue.empty());
 }
 
 TEST_F(Arrival, RestOfAReportIsNotReadWhileTheLinkAwaitsAnAnswer)
 {
-    FakeChannel channel;
-    Cp290Link link(channel, host, config);
-    ASSERT_TRUE(link.openPort(0));
-    connectMonitorToLink(monitor, link);
+    connect();
     const std::vector<int> report = reportBytes(0x62, 0x8000);
     channel.queue.assign(report.begin(), report.begin() + 5);
     monitor.onCp290Report();
@@ -210,46 +206,37 @@ TEST_F(Arrival, RestOfAReportIsNotReadWhileTheLinkAwaitsAnAnswer)
 
 TEST_F(Arrival, ReportAfterTheAcknowledgementOfADirectCommand)
 {
-    house.add(0, 1, IconClass::Lamp, "", "Lamp");
-    FakeChannel channel;
-    Cp290Link link(channel, host, config);
-    ASSERT_TRUE(link.openPort(0));
-    connectMonitorToLink(monitor, link);
+    connect();
     link.sendUnitCommand(nullptr, 222, 0, 0x8000, 0);
     std::vector<int> answer = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01};
-    const auto report = reportBytes(0x62, 0x8000);
-    answer.insert(answer.end(), report.begin(), report.end());
-    const auto unsolicited = reportBytes(0x63, 0x4000);
-    answer.insert(answer.end(), unsolicited.begin(), unsolicited.end());
+    for (const auto& r : {reportBytes(0x62, 0x8000), reportBytes(0x63, 0x4000)})
+        answer.insert(answer.end(), r.begin(), r.end());
     channel.arrive(answer);
-    runPosted(link);
+    runPosted();
     EXPECT_EQ(lines(), (std::vector<std::string>{kThreeLines[0], kThreeLines[1]}));
     EXPECT_TRUE(link.idle());
 }
 
 TEST_F(Arrival, DemoModeReadsTheEmulatedEchoOfEachCommand)
 {
-    FakeChannel channel;
-    Cp290Link link(channel, host, config);
-    connectMonitorToLink(monitor, link);
+    connect(false);
     ASSERT_EQ(link.portHandle(), kNoPortHandle);
     link.sendUnitCommand(nullptr, 225, 1, unitBit(5), 3);  // Dim B5 to level 3
-    runPosted(link);
+    runPosted();
     link.sendUnitCommand(nullptr, 222, 0, 0x8000, 0);
-    runPosted(link);
-    EXPECT_EQ(lines(), (std::vector<std::string>{"001 House B, Unit(5), Dim", "002 House A, Unit(1), On"}));
+    runPosted();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"001 House B, Unit(5), Dim", "002 House A, Unit(1), On - Lamp"}));
 }
 
 // The real pace, through a pseudo-terminal: one byte every 1/60 s.
 TEST_F(Arrival, ReportsAtTheReal600BaudPace)
 {
-    house.add(0, 1, IconClass::Lamp, "", "Lamp");
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    PtyChannel channel(slave);
-    Cp290Link link(channel, host, config);
-    ASSERT_TRUE(link.openPort(0));
-    connectMonitorToLink(monitor, link);
+    PtyChannel pty(slave);
+    Cp290Link ptyLink(pty, host, config);
+    ASSERT_TRUE(ptyLink.openPort(0));
+    connectMonitorToLink(monitor, ptyLink);
 
     const std::vector<int> bytes = threeReports();
     std::thread line([&] {
@@ -261,14 +248,14 @@ TEST_F(Arrival, ReportsAtTheReal600BaudPace)
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (monitor.ring().count() < 3 && std::chrono::steady_clock::now() < deadline) {
-        channel.poll(20);
-        runPosted(link);
+        pty.poll(20);
+        runPosted(ptyLink);
     }
     line.join();
-    channel.poll(50);
-    runPosted(link);
+    pty.poll(50);
+    runPosted(ptyLink);
     EXPECT_EQ(lines(), kThreeLines);
-    link.closePort();
+    ptyLink.closePort();
     ::close(slave);
     ::close(master);
 }
