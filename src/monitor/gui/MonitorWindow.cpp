@@ -311,6 +311,13 @@ QMdiSubWindow* MonitorWindow::subWindow() const
     return qobject_cast<QMdiSubWindow*>(parentWidget());
 }
 
+QWidget* MonitorWindow::placedWidget()
+{
+    if (QMdiSubWindow* sub = subWindow())
+        return sub;
+    return this;
+}
+
 bool MonitorWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == watchedParent_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
@@ -320,7 +327,7 @@ bool MonitorWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MonitorWindow::noteNormalGeometry()
 {
-    QWidget* w = subWindow() ? static_cast<QWidget*>(subWindow()) : this;
+    QWidget* w = placedWidget();
     if (!w->isMinimized() && !w->isMaximized())
         normalGeometry_ = w->geometry();
 }
@@ -337,7 +344,7 @@ QSize MonitorWindow::defaultSize() const
 
 void MonitorWindow::restorePlacement()
 {
-    QWidget* w = subWindow() ? static_cast<QWidget*>(subWindow()) : this;
+    QWidget* w = placedWidget();
     if (watchedParent_ != w && w != this) {
         w->installEventFilter(this);
         watchedParent_ = w;
@@ -365,7 +372,7 @@ void MonitorWindow::restorePlacement()
 
 int MonitorWindow::savePlacement()
 {
-    QWidget* w = subWindow() ? static_cast<QWidget*>(subWindow()) : this;
+    QWidget* w = placedWidget();
     if (normalGeometry_.isNull())
         noteNormalGeometry();
     const ShowState state = w->isMinimized()   ? ShowState::Minimized

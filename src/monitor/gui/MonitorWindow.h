@@ -101,6 +101,8 @@ private:
     void syncScrollBars();
     void takeFontMetrics();
     QMdiSubWindow* subWindow() const;
+    // The MDI child that holds this window, or the window itself.
+    QWidget* placedWidget();
     void noteNormalGeometry();
 
     ConfigStore& config_;
