@@ -199,14 +199,14 @@ bool SimulatedPlixBoard::offerValue()
         return true;
     const std::uint32_t now = clock_();
     if (!heard_.empty()) {
-        pair_[0] = static_cast<std::uint8_t>(16 + (heard_.front().house & 15));
-        pair_[1] = static_cast<std::uint8_t>(heard_.front().key & 31);
-        pairCarriesFrame_ = true;
+        pair_[0] = heard_.front()[0];
+        pair_[1] = heard_.front()[1];
+        pairFromQueue_ = true;
     } else if (!lastPairMs_ || options_.idlePairIntervalMs <= 0 ||
                reached(now, *lastPairMs_ + static_cast<std::uint32_t>(options_.idlePairIntervalMs))) {
         pair_[0] = 0;
         pair_[1] = 0;
-        pairCarriesFrame_ = false;
+        pairFromQueue_ = false;
     } else {
         return false;
     }
@@ -221,9 +221,9 @@ void SimulatedPlixBoard::valueTaken()
         return;
     }
     pairPhase_ = 0;
-    if (pairCarriesFrame_ && !heard_.empty())
+    if (pairFromQueue_ && !heard_.empty())
         heard_.pop_front();
-    pairCarriesFrame_ = false;
+    pairFromQueue_ = false;
 }
 
 // The driver's values arrive as frames of three (house, key, repetitions),
@@ -262,7 +262,12 @@ void SimulatedPlixBoard::hear(const PowerLineFrame& frame)
     // hand the frame to.
     if (!options_.present || !options_.powered || !inUse())
         return;
-    heard_.push_back(frame);
+    heard_.push_back({static_cast<std::uint8_t>(16 + (frame.house & 15)), static_cast<std::uint8_t>(frame.key & 31)});
+}
+
+void SimulatedPlixBoard::queueRawPair(std::uint8_t first, std::uint8_t second)
+{
+    heard_.push_back({static_cast<std::uint8_t>(first & 31), static_cast<std::uint8_t>(second & 31)});
 }
 
 void SimulatedPlixBoard::injectFrame(const PowerLineFrame& frame)

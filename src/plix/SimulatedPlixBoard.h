@@ -9,6 +9,7 @@
 #include "plix/PlixHost.h"
 #include "plix/PowerLine.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -69,6 +70,9 @@ public:
     void injectFrame(const PowerLineFrame& frame);
     // Frames in the text form of parsePowerLineFrames; false when unreadable.
     bool injectText(std::string_view frames);
+    // A pair exactly as the board hands it over (first value below 16: no
+    // frame), for noise that no frame on the line produces.
+    void queueRawPair(std::uint8_t first, std::uint8_t second);
 
     // Every 5-bit value the driver handed to the board, in order.
     const std::vector<int>& valuesReceived() const { return values_; }
@@ -108,9 +112,9 @@ private:
     bool presenting_ = false;
     int pairPhase_ = 0;
     std::uint8_t pair_[2] = {0, 0};
-    bool pairCarriesFrame_ = false;
+    bool pairFromQueue_ = false;
     std::optional<std::uint32_t> lastPairMs_;
-    std::deque<PowerLineFrame> heard_;
+    std::deque<std::array<std::uint8_t, 2>> heard_;
 
     std::optional<std::uint32_t> nextPressMs_;
     std::size_t nextPress_ = 0;
