@@ -1,8 +1,8 @@
 // How much the PLIX polling costs and how fast a frame gets through.
 //
 // The simulated board ("sim": a pair without a frame every 8 ms, like the
-// half-cycles of the mains) is polled from a QTimer every
-// kPlixPollIntervalMs, as the program does. First the process CPU time is
+// half-cycles of the mains) is polled by ParportPolling (a QTimer
+// every kPlixPollIntervalMs), as the program does. First the process CPU time is
 // taken over a quiet stretch; then frames are put on the power line at
 // irregular moments and the time until their report has come through a
 // queued call (the WM_USER hop to the main window) is measured.
@@ -11,6 +11,7 @@
 #include "plix/PlixLink.h"
 #include "plix/PlixPoller.h"
 #include "plix/SimulatedPlixBoard.h"
+#include "platform/ParportPolling.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -89,15 +90,9 @@ int main(int argc, char** argv)
         steadyMillisecondClock());
     QObject::connect(&host.timer2, &QTimer::timeout, [&] { link.onTimer2(); });
 
-    QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (link.wantsPolling())
-            runPlixSlice(link);
-    });
-    poll.start(kPlixPollIntervalMs);
-
+    ParportPolling polling(link);
     link.selectPlixPort(0);
+    polling.update();
     std::printf("poll interval %d ms, at most %d steps a slice, board pairs every %d ms\n", kPlixPollIntervalMs,
                 kPlixMaxStepsPerSlice, kSimulatedIdlePairMs);
 

@@ -26,7 +26,7 @@ public:
     }
     int ioctl(int fd, unsigned long request, unsigned char* arg) override
     {
-        calls.push_back({request, arg ? *arg : 0});
+        calls.push_back({request, static_cast<unsigned char>(arg ? *arg : 0)});
         if (request == PPCLAIM)
             return claimResult;
         if (request == PPRSTATUS)
@@ -101,8 +101,9 @@ TEST_P(PpdevOpenFailure, ClearMessage)
     EXPECT_FALSE(opened.port);
     EXPECT_THAT(opened.error, HasSubstr("/dev/parport0"));
     EXPECT_THAT(opened.error, HasSubstr(GetParam().hint));
-    if (GetParam().openResult >= 0)
+    if (GetParam().openResult >= 0) {
         EXPECT_THAT(io->closed, ElementsAre(GetParam().openResult));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, PpdevOpenFailure, ::testing::ValuesIn(kOpenFailures),
@@ -160,6 +161,42 @@ TEST(ParallelPortFactory, DevicesSectionChoosesTheDevice)
     PortOpener opener = configuredPortOpener(config);
     OpenedPort second = opener(1);
     EXPECT_NE(dynamic_cast<SimulatedPlixBoard*>(second.port.get()), nullptr);
+}
+
+}  // namespace
+
+#include "platform/ParportPolling.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+namespace {
+
+TEST_F(PlixFixture, PollingTimerRunsOnlyWhileAPortIsSelected)
+{
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    ParportPolling polling(*link);
+    polling.update();
+    EXPECT_FALSE(polling.active());
+
+    openFound();
+    polling.update();
+    EXPECT_TRUE(polling.active());
+    board->injectText("A1 On");
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_THAT(host.reports, ElementsAre(0x0606u, 0x0614u));
+
+    // A board that stops answering in a send: the link gives the port up,
+    // the timer stops.
+    board->stopAnsweringAfter(5);
+    link->plixQueueCommand(222, 0, 0x8000, 1);
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(messages.sawText("PLIX Timeout."));
+    EXPECT_FALSE(polling.active());
 }
 
 }  // namespace
