@@ -104,7 +104,10 @@ public:
     // UnitMask and a step count (1..16 for Dim and Bright).
     void plixQueueCommand(int commandId, HouseCode house, UnitMask units, int steps);
 
-    // A port is selected: the program must poll plixIdleStep().
+    // A port is selected (also while it is being opened): sendUnitCommand
+    // hands its commands to plixQueueCommand with the level + 1 as steps.
+    bool active() const { return selection_.has_value(); }
+    // A port is selected and open: the program must poll plixIdleStep().
     bool wantsPolling() const { return selection_.has_value() && port_ != nullptr; }
     std::optional<int> selection() const { return selection_; }
     Mode mode() const { return mode_; }

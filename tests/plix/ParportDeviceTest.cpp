@@ -107,7 +107,7 @@ TEST_P(PpdevOpenFailure, ClearMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, PpdevOpenFailure, ::testing::ValuesIn(kOpenFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 // The driver over ppdev over a board: if this layer turned any bit around,
 // the presence test or the handshake would fail.

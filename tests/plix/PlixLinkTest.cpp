@@ -74,7 +74,7 @@ TEST_P(PlixSend, SendsValuesAndReports)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, PlixSend, ::testing::ValuesIn(kSendCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 TEST_F(PlixFixture, StartSequenceOnlyOncePerRunEvenAfterReopening)
 {
@@ -148,7 +148,7 @@ TEST_P(PlixPair, PostedOrDropped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, PlixPair, ::testing::ValuesIn(kPairCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 TEST_F(PlixFixture, EchoFlagDropsOneSmallPairAfterADim)
 {
@@ -306,7 +306,7 @@ TEST_P(PlixFailedOpen, MessageAndNoPlixSelected)
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, PlixFailedOpen, ::testing::ValuesIn(kFailedOpenCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 TEST_F(PlixFixture, PortThatCannotBeOpenedGivesItsReason)
 {
@@ -375,7 +375,7 @@ TEST_P(PlixStall, TimeoutMessageAndNoPlixSelected)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stalls, PlixStall, ::testing::ValuesIn(kStallCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 // --- closing -----------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace lumora::testing {
@@ -45,6 +46,9 @@ struct RecordingHost : PlixHost {
     bool cursorBusy = false;
     std::vector<bool> sendsDone;
 };
+
+// Names the cases of a parameterised test by their `name` field.
+inline constexpr auto caseName = [](const auto& info) { return std::string(info.param.name); };
 
 // Advances by `step` at every reading, so that deadlines pass even in a
 // loop that only polls.
