@@ -390,13 +390,15 @@ bool PlixLink::waitSendHandshake(bool level)
 
 void PlixLink::giveUpAfterTimeout()
 {
+    // Nothing is selected from here on, so that the poll timer, which keeps
+    // running while the box is up, leaves the port alone.
     const std::optional<int> port = selection_;
+    selection_.reset();
     showMessage(kTimeoutText, kIoCaption, MsgIcon::Stop);
     closePlix();
     if (port)
         host_.setMenuCheck(plixcmd::Lpt1 + *port, false);
     host_.setBrightEnabled(false);
-    selection_.reset();
     // The Interface menu always shows one PLIX choice, and the Units window
     // goes back to the commands the CP290 understands.
     host_.setMenuCheck(plixcmd::NoPlix, true);

@@ -377,6 +377,22 @@ TEST_P(PlixStall, TimeoutMessageAndNoPlixSelected)
 INSTANTIATE_TEST_SUITE_P(Stalls, PlixStall, ::testing::ValuesIn(kStallCases),
                          caseName);
 
+TEST_F(PlixFixture, PollingWhileTheTimeoutBoxIsUpLeavesThePortAlone)
+{
+    openFound();
+    board->stopAnsweringAfter(5);
+    clock.step = 1;
+    int pollsDuringBox = 0;
+    setMessageHandler([&](const Message&) {
+        pollsDuringBox += runPlixSlice(*link);  // the poll timer fires under a modal box
+        return MsgAnswer::Ok;
+    });
+    send(222, A, 0x8000, 1);
+    EXPECT_EQ(pollsDuringBox, 0);
+    EXPECT_EQ(messages.beeps, 0);
+    EXPECT_FALSE(link->wantsPolling());
+}
+
 // --- closing -----------------------------------------------------------------
 
 TEST_F(PlixFixture, CloseInTheMiddleOfAPairGivesUpAfterTwoSecondsWithABeep)
