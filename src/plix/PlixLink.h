@@ -110,6 +110,8 @@ public:
     // A port is selected and open: the program must poll plixIdleStep().
     bool wantsPolling() const { return selection_.has_value() && port_ != nullptr; }
     std::optional<int> selection() const { return selection_; }
+    // The open port (a SimulatedPlixBoard for "sim"), or null.
+    ParallelPort* port() const { return port_.get(); }
     Mode mode() const { return mode_; }
     int handshakeStep() const { return step_; }
     bool echoFlag() const { return echo_; }
