@@ -9,8 +9,12 @@ function(lumora_test name)
   target_compile_definitions(${name} PRIVATE
     LUMORA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
     LUMORA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # Test listing runs right after the build; the executor makes it (and the
+  # tests) start offscreen, so no display is ever needed.
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR "/usr/bin/env;QT_QPA_PLATFORM=offscreen")
   gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMORA_BINARY_DIR=${CMAKE_BINARY_DIR}"
                TIMEOUT 300)
 endfunction()
