@@ -78,6 +78,12 @@ void InstallWindow::start()
     timer_->start();
 
     source_ = options_.sourceDirectory;
+    if (!inf_.windowsFiles.empty()) {
+        // The system folder of this platform's Windows directory is made on
+        // first use.
+        std::error_code ec;
+        std::filesystem::create_directories(options_.systemDirectory, ec);
+    }
     for (const auto& dir : directoriesToCreate(installDir_, inf_.directories)) {
         std::error_code ec;
         std::filesystem::create_directory(dir, ec);
