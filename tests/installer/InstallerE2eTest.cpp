@@ -61,7 +61,7 @@ struct ScriptedDialogs : InstallDialogs {
     }
     std::optional<std::string> newDisk(const std::string& label, const std::string& source) override
     {
-        calls.push_back("NEWDISK " + label);
+        calls.push_back("NEWDISK " + label + "|" + source);
         if (diskAnswers.empty())
             return std::nullopt;
         auto a = diskAnswers.front();
@@ -170,7 +170,7 @@ TEST_F(Installer, TwoDiskProductFromStartToEnd)
     EXPECT_EQ(run(), 0);
 
     EXPECT_EQ(dialogs->calls, (std::vector<std::string>{"INSTALLDIR Lumora Test " + target.string(), "G2 123",
-                                                        "NEWDISK Lumora disk 2"}));
+                                                        "NEWDISK Lumora disk 2|" + disk1.string()}));
     EXPECT_TRUE(dialogs->windowFindable) << "the configurator finds the window by its local server";
     EXPECT_FALSE(platform::installWindowExists());
 
@@ -249,6 +249,17 @@ TEST_F(Installer, UnreachableProgramManagerGivesBothBoxesAndGoesOn)
     EXPECT_EQ(messages.shown[0].caption, "Error");
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(readAll(target / "ran.log"), "first\nsecond\n");
+}
+
+TEST_F(Installer, NoToAbortLooksInTheRootAndAsksAgainWithAnEmptyPath)
+{
+    dialogs->diskAnswers = {std::nullopt, disk2.string()};
+    messages.answer(MsgAnswer::No);  // "abort installation ?"
+    messages.answer(MsgAnswer::No);  // "Run the third one?"
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(dialogs->calls.size(), 4u);
+    EXPECT_EQ(dialogs->calls[3], "NEWDISK Lumora disk 2|");
+    EXPECT_EQ(readAll(target / "doc" / "README.TXT"), readme);
 }
 
 class TraceInstaller : public Installer {

@@ -136,9 +136,11 @@ TEST_F(Desktop, NamesCannotLeaveTheirFolders)
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "data"))
         made.push_back(e.path());
     ASSERT_EQ(made.size(), 3u) << "applications, the group folder and the entry";
-    for (const auto& p : made)
-        if (p.extension() == ".desktop")
+    for (const auto& p : made) {
+        if (p.extension() == ".desktop") {
             EXPECT_EQ(p.parent_path().parent_path(), dir / "data" / "applications");
+        }
+    }
 }
 
 TEST_F(Desktop, BadCommandsFail)

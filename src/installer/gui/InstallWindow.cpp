@@ -60,7 +60,8 @@ void InstallWindow::start()
         finish(1);
         return;
     }
-    inf_ = describe(*inf);
+    file_ = *inf;
+    inf_ = describe(file_);
     installDir_ = inf_.installDirectory;
     if (auto edited = dialogs_->installDirectory(inf_.productName, installDir_))
         installDir_ = *edited;
@@ -126,8 +127,8 @@ void InstallWindow::copyNext()
                 finish(1);
                 return;
             }
-            // The root directory of the current drive.
-            source_ = std::string(1, kPathSeparator);
+            // An empty S looks in the root directory, and the prompt shows
+            // the empty path next time.
         }
     }
 
@@ -198,9 +199,9 @@ void InstallWindow::placeFinished(const PlaceResult& result, const FileRecord& f
 void InstallWindow::finishCopying()
 {
     hide();
-    InstallInf inf = InstallInf::load(std::filesystem::path(options_.sourceDirectory) / "install.inf").value_or(InstallInf{});
-    executions_ = inf.executionEntries(inf_.directories, installDir_);
-    const auto items = inf.pmItems(inf_.directories, installDir_);
+    // Their macros use the install directory as it now is.
+    executions_ = file_.executionEntries(inf_.directories, installDir_);
+    const auto items = file_.pmItems(inf_.directories, installDir_);
     if (!items.empty()) {
         platform::ProgramManager manager;
         if (!manager.connect()) {

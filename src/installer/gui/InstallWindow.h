@@ -63,6 +63,7 @@ private:
     QTimer* timer_ = nullptr;
     QLocalServer* server_ = nullptr;
 
+    InstallInf file_;  // the kept lines of install.inf
     InstallDescription inf_;
     std::string installDir_;
     std::array<bool, 5> selected_{true, true, true, true, true};
