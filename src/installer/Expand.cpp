@@ -68,6 +68,30 @@ bool readHeaderBytes(std::FILE* f, std::array<std::uint8_t, kHeaderSize>& bytes)
     return std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
 }
 
+// Opens a compressed file and reads its header. On failure result says why.
+File openCompressed(const std::filesystem::path& source, bool needMark, std::optional<CompressedHeader>& header,
+                    PlaceResult& result)
+{
+    File in = openFile(source, "rb");
+    if (!in) {
+        result.status = PlaceStatus::SourceMissing;
+        return in;
+    }
+    const std::string diskName = source.filename().string();
+    if (needMark && (diskName.empty() || diskName.back() != '$')) {
+        result.status = PlaceStatus::NotPacked;
+        return nullptr;
+    }
+    std::array<std::uint8_t, kHeaderSize> bytes{};
+    header = readHeaderBytes(in.get(), bytes) ? parseHeader(bytes) : std::nullopt;
+    if (!header) {
+        result.status = PlaceStatus::Damaged;
+        return nullptr;
+    }
+    result.storedName = header->storedName;
+    return in;
+}
+
 PlaceResult decodeInto(std::FILE* in, const CompressedHeader& header, const std::filesystem::path& outputPath,
                        const DecodeProgress& progress)
 {
@@ -149,24 +173,10 @@ PlaceResult expandFile(const std::filesystem::path& source, const std::filesyste
                        const DecodeProgress& progress)
 {
     PlaceResult result;
-    File in = openFile(source, "rb");
-    if (!in) {
-        result.status = PlaceStatus::SourceMissing;
+    std::optional<CompressedHeader> header;
+    File in = openCompressed(source, true, header, result);
+    if (!in)
         return result;
-    }
-    const std::string diskName = source.filename().string();
-    if (diskName.empty() || diskName.back() != '$') {
-        result.status = PlaceStatus::NotPacked;
-        return result;
-    }
-    std::array<std::uint8_t, kHeaderSize> bytes{};
-    const bool whole = readHeaderBytes(in.get(), bytes);
-    const auto header = whole ? parseHeader(bytes) : std::nullopt;
-    if (!header) {
-        result.status = PlaceStatus::Damaged;
-        return result;
-    }
-    result.storedName = header->storedName;
     if (!isPlainFileName(header->storedName)) {
         result.status = PlaceStatus::BadStoredName;
         return result;
@@ -179,17 +189,10 @@ PlaceResult expandFileTo(const std::filesystem::path& source, const std::filesys
 {
     PlaceResult result;
     result.target = outputPath;
-    File in = openFile(source, "rb");
-    if (!in) {
-        result.status = PlaceStatus::SourceMissing;
+    std::optional<CompressedHeader> header;
+    File in = openCompressed(source, false, header, result);
+    if (!in)
         return result;
-    }
-    std::array<std::uint8_t, kHeaderSize> bytes{};
-    const auto header = readHeaderBytes(in.get(), bytes) ? parseHeader(bytes) : std::nullopt;
-    if (!header) {
-        result.status = PlaceStatus::Damaged;
-        return result;
-    }
     return decodeInto(in.get(), *header, outputPath, progress);
 }
 

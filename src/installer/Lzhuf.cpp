@@ -3,6 +3,7 @@
 #include "installer/Crc16.h"
 #include "installer/LzhufTree.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace lumora::installer {
@@ -41,6 +42,14 @@ bool isPlainFileName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
+}
+
+std::size_t MemorySource::read(std::uint8_t* buffer, std::size_t size)
+{
+    const std::size_t n = std::min(size, data_.size() - pos_);
+    std::copy_n(data_.data() + pos_, n, buffer);
+    pos_ += n;
+    return n;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lumora::installer {
 
@@ -47,6 +48,27 @@ class ByteSink {
 public:
     virtual ~ByteSink() = default;
     virtual bool write(const std::uint8_t* data, std::size_t size) = 0;
+};
+
+// A stream held in memory, and output collected in memory.
+class MemorySource : public ByteSource {
+public:
+    explicit MemorySource(const std::vector<std::uint8_t>& data) : data_(data) {}
+    std::size_t read(std::uint8_t* buffer, std::size_t size) override;
+
+private:
+    const std::vector<std::uint8_t>& data_;
+    std::size_t pos_ = 0;
+};
+
+class MemorySink : public ByteSink {
+public:
+    bool write(const std::uint8_t* data, std::size_t size) override
+    {
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+    }
+    std::vector<std::uint8_t> bytes;
 };
 
 struct DecodeResult {

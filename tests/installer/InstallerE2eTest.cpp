@@ -1,6 +1,7 @@
 // The install program from start to end, offscreen, with scripted dialogs
 // and message boxes: a two-disk product from a temporary source tree into a
 // temporary target.
+#include "Files.h"
 #include "LzhufPack.h"
 #include "installer/gui/InstallDialogs.h"
 #include "installer/gui/InstallWindow.h"
@@ -13,9 +14,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace lumora::installer {
 namespace {
@@ -23,20 +22,8 @@ namespace {
 using lumora::testing::ScriptedMessages;
 using lumora::testing::TempDir;
 
-std::string readAll(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeAll(const std::filesystem::path& p, const std::string& text)
-{
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using testfiles::readAll;
+using testfiles::writeAll;
 
 QApplication& app()
 {

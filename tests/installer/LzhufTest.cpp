@@ -1,13 +1,11 @@
+#include "Files.h"
 #include "LzhufPack.h"
 #include "installer/Crc16.h"
 #include "installer/Expand.h"
 #include "installer/LzhufTree.h"
 #include "support/TempDir.h"
 
-#include <cstring>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <random>
 
 namespace lumora::installer {
@@ -17,32 +15,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
-class MemorySource : public ByteSource {
-public:
-    explicit MemorySource(const Bytes& d) : d_(d) {}
-    std::size_t read(std::uint8_t* buffer, std::size_t size) override
-    {
-        const std::size_t n = std::min(size, d_.size() - pos_);
-        std::memcpy(buffer, d_.data() + pos_, n);
-        pos_ += n;
-        return n;
-    }
-
-private:
-    const Bytes& d_;
-    std::size_t pos_ = 0;
-};
-
-class MemorySink : public ByteSink {
-public:
-    bool write(const std::uint8_t* data, std::size_t size) override
-    {
-        out.insert(out.end(), data, data + size);
-        return true;
-    }
-    Bytes out;
-};
-
 Bytes decode(const Bytes& stream, std::uint16_t crc, DecodeResult* result = nullptr)
 {
     MemorySource in(stream);
@@ -50,20 +22,11 @@ Bytes decode(const Bytes& stream, std::uint16_t crc, DecodeResult* result = null
     const auto r = lzhufDecode(in, out, crc);
     if (result)
         *result = r;
-    return out.out;
+    return out.bytes;
 }
 
-void writeFile(const std::filesystem::path& p, const Bytes& data)
-{
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
-Bytes readFile(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testfiles::readBytes;
+using testfiles::writeAll;
 
 // MSB-first bits, as the decoder takes them.
 struct Bits {
@@ -241,7 +204,7 @@ protected:
     }
     void writePacked(const std::string& diskName, const Bytes& data, const std::string& stored)
     {
-        writeFile(source() / diskName, *tools::packFile(data, stored));
+        writeAll(source() / diskName, *tools::packFile(data, stored));
     }
 };
 
@@ -252,7 +215,7 @@ TEST_F(ExpandFile, WritesTheStoredNameWhateverTheDiskName)
     const auto r = expandFile(source() / "README.TX$", target());
     EXPECT_EQ(r.status, PlaceStatus::Done);
     EXPECT_EQ(r.storedName, "README.TXT");
-    EXPECT_EQ(readFile(target() / "README.TXT"), data);
+    EXPECT_EQ(readBytes(target() / "README.TXT"), data);
     EXPECT_FALSE(std::filesystem::exists(target() / "README.TX$"));
 }
 
@@ -268,7 +231,7 @@ TEST_F(ExpandFile, CrcMismatchIsReportedAndTheOutputKept)
 {
     auto packed = *tools::packFile(textBytes(3000), "A.TXT");
     packed[kCrcOffset] ^= 0x01;
-    writeFile(source() / "A.TX$", packed);
+    writeAll(source() / "A.TX$", packed);
     const auto r = expandFile(source() / "A.TX$", target());
     EXPECT_EQ(r.status, PlaceStatus::Damaged);
     EXPECT_TRUE(std::filesystem::exists(target() / "A.TXT"));
@@ -282,7 +245,7 @@ TEST_F(ExpandFile, StoredNamesThatLeaveTheTargetAreRefused)
         auto bytes = formatHeader(h);
         Bytes file(bytes.begin(), bytes.end());
         file.push_back(0x55);
-        writeFile(source() / "EVIL.EX$", file);
+        writeAll(source() / "EVIL.EX$", file);
         const auto r = expandFile(source() / "EVIL.EX$", target());
         EXPECT_EQ(r.status, PlaceStatus::BadStoredName);
     }
@@ -291,19 +254,19 @@ TEST_F(ExpandFile, StoredNamesThatLeaveTheTargetAreRefused)
     // A length byte above twelve is no header at all.
     Bytes file(kHeaderSize, 'A');
     file[0] = 13;
-    writeFile(source() / "LONG.EX$", file);
+    writeAll(source() / "LONG.EX$", file);
     EXPECT_EQ(expandFile(source() / "LONG.EX$", target()).status, PlaceStatus::Damaged);
-    writeFile(source() / "SHORT.EX$", Bytes{3, 'A', 'B'});
+    writeAll(source() / "SHORT.EX$", Bytes{3, 'A', 'B'});
     EXPECT_EQ(expandFile(source() / "SHORT.EX$", target()).status, PlaceStatus::Damaged);
 }
 
 TEST_F(ExpandFile, PlainCopyOfSeveralBlocksArrivesByteForByte)
 {
     const auto data = randomBytes(200001, 3);
-    writeFile(source() / "BIG.DAT", data);
+    writeAll(source() / "BIG.DAT", data);
     const auto r = copyPlainFile(source() / "BIG.DAT", target() / "BIG.DAT");
     EXPECT_EQ(r.status, PlaceStatus::Done);
-    EXPECT_EQ(readFile(target() / "BIG.DAT"), data);
+    EXPECT_EQ(readBytes(target() / "BIG.DAT"), data);
     EXPECT_EQ(copyPlainFile(source() / "NONE", target() / "NONE").status, PlaceStatus::SourceMissing);
     EXPECT_EQ(copyPlainFile(source() / "BIG.DAT", target() / "no" / "dir").status, PlaceStatus::TargetFailed);
 }
@@ -312,7 +275,7 @@ TEST_F(ExpandFile, AFullDiskIsAWriteError)
 {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    writeFile(source() / "BIG.DAT", randomBytes(100000, 4));
+    writeAll(source() / "BIG.DAT", randomBytes(100000, 4));
     const auto r = copyPlainFile(source() / "BIG.DAT", "/dev/full");
     EXPECT_EQ(r.status, PlaceStatus::WriteError);
     EXPECT_EQ(r.errorNumber, ENOSPC);

@@ -1,3 +1,4 @@
+#include "Files.h"
 #include "platform/InstallProgramStart.h"
 #include "platform/ProgramManager.h"
 #include "support/TempDir.h"
@@ -6,19 +7,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <thread>
 
 namespace lumora::platform {
 namespace {
 
-std::string readAll(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using installer::testfiles::readAll;
 
 // Points the XDG directories into a private temporary directory.
 class Desktop : public ::testing::Test {

@@ -5,7 +5,6 @@
 #include "installer/LzhufTree.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 
 namespace lumora::tools {
@@ -191,38 +190,12 @@ bool endsInTime(const std::vector<std::uint64_t>& ends)
     return endsInTime(ends, bytes) || endsInTime(ends, bytes + 1);
 }
 
-class MemorySource : public installer::ByteSource {
-public:
-    explicit MemorySource(const std::vector<std::uint8_t>& d) : d_(d) {}
-    std::size_t read(std::uint8_t* buffer, std::size_t size) override
-    {
-        const std::size_t n = std::min(size, d_.size() - pos_);
-        std::memcpy(buffer, d_.data() + pos_, n);
-        pos_ += n;
-        return n;
-    }
-
-private:
-    const std::vector<std::uint8_t>& d_;
-    std::size_t pos_ = 0;
-};
-
-class MemorySink : public installer::ByteSink {
-public:
-    bool write(const std::uint8_t* data, std::size_t size) override
-    {
-        out.insert(out.end(), data, data + size);
-        return true;
-    }
-    std::vector<std::uint8_t> out;
-};
-
 bool decodesTo(const std::vector<std::uint8_t>& stream, const std::vector<std::uint8_t>& data, std::uint16_t crc)
 {
-    MemorySource in(stream);
-    MemorySink out;
+    installer::MemorySource in(stream);
+    installer::MemorySink out;
     const auto r = installer::lzhufDecode(in, out, crc);
-    return r.crcMatches && out.out == data;
+    return r.crcMatches && out.bytes == data;
 }
 
 // The stream of the tokens, with the extra byte when it needs one.
