@@ -3,6 +3,7 @@
 // temporary target.
 #include "Files.h"
 #include "LzhufPack.h"
+#include "TestApp.h"
 #include "installer/gui/InstallDialogs.h"
 #include "installer/gui/InstallWindow.h"
 #include "platform/InstallWindowServer.h"
@@ -25,14 +26,7 @@ using lumora::testing::TempDir;
 using testfiles::readAll;
 using testfiles::writeAll;
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "install";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+using testing::app;
 
 struct ScriptedDialogs : InstallDialogs {
     std::optional<std::string> installDirectory(const std::string& product, const std::string& dir) override
