@@ -557,18 +557,19 @@ void UnitsWindow::addUnit()
         showMessage("You have reached the limit on units.", "Add Unit", MsgIcon::Exclamation);
         return;
     }
-    UnitDialog dialog(ctx_.table, ctx_.types, ctx_.states, ctx_.config, ctx_.sink.baseHouseCode(),
-                      UnitDialogMode::Add, ctx_.loadIconFile, ctx_.chooseIconFile, this);
-    dialog.exec();
-    afterUnitDialog(dialog.storedAddress());
+    editUnit(UnitDialogMode::Add);
 }
 
 void UnitsWindow::changeUnit()
 {
-    if (!ctx_.table.current())
-        return;
-    UnitDialog dialog(ctx_.table, ctx_.types, ctx_.states, ctx_.config, ctx_.sink.baseHouseCode(),
-                      UnitDialogMode::Change, ctx_.loadIconFile, ctx_.chooseIconFile, this);
+    if (ctx_.table.current())
+        editUnit(UnitDialogMode::Change);
+}
+
+void UnitsWindow::editUnit(UnitDialogMode mode)
+{
+    UnitDialog dialog(ctx_.table, ctx_.types, ctx_.states, ctx_.config, ctx_.sink.baseHouseCode(), mode,
+                      ctx_.loadIconFile, ctx_.chooseIconFile, this);
     dialog.exec();
     afterUnitDialog(dialog.storedAddress());
 }

@@ -6,6 +6,7 @@
 
 #include "core/ConfigStore.h"
 #include "units/UnitCommands.h"
+#include "units/UnitDialogModel.h"
 #include "units/UnitState.h"
 #include "units/UnitTable.h"
 #include "units/UnitsLayout.h"
@@ -108,6 +109,7 @@ private:
     void addUnit();
     void deleteUnit();
     void changeUnit();
+    void editUnit(UnitDialogMode mode);
     void moveCurrentBefore(int target);
     bool inputLocked() const;
     QWidget* placementWindow() const;
