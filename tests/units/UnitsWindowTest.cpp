@@ -266,6 +266,88 @@ TEST(UnitsWindow, CloseMinimizesAndPlacementIsSaved)
     f.window->setParent(nullptr);
 }
 
+TEST(UnitsWindow, PlacementIsRestored)
+{
+    WindowFixture f;
+    f.config.writeString(szSec_options, KEY_UnitsWindow, std::string_view("I 30 40 330 240"));
+    QMdiArea area;
+    area.resize(600, 400);
+    area.show();
+    QMdiSubWindow* sub = area.addSubWindow(f.window.get());
+    sub->show();
+    f.window->restorePlacement();
+    QApplication::processEvents();
+    EXPECT_TRUE(sub->isMinimized());
+    f.window->savePlacement();
+    EXPECT_EQ(f.config.readString(szSec_options, KEY_UnitsWindow, ""), "I 30 40 330 240");
+    sub->setWidget(nullptr);
+    f.window->setParent(nullptr);
+}
+
+TEST(UnitsWindow, AllLampsDimFromBaseAndAnyMenus)
+{
+    for (int id : {unitcmd::AllLampsDimBase0 + 8, unitcmd::AllLampsDimAny0 + 8}) {
+        WindowFixture f("[Units]\nA1=\nA2=\nA3=\nB3=\n[A1]\nTYPE=Lamp\n[A2]\nTYPE=Fan\n[A3]\nTYPE=DeskLamp\n"
+                        "[B3]\nTYPE=Lamp\n");
+        f.sink->base = 0;
+        f.sink->anyHouse = 0;
+        f.window->handleCommand(id);
+        QApplication::processEvents();
+        EXPECT_EQ(levelPercent(f.states.trackedLevel(0, 1)), 50) << id;
+        EXPECT_EQ(levelPercent(f.states.trackedLevel(0, 3)), 50) << id;
+        EXPECT_TRUE(f.states.isOn(0, 3)) << id;
+        EXPECT_FALSE(f.states.isOn(0, 2)) << id;
+        EXPECT_FALSE(f.states.isOn(1, 3)) << id;
+    }
+}
+
+TEST(UnitsWindow, RightDoubleClickChangesThatUnit)
+{
+    WindowFixture f;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* d = QApplication::activeModalWidget()) {
+            title = d->windowTitle();
+            d->findChild<QPushButton*>("id2")->click();
+        }
+    });
+    QTest::mouseDClick(f.viewport(), Qt::RightButton, {}, f.centreOf(1));
+    EXPECT_EQ(title, "Change an X10 Unit");
+    EXPECT_EQ(f.table.currentIndex(), 1);
+    QTest::mouseDClick(f.viewport(), Qt::RightButton, {}, QPoint(390, 290));
+    EXPECT_EQ(f.table.currentIndex(), 1) << "no unit: nothing";
+}
+
+struct DropWindow : QWidget, UnitDropTarget {
+    int unit = -1;
+    QPoint point;
+    void unitDrop(int unitIndex, const QPoint& clientPoint) override
+    {
+        unit = unitIndex;
+        point = clientPoint;
+    }
+    QWidget* unitDropClient() override { return this; }
+};
+
+TEST(UnitsWindow, DraggedUnitReachesTheWindowUnderThePoint)
+{
+    testing::ScriptedMessages messages;
+    app();
+    DropWindow target;
+    target.setGeometry(100, 100, 200, 150);
+    target.show();
+    QApplication::processEvents();
+    QWidget* child = new QWidget(&target);
+    child->setGeometry(20, 20, 50, 50);
+    child->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(routeUnitDrop(4, target.mapToGlobal(QPoint(30, 30))));
+    EXPECT_EQ(target.unit, 4);
+    EXPECT_EQ(target.point, QPoint(30, 30));
+    EXPECT_FALSE(routeUnitDrop(4, QPoint(5000, 5000)));
+    EXPECT_EQ(messages.beeps, 1);
+}
+
 TEST(UnitDialogWidget, AddThreeThenCancel)
 {
     testing::UnitsFixture f;

@@ -479,6 +479,23 @@ int UnitsWindow::savePlacement()
     return 1;
 }
 
+void UnitsWindow::restorePlacement()
+{
+    QWidget* w = placementWindow();
+    const QWidget* area = w->parentWidget();
+    const QSize space = area ? area->size() : QSize(1024, 768);
+    const Placement p = readPlacement(ctx_.config.readString(szSec_options, KEY_UnitsWindow), space.width(),
+                                      space.height(), false);
+    if (p.hasPosition)
+        w->move(p.left, p.top);
+    if (p.hasSize)
+        w->resize(p.width, p.height);
+    if (p.hasPosition || p.hasSize)
+        normalGeometry_ = w->geometry();
+    if (p.state == ShowState::Minimized)
+        w->showMinimized();
+}
+
 bool UnitsWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::ParentChange) {

@@ -67,6 +67,9 @@ public:
     void unitStateChanged(int unitIndex);
     // UM_SAVEPLACEMENT: writes Options/UnitsWindow; returns 1.
     int savePlacement();
+    // At start-up, once the window sits in its MDI sub-window: the placement
+    // from Options/UnitsWindow (absent: the platform's default).
+    void restorePlacement();
     // Reads the table again, lays it out and repaints.
     void reloadUnits();
 
