@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 
 namespace lumora {
 namespace {
@@ -156,6 +157,30 @@ TEST(Pty, PortsThatCannotBeUsed)
     EXPECT_EQ(rig.messages.texts(), (std::vector<std::string>{
                                         "Cannot open COM port, running in demo mode",
                                         "Cannot set port parameters "}));
+}
+
+TEST(Pty, SimulatorLogsFramesAndShrugsOffBadInput)
+{
+    testing::TempDir logDir(false);
+    const auto logPath = logDir / "frames.log";
+    testing::Cp290SimProcess sim({"--fast", "--log", logPath.string()});
+    Rig<PosixSerialChannel> rig(sim);
+    ASSERT_TRUE(rig.link.openPort(0));
+    for (const char* line : {"report", "report Z9 on", "\x01\xff garbage", "silent maybe"})
+        sim.send(line);
+    for (std::uint8_t b : testing::frameBytes({0x01, 0x02, 0x60, 0x00, 0x80, 0x00}))  // bad checksum
+        rig.link.writeByte(b);
+    rig.link.requestStatus();
+    ASSERT_TRUE(rig.pump([&] { return rig.link.idle(); }, 3000));
+    EXPECT_TRUE(rig.messages.shown.empty());
+
+    std::ifstream log(logPath);
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find("01 02 60 00 80 00  (bad checksum, ignored)"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF 04  (status request)"),
+              std::string::npos)
+        << text.str();
 }
 
 // About 26 seconds: 1,552 bytes at the real pace.
