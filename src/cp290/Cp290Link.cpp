@@ -457,7 +457,8 @@ void Cp290Link::handleStatus()
     if (answer.powerLost)
         showMessage("The CP290 lost power and all timer events were lost", "Initialization",
                     MsgIcon::Exclamation);
-    if (!config_.readString(SEC_INTERFACE, KEY_BASE))
+    const auto base = config_.readString(SEC_INTERFACE, KEY_BASE);
+    if (!base || base->empty())
         config_.writeString(SEC_INTERFACE, KEY_BASE, std::string(1, houseLetter(baseHouse_)));
     if (hooks_.startPendingAutoDownload)
         hooks_.startPendingAutoDownload();

@@ -86,6 +86,7 @@ public:
     // Cp290Link::handleAnswer(lParam).
     virtual void postAnswer(long lParam) = 0;
     // true: capture the mouse, hourglass, refuse input. false: release, arrow.
+    // Called only when the state changes (Cp290Link::setBusy).
     virtual void setBusy(bool busy) = 0;
     virtual void notifyRequesterTimeout(Requester requester) = 0;
     // A report that followed a download's immediate command is waiting to be
@@ -178,6 +179,10 @@ public:
     void startWait(LinkState state, int ms);
     // LinkState Idle, arrow cursor, mouse released.
     void endWait();
+    // The hourglass and input lock. Everyone switches it through here, so
+    // that the host hears of each change once (an override cursor stacks).
+    void setBusy(bool busy);
+    bool busy() const { return busy_; }
     // Port notification: only the flag words 1 (received data) and 4 (port
     // event) run the dispatcher.
     void onCommNotify(unsigned flags);
@@ -232,7 +237,6 @@ public:
 
 private:
     void writeFrame(std::span<const std::uint8_t> frame);
-    void setBusy(bool busy);
     // One step of the dispatcher; true when it consumed bytes.
     bool dispatchOnce(int queued);
     void advanceSlot();

@@ -35,6 +35,8 @@ ChannelOpen PosixSerialChannel::open(const std::string& devicePath)
         ::close(fd);
         return ChannelOpen::CannotConfigure;
     }
+    // Whatever the device sent before the port was ours is no answer to us.
+    ::tcflush(fd, TCIOFLUSH);
     fd_ = fd;
     queue_.clear();
     return ChannelOpen::Ok;
@@ -91,8 +93,14 @@ bool PosixSerialChannel::fill()
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return true;
-        // EIO (the other end of a pseudo-terminal closed, an adapter pulled)
-        // or end of file.
+        if (n == 0) {
+            // With VMIN and VTIME at 0 an empty read is the normal "nothing
+            // waiting"; a hang-up (the far end of a pseudo-terminal closed, an
+            // adapter pulled) shows in the poll flags.
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+                return true;
+        }
         lose();
         return false;
     }
