@@ -34,7 +34,11 @@ Cp290Link::Cp290Link(ByteChannel& channel, LinkHost& host, ConfigStore& config)
 
 bool Cp290Link::openPort(int index)
 {
-    const std::string path = comDevicePath(config_, index);
+    return openDevice(comDevicePath(config_, index), index);
+}
+
+bool Cp290Link::openDevice(const std::string& path, int index)
+{
     const ChannelOpen result = path.empty() ? ChannelOpen::CannotOpen : channel_.open(path);
     if (result == ChannelOpen::Ok) {
         handle_ = static_cast<std::int16_t>(index);

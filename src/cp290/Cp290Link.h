@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 
 namespace lumora {
 
@@ -155,6 +156,9 @@ public:
     // Port. openPort shows its own failure message and leaves demo mode on
     // failure; it does not close an open port (the caller does that first).
     bool openPort(int index);
+    // The same for a device named directly (lumoractl --device); index is
+    // the port index recorded on success.
+    bool openDevice(const std::string& path, int index);
     void closePort();
     std::int16_t portHandle() const { return handle_; }
     bool portOpen() const { return handle_ >= 0; }
