@@ -166,38 +166,47 @@ int finishExchange(CliSession& session, int timeoutMs)
     return kExitOk;
 }
 
-int cmdStatus(const Invocation& inv, const CommandInfo& info)
+// Opens X10.INI and the device, then runs the command's exchange.
+template <typename Exchange>
+int withDevice(const Invocation& inv, const CommandInfo& info, Exchange exchange)
 {
-    if (!inv.args.empty())
-        return usage(info, "status takes no arguments");
     auto config = openConfig(inv);
     MessageCapture messages;
     CliSession session(*config);
     if (auto code = openSession(inv, info, *config, session))
         return *code;
-    // The clock dialog's road reads the answer without the start-up's
-    // power-loss box and without writing "Base".
-    std::optional<StatusAnswer> answer;
-    Cp290Link& link = session.link();
-    link.hooks().openClockDialog = [&] { answer = link.readStatusForClockDialog(); };
-    link.setClockDialogFlag(true);
-    link.requestStatus();
-    session.pumpUntil([&] { return answer.has_value(); }, cp290wait::Status + kLoopSlackMs);
-    link.setClockDialogFlag(false);
-    if (!answer)
-        return kExitFailed;
-    if (!answer->readable) {
-        std::fprintf(stderr, "lumoractl: the CP290's status answer could not be read\n");
-        return kExitFailed;
-    }
-    static constexpr const char* kDays[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-    int day = 0;
-    while (day < 6 && !(link.clock().dayMask & (1 << day)))
-        ++day;
-    std::printf("clock %s %02d:%02d\n", kDays[day], link.clock().hour, link.clock().minute);
-    std::printf("base %c\n", houseLetter(link.baseHouse()));
-    std::printf("power %s\n", answer->powerLost ? "lost" : "ok");
-    return kExitOk;
+    return exchange(*config, session, messages);
+}
+
+int cmdStatus(const Invocation& inv, const CommandInfo& info)
+{
+    if (!inv.args.empty())
+        return usage(info, "status takes no arguments");
+    return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
+        // The clock dialog's road reads the answer without the start-up's
+        // power-loss box and without writing "Base".
+        std::optional<StatusAnswer> answer;
+        Cp290Link& link = session.link();
+        link.hooks().openClockDialog = [&] { answer = link.readStatusForClockDialog(); };
+        link.setClockDialogFlag(true);
+        link.requestStatus();
+        session.pumpUntil([&] { return answer.has_value(); }, cp290wait::Status + kLoopSlackMs);
+        link.setClockDialogFlag(false);
+        if (!answer)
+            return kExitFailed;
+        if (!answer->readable) {
+            std::fprintf(stderr, "lumoractl: the CP290's status answer could not be read\n");
+            return kExitFailed;
+        }
+        static constexpr const char* kDays[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+        int day = 0;
+        while (day < 6 && !(link.clock().dayMask & (1 << day)))
+            ++day;
+        std::printf("clock %s %02d:%02d\n", kDays[day], link.clock().hour, link.clock().minute);
+        std::printf("base %c\n", houseLetter(link.baseHouse()));
+        std::printf("power %s\n", answer->powerLost ? "lost" : "ok");
+        return kExitOk;
+    });
 }
 
 int cmdClock(const Invocation& inv, const CommandInfo& info)
@@ -229,14 +238,11 @@ int cmdClock(const Invocation& inv, const CommandInfo& info)
         minute = *m;
         day = *d;
     }
-    auto config = openConfig(inv);
-    MessageCapture messages;
-    CliSession session(*config);
-    if (auto code = openSession(inv, info, *config, session))
-        return *code;
-    session.link().setClock(hour, minute, static_cast<std::uint8_t>(1 << day));
-    session.link().startWait(LinkState::AwaitAck, cp290wait::Ack);
-    return finishExchange(session, cp290wait::Ack);
+    return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
+        session.link().setClock(hour, minute, static_cast<std::uint8_t>(1 << day));
+        session.link().startWait(LinkState::AwaitAck, cp290wait::Ack);
+        return finishExchange(session, cp290wait::Ack);
+    });
 }
 
 int cmdDirect(const Invocation& inv, const CommandInfo& info)
@@ -273,29 +279,23 @@ int cmdDirect(const Invocation& inv, const CommandInfo& info)
         house = address->house;
         mask = static_cast<UnitMask>(mask | unitBit(address->unit));
     }
-    auto config = openConfig(inv);
-    MessageCapture messages;
-    CliSession session(*config);
-    if (auto code = openSession(inv, info, *config, session))
-        return *code;
-    int requester = 0;
-    session.link().sendUnitCommand(&requester, id, *house, mask, level);
-    return finishExchange(session, cp290wait::LongCommand);
+    return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
+        int requester = 0;
+        session.link().sendUnitCommand(&requester, id, *house, mask, level);
+        return finishExchange(session, cp290wait::LongCommand);
+    });
 }
 
 int cmdAllUnits(const Invocation& inv, const CommandInfo& info)
 {
     if (inv.args.size() != 1 || !parseHouse(inv.args[0]))
         return usage(info, "give one house code A..P");
-    auto config = openConfig(inv);
-    MessageCapture messages;
-    CliSession session(*config);
-    if (auto code = openSession(inv, info, *config, session))
-        return *code;
-    int requester = 0;
-    const int id = std::string(info.name) == "all-on" ? kIdAllOn : kIdAllOff;
-    session.link().sendUnitCommand(&requester, id, *parseHouse(inv.args[0]), kAllUnits, 0);
-    return finishExchange(session, cp290wait::LongCommand);
+    return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
+        int requester = 0;
+        const int id = std::string(info.name) == "all-on" ? kIdAllOn : kIdAllOff;
+        session.link().sendUnitCommand(&requester, id, *parseHouse(inv.args[0]), kAllUnits, 0);
+        return finishExchange(session, cp290wait::LongCommand);
+    });
 }
 
 int cmdBase(const Invocation& inv, const CommandInfo& info)
@@ -307,18 +307,15 @@ int cmdBase(const Invocation& inv, const CommandInfo& info)
     if (!yes)
         return usage(info, "setting the base house code erases every event in the CP290; add --yes");
     const HouseCode house = *parseHouse(args[0]);
-    auto config = openConfig(inv);
-    MessageCapture messages;
-    CliSession session(*config);
-    if (auto code = openSession(inv, info, *config, session))
-        return *code;
-    session.link().setBaseHouse(house);
-    session.link().setBaseHouseCode(house);
-    session.link().startWait(LinkState::AwaitAck, cp290wait::Ack);
-    const int code = finishExchange(session, cp290wait::Ack);
-    if (code == kExitOk)
-        config->writeString(SEC_INTERFACE, KEY_BASE, std::string(1, houseLetter(house)));
-    return code;
+    return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
+        session.link().setBaseHouse(house);
+        session.link().setBaseHouseCode(house);
+        session.link().startWait(LinkState::AwaitAck, cp290wait::Ack);
+        const int code = finishExchange(session, cp290wait::Ack);
+        if (code == kExitOk)
+            config.writeString(SEC_INTERFACE, KEY_BASE, std::string(1, houseLetter(house)));
+        return code;
+    });
 }
 
 int cmdTest(const Invocation& inv, const CommandInfo& info)
@@ -329,17 +326,14 @@ int cmdTest(const Invocation& inv, const CommandInfo& info)
         return usage(info, "test takes only --yes");
     if (!yes)
         return usage(info, "the self-test erases every event in the CP290; add --yes");
-    auto config = openConfig(inv);
-    MessageCapture messages;
-    CliSession session(*config);
-    if (auto code = openSession(inv, info, *config, session))
-        return *code;
-    session.link().runDiagnostics();
-    session.pumpUntil([&] { return !session.link().diagnosticsRunning() && session.link().idle(); },
-                      cp290wait::Diagnostics + 4 * cp290wait::DiagnosticsAgain);
-    if (session.timedOut() || session.link().diagnosticsRunning())
-        return kExitFailed;
-    return messages.last && messages.last->text == "The CP290 passed diagnostics" ? kExitOk : kExitFailed;
+    return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
+        session.link().runDiagnostics();
+        session.pumpUntil([&] { return !session.link().diagnosticsRunning() && session.link().idle(); },
+                          cp290wait::Diagnostics + 4 * cp290wait::DiagnosticsAgain);
+        if (session.timedOut() || session.link().diagnosticsRunning())
+            return kExitFailed;
+        return messages.last && messages.last->text == "The CP290 passed diagnostics" ? kExitOk : kExitFailed;
+    });
 }
 
 int cmdMonitor(const Invocation& inv, const CommandInfo& info)
@@ -357,26 +351,23 @@ int cmdMonitor(const Invocation& inv, const CommandInfo& info)
         return usage(info, "--count takes a number from 1");
     if (secondsText && !(seconds = parseIntInRange(*secondsText, 1, 100000000)))
         return usage(info, "--seconds takes a number from 1");
-    auto config = openConfig(inv);
-    MessageCapture messages;
-    CliSession session(*config);
-    if (auto code = openSession(inv, info, *config, session))
-        return *code;
-    session.decoder().stamps.date = date;
-    session.decoder().stamps.time = time;
-    g_stop = 0;
-    std::signal(SIGINT, [](int) { g_stop = 1; });
-    std::signal(SIGTERM, [](int) { g_stop = 1; });
-    const int limitMs = seconds ? *seconds * 1000 : 0x7FFFFFFF;
-    session.pumpUntil([&] { return g_stop || (count && session.linesShown() >= *count) || !session.link().portOpen(); },
-                      limitMs);
-    if (!session.link().portOpen()) {
-        std::fprintf(stderr, "lumoractl: the CP290's port went away\n");
-        return kExitFailed;
-    }
-    if (count && session.linesShown() < *count)
-        return kExitFailed;
-    return kExitOk;
+    return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
+        session.decoder().stamps.date = date;
+        session.decoder().stamps.time = time;
+        g_stop = 0;
+        std::signal(SIGINT, [](int) { g_stop = 1; });
+        std::signal(SIGTERM, [](int) { g_stop = 1; });
+        const int limitMs = seconds ? *seconds * 1000 : 0x7FFFFFFF;
+        session.pumpUntil([&] { return g_stop || (count && session.linesShown() >= *count) || !session.link().portOpen(); },
+                          limitMs);
+        if (!session.link().portOpen()) {
+            std::fprintf(stderr, "lumoractl: the CP290's port went away\n");
+            return kExitFailed;
+        }
+        if (count && session.linesShown() < *count)
+            return kExitFailed;
+        return kExitOk;
+    });
 }
 
 std::optional<CalendarDay> parseDate(const std::string& text, std::optional<bool> dst)
