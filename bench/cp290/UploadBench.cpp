@@ -7,6 +7,7 @@
 #include "core/ConfigStore.h"
 #include "core/Messages.h"
 #include "cp290/Cp290Link.h"
+#include "cp290/PollingLinkHost.h"
 #include "cp290/PosixSerialChannel.h"
 #include "support/Cp290SimProcess.h"
 #include "support/TempDir.h"
@@ -16,23 +17,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <optional>
 #include <vector>
 
 namespace {
 
 using namespace lumora;
 using Clock = std::chrono::steady_clock;
-
-struct BenchHost : LinkHost {
-    void startTimer1(int ms) override { deadline = Clock::now() + std::chrono::milliseconds(ms); }
-    void killTimer1() override { deadline.reset(); }
-    void postAnswer(long lParam) override { posted.push_back(lParam); }
-    void setBusy(bool) override {}
-    void notifyRequesterTimeout(Requester) override {}
-    std::optional<Clock::time_point> deadline;
-    std::vector<long> posted;
-};
 
 struct CountingTarget : UploadTarget {
     void setRecordByte(int, int, std::uint8_t) override { ++bytes; }
@@ -57,7 +47,7 @@ bool runOnce(double& elapsed, double& wire, double& cpu)
     ConfigStore config = ConfigStore::x10Ini();
     config.writeString(SEC_DEVICES, "COM1", std::string_view(sim.slavePath()));
     PosixSerialChannel channel;
-    BenchHost host;
+    PollingLinkHost host;
     CountingTarget target;
     Cp290Link link(channel, host, config);
     link.setUploadTarget(&target);
@@ -78,27 +68,20 @@ bool runOnce(double& elapsed, double& wire, double& cpu)
     const double cpu0 = cpuSeconds();
     const auto t0 = Clock::now();
     link.requestEventUpload();
-    while (results.size() < 2) {
-        channel.poll(20);
-        if (host.deadline && Clock::now() >= *host.deadline)
-            link.onTimer1();
-        auto posted = std::move(host.posted);
-        host.posted.clear();
-        for (long l : posted)
-            link.handleAnswer(l);
-        if (link.idle() && results.size() < 2)
-            return false;  // timed out
-    }
+    if (!host.runUntil(link, channel, [&] { return results.size() == 2 || link.idle(); }, 60000)
+        || results.size() < 2)
+        return false;  // timed out
     elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
     cpu = cpuSeconds() - cpu0;
     if (results[0] != 128 || results[1] != 0) {
         std::fprintf(stderr, "upload results %ld %ld\n", results[0], results[1]);
         return false;
     }
-    // Header, 128 slots of 8 bytes and the checksum; header, 256 cells of 2
-    // bytes and the checksum.
-    const int received = (7 + 128 * 8 + 1) + (7 + 256 * 2 + 1);
-    wire = received * 10.0 / 600.0;
+    // The two request frames (sixteen 0xFF and the command each), then the
+    // event stream (header, 128 slots of 8 bytes, checksum) and the
+    // auxiliary stream (header, 256 cells of 2 bytes, checksum).
+    const int crossed = 2 * 17 + (7 + 128 * 8 + 1) + (7 + 256 * 2 + 1);
+    wire = crossed * 10.0 / 600.0;
     return true;
 }
 

@@ -34,7 +34,11 @@ Cp290Link::Cp290Link(ByteChannel& channel, LinkHost& host, ConfigStore& config)
 
 bool Cp290Link::openPort(int index)
 {
-    const std::string path = comDevicePath(config_, index);
+    return openDevice(comDevicePath(config_, index), index);
+}
+
+bool Cp290Link::openDevice(const std::string& path, int index)
+{
     const ChannelOpen result = path.empty() ? ChannelOpen::CannotOpen : channel_.open(path);
     if (result == ChannelOpen::Ok) {
         handle_ = static_cast<std::int16_t>(index);
@@ -457,7 +461,8 @@ void Cp290Link::handleStatus()
     if (answer.powerLost)
         showMessage("The CP290 lost power and all timer events were lost", "Initialization",
                     MsgIcon::Exclamation);
-    if (!config_.readString(SEC_INTERFACE, KEY_BASE))
+    const auto base = config_.readString(SEC_INTERFACE, KEY_BASE);
+    if (!base || base->empty())
         config_.writeString(SEC_INTERFACE, KEY_BASE, std::string(1, houseLetter(baseHouse_)));
     if (hooks_.startPendingAutoDownload)
         hooks_.startPendingAutoDownload();

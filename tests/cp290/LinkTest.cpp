@@ -121,6 +121,7 @@ TEST_F(Link, StatusAnswerStoresClockAndBaseHouse)
 TEST_F(Link, BaseIsWrittenOnlyWhenAbsent)
 {
     open();
+    config.writeString(SEC_INTERFACE, KEY_BASE, std::string_view(""));  // "Base=" holds no value
     link.requestStatus();
     channel.feed(statusAnswer(0x01, 0, 0, 1, 0x20));  // C
     host.deliver(link);

@@ -479,6 +479,23 @@ int UnitsWindow::savePlacement()
     return 1;
 }
 
+void UnitsWindow::restorePlacement()
+{
+    QWidget* w = placementWindow();
+    const QWidget* area = w->parentWidget();
+    const QSize space = area ? area->size() : QSize(1024, 768);
+    const Placement p = readPlacement(ctx_.config.readString(szSec_options, KEY_UnitsWindow), space.width(),
+                                      space.height(), false);
+    if (p.hasPosition)
+        w->move(p.left, p.top);
+    if (p.hasSize)
+        w->resize(p.width, p.height);
+    if (p.hasPosition || p.hasSize)
+        normalGeometry_ = w->geometry();
+    if (p.state == ShowState::Minimized)
+        w->showMinimized();
+}
+
 bool UnitsWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::ParentChange) {
@@ -557,18 +574,19 @@ void UnitsWindow::addUnit()
         showMessage("You have reached the limit on units.", "Add Unit", MsgIcon::Exclamation);
         return;
     }
-    UnitDialog dialog(ctx_.table, ctx_.types, ctx_.states, ctx_.config, ctx_.sink.baseHouseCode(),
-                      UnitDialogMode::Add, ctx_.loadIconFile, ctx_.chooseIconFile, this);
-    dialog.exec();
-    afterUnitDialog(dialog.storedAddress());
+    editUnit(UnitDialogMode::Add);
 }
 
 void UnitsWindow::changeUnit()
 {
-    if (!ctx_.table.current())
-        return;
-    UnitDialog dialog(ctx_.table, ctx_.types, ctx_.states, ctx_.config, ctx_.sink.baseHouseCode(),
-                      UnitDialogMode::Change, ctx_.loadIconFile, ctx_.chooseIconFile, this);
+    if (ctx_.table.current())
+        editUnit(UnitDialogMode::Change);
+}
+
+void UnitsWindow::editUnit(UnitDialogMode mode)
+{
+    UnitDialog dialog(ctx_.table, ctx_.types, ctx_.states, ctx_.config, ctx_.sink.baseHouseCode(), mode,
+                      ctx_.loadIconFile, ctx_.chooseIconFile, this);
     dialog.exec();
     afterUnitDialog(dialog.storedAddress());
 }

@@ -6,6 +6,7 @@
 
 #include "core/ConfigStore.h"
 #include "units/UnitCommands.h"
+#include "units/UnitDialogModel.h"
 #include "units/UnitState.h"
 #include "units/UnitTable.h"
 #include "units/UnitsLayout.h"
@@ -66,6 +67,9 @@ public:
     void unitStateChanged(int unitIndex);
     // UM_SAVEPLACEMENT: writes Options/UnitsWindow; returns 1.
     int savePlacement();
+    // At start-up, once the window sits in its MDI sub-window: the placement
+    // from Options/UnitsWindow (absent: the platform's default).
+    void restorePlacement();
     // Reads the table again, lays it out and repaints.
     void reloadUnits();
 
@@ -108,6 +112,7 @@ private:
     void addUnit();
     void deleteUnit();
     void changeUnit();
+    void editUnit(UnitDialogMode mode);
     void moveCurrentBefore(int target);
     bool inputLocked() const;
     QWidget* placementWindow() const;

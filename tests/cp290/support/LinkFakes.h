@@ -20,16 +20,22 @@ using Bytes = std::vector<std::uint8_t>;
 // Sixteen 0xFF, then the rest: a frame to the device.
 inline Bytes frameBytes(const Bytes& rest)
 {
-    Bytes f(16, 0xFF);
-    f.insert(f.end(), rest.begin(), rest.end());
+    Bytes f;
+    f.reserve(16 + rest.size());
+    f.assign(16, 0xFF);
+    for (std::uint8_t b : rest)
+        f.push_back(b);
     return f;
 }
 
 // Six 0xFF, then the rest: an answer or report from the device.
 inline Bytes answerBytes(const Bytes& rest)
 {
-    Bytes f(6, 0xFF);
-    f.insert(f.end(), rest.begin(), rest.end());
+    Bytes f;
+    f.reserve(6 + rest.size());
+    f.assign(6, 0xFF);
+    for (std::uint8_t b : rest)
+        f.push_back(b);
     return f;
 }
 

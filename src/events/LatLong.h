@@ -1,0 +1,35 @@
+// What the Lat/Longitude dialog shows and accepts, decided without a window.
+#pragma once
+
+#include "events/Calendar.h"
+#include "events/SunTimes.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumora {
+
+// "%02d:%02d" texts of the six times beside the fixed "AM" and "PM" labels.
+struct LatLongDisplay {
+    std::string twilight;   // sunrise - 30
+    std::string dawn;       // sunrise - 15
+    std::string sunrise;
+    std::string sunset;     // on a 12-hour clock
+    std::string dusk;       // sunset + 15
+    std::string nightfall;  // sunset + 30
+    std::string zoneLabel;  // "Daylight" or "Standard"
+};
+
+LatLongDisplay latLongDisplay(const GeoPosition& position, const CalendarDay& day);
+LatLongDisplay latLongDisplay(const SunTimes& sun, bool daylightSaving);
+
+// A latitude or longitude field: at most its first 9 characters are read,
+// as a leading integer (no digits gives 0); empty or outside -180..180 is
+// refused.
+std::optional<int> parseLatLongField(std::string_view text);
+
+inline constexpr const char* kBadLatitude = "Missing or invalid Latitude";
+inline constexpr const char* kBadLongitude = "Missing or invalid Longitude";
+
+}  // namespace lumora
