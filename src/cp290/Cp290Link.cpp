@@ -1,6 +1,7 @@
 #include "cp290/Cp290Link.h"
 
 #include "core/ConfigKeys.h"
+#include "core/CommandIds.h"
 #include "core/ConfigStore.h"
 #include "core/Messages.h"
 #include "cp290/Cp290Frames.h"
@@ -13,12 +14,6 @@ namespace {
 
 constexpr const char* kNoResponse = "No response from X10, check COM Port (Interface Menu)";
 
-// Direct command ids of the menus.
-constexpr int kIdOn = 222;
-constexpr int kIdOff = 223;
-constexpr int kIdFade = 224;
-constexpr int kIdAllOn = 227;
-constexpr int kIdAllOff = 228;
 
 }  // namespace
 
@@ -505,9 +500,9 @@ void Cp290Link::sendUnitCommand(Requester requester, int commandId, HouseCode ho
         plix_->queue(commandId, house, mask, level + 1);
         return;
     }
-    const int id = commandId == kIdAllOn ? kIdOn : commandId == kIdAllOff ? kIdOff : commandId;
+    const int id = commandId == cmd::AllUnitsOnBase ? cmd::On : commandId == cmd::AllUnitsOffBase ? cmd::Off : commandId;
     const int function = (id + 4) % 16;
-    const bool longWait = commandId >= kIdFade && commandId <= kIdAllOff;
+    const bool longWait = commandId >= cmd::Fade && commandId <= cmd::AllUnitsOffBase;
     sendDirectAndWait(requester, function, house, mask, level,
                       longWait ? cp290wait::LongCommand : cp290wait::Ack);
 }

@@ -72,12 +72,12 @@ void MonitorModel::lineAdded()
 bool MonitorModel::toggle(int commandId)
 {
     switch (commandId) {
-    case monitorcmd::DateStamp: return decoder_.stamps.date = !decoder_.stamps.date;
-    case monitorcmd::TimeStamp: return decoder_.stamps.time = !decoder_.stamps.time;
-    case monitorcmd::ShowPlix: return options_.showPlix = !options_.showPlix;
-    case monitorcmd::ShowCp290: return options_.showCp290 = !options_.showCp290;
-    case monitorcmd::PlixBeep: return options_.plixBeep = !options_.plixBeep;
-    case monitorcmd::ClearScreen: clearScreen(); return false;
+    case cmd::DateStamp: return decoder_.stamps.date = !decoder_.stamps.date;
+    case cmd::TimeStamp: return decoder_.stamps.time = !decoder_.stamps.time;
+    case cmd::ShowPlix: return options_.showPlix = !options_.showPlix;
+    case cmd::ShowCp290: return options_.showCp290 = !options_.showCp290;
+    case cmd::PlixBeep: return options_.plixBeep = !options_.plixBeep;
+    case cmd::ClearScreen: clearScreen(); return false;
     default: return false;
     }
 }
@@ -85,11 +85,11 @@ bool MonitorModel::toggle(int commandId)
 bool MonitorModel::isChecked(int commandId) const
 {
     switch (commandId) {
-    case monitorcmd::DateStamp: return decoder_.stamps.date;
-    case monitorcmd::TimeStamp: return decoder_.stamps.time;
-    case monitorcmd::ShowPlix: return options_.showPlix;
-    case monitorcmd::ShowCp290: return options_.showCp290;
-    case monitorcmd::PlixBeep: return options_.plixBeep;
+    case cmd::DateStamp: return decoder_.stamps.date;
+    case cmd::TimeStamp: return decoder_.stamps.time;
+    case cmd::ShowPlix: return options_.showPlix;
+    case cmd::ShowCp290: return options_.showCp290;
+    case cmd::PlixBeep: return options_.plixBeep;
     default: return false;
     }
 }

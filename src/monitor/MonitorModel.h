@@ -4,6 +4,7 @@
 // and posted traffic into calls here, and the model into paint.
 #pragma once
 
+#include "core/CommandIds.h"
 #include "monitor/MonitorLog.h"
 #include "monitor/MonitorRing.h"
 #include "monitor/MonitorView.h"
@@ -14,17 +15,6 @@
 #include <string>
 
 namespace lumora {
-
-// Command ids of the "MONITOR" menu.
-namespace monitorcmd {
-inline constexpr int DateStamp = 300;
-inline constexpr int TimeStamp = 301;
-inline constexpr int ClearScreen = 302;
-inline constexpr int OpenLog = 304;  // "Open &Log" / "Close &Log"
-inline constexpr int ShowPlix = 305;
-inline constexpr int ShowCp290 = 306;
-inline constexpr int PlixBeep = 307;
-}  // namespace monitorcmd
 
 // Reset at every start, never saved.
 struct MonitorOptions {

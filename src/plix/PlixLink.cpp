@@ -74,11 +74,11 @@ void PlixLink::selectPlixPort(int port)
     if (port < 0 || port > 2 || selection_ == port)
         return;
     if (selection_) {
-        host_.setMenuCheck(plixcmd::Lpt1 + *selection_, false);
+        host_.setMenuCheck(cmd::Lpt1 + *selection_, false);
         closePlix();
         releasePort();
     }
-    host_.setMenuCheck(plixcmd::NoPlix, false);
+    host_.setMenuCheck(cmd::NoPlix, false);
     host_.setPlixMenus(true);
     selection_ = port;
     openPlix();
@@ -87,12 +87,12 @@ void PlixLink::selectPlixPort(int port)
 void PlixLink::selectNoPlix()
 {
     if (selection_) {
-        host_.setMenuCheck(plixcmd::Lpt1 + *selection_, false);
+        host_.setMenuCheck(cmd::Lpt1 + *selection_, false);
         closePlix();
         releasePort();
     }
     selection_.reset();
-    host_.setMenuCheck(plixcmd::NoPlix, true);
+    host_.setMenuCheck(cmd::NoPlix, true);
     host_.setPlixMenus(false);
     if (config_)
         config_->deleteKey(SEC_INTERFACE, KEY_PLIX);
@@ -103,7 +103,7 @@ void PlixLink::startFromConfiguration(std::optional<int> port)
     if (port && *port >= 0 && *port <= 2)
         selectPlixPort(*port);
     else
-        host_.setMenuCheck(plixcmd::NoPlix, true);
+        host_.setMenuCheck(cmd::NoPlix, true);
 }
 
 // --- opening and detection ---------------------------------------------------
@@ -112,7 +112,7 @@ void PlixLink::openPlix()
 {
     if (!selection_ || *selection_ < 0 || *selection_ > 2) {
         releasePort();
-        host_.setMenuCheck(plixcmd::NoPlix, true);
+        host_.setMenuCheck(cmd::NoPlix, true);
         return;
     }
     host_.setOpeningCursor(true);
@@ -161,7 +161,7 @@ void PlixLink::onTimer2()
     }
 
     const int port = *selection_;
-    host_.setMenuCheck(plixcmd::Lpt1 + port, true);
+    host_.setMenuCheck(cmd::Lpt1 + port, true);
     host_.setBrightEnabled(true);
     if (config_) {
         const std::string name = "LPT" + std::to_string(port + 1) + ":";
@@ -180,7 +180,7 @@ void PlixLink::onTimer2()
 void PlixLink::giveUpOpening(const std::string& text)
 {
     selection_.reset();
-    host_.setMenuCheck(plixcmd::NoPlix, true);
+    host_.setMenuCheck(cmd::NoPlix, true);
     host_.setPlixMenus(false);
     host_.stopTimer1();
     showMessage(text, kOpenCaption, MsgIcon::Exclamation);
@@ -334,22 +334,22 @@ bool PlixLink::sendCommand(const PendingSend& send)
     };
 
     switch (send.commandId) {
-    case plixcmd::On:
+    case cmd::On:
         return addresses() && function(kKeyOn, kFrameRepeats, kFrameRepeats);
-    case plixcmd::Off:
-    case plixcmd::Fade:
+    case cmd::Off:
+    case cmd::Fade:
         if (send.units == kAllUnits)
             return function(kKeyAllOff, kFrameRepeats, kFrameRepeats);
         return addresses() && function(kKeyOff, kFrameRepeats, kFrameRepeats);
-    case plixcmd::Dim:
+    case cmd::Dim:
         return stepped(kKeyDim);
-    case plixcmd::Up:
+    case cmd::Up:
         return addresses() && function(kKeyDim, kFrameRepeats, kFrameRepeats);
-    case plixcmd::AllUnitsOn:
+    case cmd::AllUnitsOnBase:
         return function(kKeyAllLightsOn, kFrameRepeats, kFrameRepeats);
-    case plixcmd::AllUnitsOff:
+    case cmd::AllUnitsOffBase:
         return function(kKeyAllOff, kFrameRepeats, kFrameRepeats);
-    case plixcmd::Bright:
+    case cmd::Bright1:
         return stepped(kKeyBright);
     default:
         return true;
@@ -397,11 +397,11 @@ void PlixLink::giveUpAfterTimeout()
     showMessage(kTimeoutText, kIoCaption, MsgIcon::Stop);
     closePlix();
     if (port)
-        host_.setMenuCheck(plixcmd::Lpt1 + *port, false);
+        host_.setMenuCheck(cmd::Lpt1 + *port, false);
     host_.setBrightEnabled(false);
     // The Interface menu always shows one PLIX choice, and the Units window
     // goes back to the commands the CP290 understands.
-    host_.setMenuCheck(plixcmd::NoPlix, true);
+    host_.setMenuCheck(cmd::NoPlix, true);
     host_.setPlixMenus(false);
     releasePort();
 }

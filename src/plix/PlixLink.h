@@ -17,6 +17,7 @@
 //           bit 3     1 when closed, 0 while in use
 #pragma once
 
+#include "core/CommandIds.h"
 #include "core/ConfigStore.h"
 #include "core/X10.h"
 #include "plix/ParallelPort.h"
@@ -29,20 +30,6 @@
 #include <string>
 
 namespace lumora {
-
-// Menu and command ids the driver deals in.
-namespace plixcmd {
-inline constexpr int On = 222;
-inline constexpr int Off = 223;
-inline constexpr int Fade = 224;
-inline constexpr int Dim = 225;
-inline constexpr int Up = 226;
-inline constexpr int AllUnitsOn = 227;
-inline constexpr int AllUnitsOff = 228;
-inline constexpr int Bright = 360;
-inline constexpr int Lpt1 = 248;  // LPT1..LPT3 are 248..250
-inline constexpr int NoPlix = 254;
-}  // namespace plixcmd
 
 // Steps 0..16 -> repetitions of the Dim or Bright frame. One step gives 2;
 // the table skips 16, so fifteen steps give 17 and sixteen give 18.

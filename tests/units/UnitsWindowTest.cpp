@@ -121,10 +121,10 @@ TEST(UnitsWindow, ClickSelectsAndEmptySpaceAdds)
 TEST(UnitsWindow, EmptyTableGreysAndIgnoresKeys)
 {
     WindowFixture f("");
-    EXPECT_FALSE(f.window->action(unitcmd::Del)->isEnabled());
-    EXPECT_FALSE(f.window->action(unitcmd::Change)->isEnabled());
+    EXPECT_FALSE(f.window->action(cmd::Del)->isEnabled());
+    EXPECT_FALSE(f.window->action(cmd::Change)->isEnabled());
     EXPECT_FALSE(f.window->directMenu()->menuAction()->isEnabled());
-    EXPECT_TRUE(f.window->action(unitcmd::Add)->isEnabled());
+    EXPECT_TRUE(f.window->action(cmd::Add)->isEnabled());
     QTest::keyClick(f.window.get(), Qt::Key_Return);
     QTest::mouseDClick(f.viewport(), Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_TRUE(f.sink->sent.empty());
@@ -134,19 +134,19 @@ TEST(UnitsWindow, DeleteAsksFirst)
 {
     WindowFixture f;
     f.messages.answer(MsgAnswer::No);
-    f.window->handleCommand(unitcmd::Del);
+    f.window->handleCommand(cmd::Del);
     EXPECT_EQ(f.messages.shown.at(0).text, "Delete A1, Hall Ceiling?");
     EXPECT_EQ(f.messages.shown.at(0).caption, "Delete X10 Unit");
     EXPECT_EQ(f.table.count(), 3);
     f.messages.answer(MsgAnswer::Yes);
     f.table.setCurrentIndex(1);
-    f.window->handleCommand(unitcmd::Del);
+    f.window->handleCommand(cmd::Del);
     EXPECT_EQ(f.table.count(), 2);
     EXPECT_EQ(f.table.currentIndex(), 0);
     EXPECT_FALSE(f.config.hasSection("A2"));
     for (int i = 0; i < 2; ++i) {
         f.messages.answer(MsgAnswer::Yes);
-        f.window->handleCommand(unitcmd::Del);
+        f.window->handleCommand(cmd::Del);
     }
     EXPECT_EQ(f.table.currentIndex(), -1);
     EXPECT_FALSE(f.window->directMenu()->menuAction()->isEnabled());
@@ -158,7 +158,7 @@ TEST(UnitsWindow, AddAtTheLimit)
     for (int i = 0; i < 64; ++i)
         ini += unitKeyName(i / 16, i % 16 + 1) + "=\n";
     WindowFixture f(ini);
-    f.window->handleCommand(unitcmd::Add);
+    f.window->handleCommand(cmd::Add);
     EXPECT_EQ(f.messages.texts(), std::vector<std::string>{"You have reached the limit on units."});
     EXPECT_EQ(f.messages.shown[0].caption, "Add Unit");
 }
@@ -214,7 +214,7 @@ TEST(UnitsWindow, PlixForm)
     EXPECT_EQ(dimTexts().last(), "&0 (16) steps");
     EXPECT_EQ(f.window->directMenu()->actions().at(2)->menu()->actions().first()->data().toInt(), 256);
     EXPECT_TRUE(f.window->directMenu()->actions().at(3)->isEnabled());
-    EXPECT_FALSE(f.window->action(unitcmd::Up)->isEnabled());
+    EXPECT_FALSE(f.window->action(cmd::Up)->isEnabled());
     for (int id : {227, 230, 234, 237, 235, 238, 229, 232})
         EXPECT_FALSE(f.window->action(id)->isEnabled()) << id;
     EXPECT_TRUE(f.window->action(233)->isEnabled());
@@ -222,7 +222,7 @@ TEST(UnitsWindow, PlixForm)
     EXPECT_FALSE(f.window->allUnitsMenu()->actions().at(11)->isEnabled());
     f.window->setPlixMenus(false);
     EXPECT_EQ(dimTexts().first(), "&0 (100%)");
-    EXPECT_TRUE(f.window->action(unitcmd::Up)->isEnabled());
+    EXPECT_TRUE(f.window->action(cmd::Up)->isEnabled());
     EXPECT_TRUE(f.window->action(232)->isEnabled());
 }
 
@@ -238,7 +238,7 @@ TEST(UnitsWindow, MenuIdsInResourceOrder)
 TEST(UnitsWindow, DimCommandShowsTheCommandedLevel)
 {
     WindowFixture f;
-    f.window->handleCommand(unitcmd::DimLevel0 + 4);
+    f.window->handleCommand(cmd::DimLevel0 + 4);
     QApplication::processEvents();
     EXPECT_TRUE(f.states.isOn(0, 1));
     EXPECT_EQ(f.states.trackedLevel(0, 1), 4) << "75 %";
@@ -286,7 +286,7 @@ TEST(UnitsWindow, PlacementIsRestored)
 
 TEST(UnitsWindow, AllLampsDimFromBaseAndAnyMenus)
 {
-    for (int id : {unitcmd::AllLampsDimBase0 + 8, unitcmd::AllLampsDimAny0 + 8}) {
+    for (int id : {cmd::AllLampsDimBase0 + 8, cmd::AllLampsDimAny0 + 8}) {
         WindowFixture f("[Units]\nA1=\nA2=\nA3=\nB3=\n[A1]\nTYPE=Lamp\n[A2]\nTYPE=Fan\n[A3]\nTYPE=DeskLamp\n"
                         "[B3]\nTYPE=Lamp\n");
         f.sink->base = 0;

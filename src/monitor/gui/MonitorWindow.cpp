@@ -68,7 +68,7 @@ MonitorWindow::MonitorWindow(UnitTable& units, UnitStateTable& states, ConfigSto
     connect(&reportRest_, &QTimer::timeout, this, &MonitorWindow::readRestOfReport);
     // The first thing the new window does is clear its screen.
     QMetaObject::invokeMethod(
-        this, [this] { handleCommand(monitorcmd::ClearScreen); }, Qt::QueuedConnection);
+        this, [this] { handleCommand(cmd::ClearScreen); }, Qt::QueuedConnection);
 }
 
 MonitorWindow::~MonitorWindow()
@@ -101,20 +101,20 @@ void MonitorWindow::buildMenus()
     addCommand(fileMenu_, "&New Event Window", kNewEventWindow);
     addCommand(fileMenu_, "Open &Event File", kOpenEventFile);
     fileMenu_->addSeparator();
-    addCommand(fileMenu_, "Open &Log", monitorcmd::OpenLog);
+    addCommand(fileMenu_, "Open &Log", cmd::OpenLog);
     fileMenu_->addSeparator();
     addCommand(fileMenu_, "E&xit", kExit);
     addCommand(fileMenu_, "Exi&t - Don't Save Cfg", kExitNoSave);
 
     optionsMenu_ = new QMenu(QStringLiteral("&Options"), this);
     menuBar_->addMenu(optionsMenu_);
-    addCommand(optionsMenu_, "Date Stamp", monitorcmd::DateStamp, true);
-    addCommand(optionsMenu_, "Time Stamp", monitorcmd::TimeStamp, true);
-    addCommand(optionsMenu_, "Show PLIX", monitorcmd::ShowPlix, true);
-    addCommand(optionsMenu_, "PLIX Beep", monitorcmd::PlixBeep, true);
-    addCommand(optionsMenu_, "Show CP290", monitorcmd::ShowCp290, true);
+    addCommand(optionsMenu_, "Date Stamp", cmd::DateStamp, true);
+    addCommand(optionsMenu_, "Time Stamp", cmd::TimeStamp, true);
+    addCommand(optionsMenu_, "Show PLIX", cmd::ShowPlix, true);
+    addCommand(optionsMenu_, "PLIX Beep", cmd::PlixBeep, true);
+    addCommand(optionsMenu_, "Show CP290", cmd::ShowCp290, true);
     optionsMenu_->addSeparator();
-    addCommand(optionsMenu_, "ClearScreen", monitorcmd::ClearScreen);
+    addCommand(optionsMenu_, "ClearScreen", cmd::ClearScreen);
 
     connect(fileMenu_, &QMenu::triggered, this, &MonitorWindow::menuTriggered);
     connect(optionsMenu_, &QMenu::triggered, this, &MonitorWindow::menuTriggered);
@@ -140,20 +140,20 @@ void MonitorWindow::menuTriggered(QAction* a)
 bool MonitorWindow::handleCommand(int commandId)
 {
     switch (commandId) {
-    case monitorcmd::DateStamp:
-    case monitorcmd::TimeStamp:
-    case monitorcmd::ShowPlix:
-    case monitorcmd::ShowCp290:
-    case monitorcmd::PlixBeep:
+    case cmd::DateStamp:
+    case cmd::TimeStamp:
+    case cmd::ShowPlix:
+    case cmd::ShowCp290:
+    case cmd::PlixBeep:
         model_.toggle(commandId);
         updateOptionChecks();
         return true;
-    case monitorcmd::ClearScreen:
+    case cmd::ClearScreen:
         model_.clearScreen();
         syncScrollBars();
         viewport()->update();
         return true;
-    case monitorcmd::OpenLog:
+    case cmd::OpenLog:
         openOrCloseLog();
         return true;
     default:
@@ -163,8 +163,8 @@ bool MonitorWindow::handleCommand(int commandId)
 
 void MonitorWindow::updateOptionChecks()
 {
-    for (int id : {monitorcmd::DateStamp, monitorcmd::TimeStamp, monitorcmd::ShowPlix,
-                   monitorcmd::ShowCp290, monitorcmd::PlixBeep})
+    for (int id : {cmd::DateStamp, cmd::TimeStamp, cmd::ShowPlix,
+                   cmd::ShowCp290, cmd::PlixBeep})
         if (QAction* a = action(id))
             a->setChecked(model_.isChecked(id));
 }
@@ -179,7 +179,7 @@ void MonitorWindow::openOrCloseLog()
             return;
         model_.openLog(chosen->path, chosen->exists);
     }
-    if (QAction* a = action(monitorcmd::OpenLog))
+    if (QAction* a = action(cmd::OpenLog))
         a->setText(QString::fromStdString(model_.logMenuText()));
     setWindowTitle(QString::fromStdString(model_.windowTitle()));
 }

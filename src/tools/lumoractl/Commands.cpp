@@ -1,5 +1,6 @@
 #include "tools/lumoractl/Commands.h"
 
+#include "core/CommandIds.h"
 #include "core/ConfigKeys.h"
 #include "core/ConfigStore.h"
 #include "core/Messages.h"
@@ -24,9 +25,6 @@
 namespace lumora::ctl {
 namespace {
 
-// Direct command ids of the program's menus.
-constexpr int kIdOn = 222, kIdOff = 223, kIdFade = 224, kIdDim = 225, kIdUp = 226;
-constexpr int kIdAllOn = 227, kIdAllOff = 228;
 
 // Generous bounds for the loop; the link's own timer 1 decides timeouts.
 constexpr int kLoopSlackMs = 5000;
@@ -249,15 +247,15 @@ int cmdDirect(const Invocation& inv, const CommandInfo& info)
 {
     std::vector<std::string> args = inv.args;
     const std::string name = info.name;
-    int id = kIdOn, level = 0;
+    int id = cmd::On, level = 0;
     if (name == "off")
-        id = kIdOff;
+        id = cmd::Off;
     else if (name == "fade")
-        id = kIdFade;
+        id = cmd::Fade;
     else if (name == "up")
-        id = kIdUp;
+        id = cmd::Up;
     else if (name == "dim") {
-        id = kIdDim;
+        id = cmd::Dim;
         if (args.empty())
             return usage(info, "give the level 0..15 and the units");
         const auto l = parseIntInRange(args.front(), 0, 15);
@@ -292,7 +290,7 @@ int cmdAllUnits(const Invocation& inv, const CommandInfo& info)
         return usage(info, "give one house code A..P");
     return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
         int requester = 0;
-        const int id = std::string(info.name) == "all-on" ? kIdAllOn : kIdAllOff;
+        const int id = std::string(info.name) == "all-on" ? cmd::AllUnitsOnBase : cmd::AllUnitsOffBase;
         session.link().sendUnitCommand(&requester, id, *parseHouse(inv.args[0]), kAllUnits, 0);
         return finishExchange(session, cp290wait::LongCommand);
     });

@@ -100,34 +100,34 @@ void UnitsWindow::buildMenus()
     addCommand(fileMenu_, QStringLiteral("&New Event Window"), 204);
     addCommand(fileMenu_, QStringLiteral("Open &Event File"), 205);
     fileMenu_->addSeparator();
-    addCommand(fileMenu_, QStringLiteral("&Print"), unitcmd::Print);
+    addCommand(fileMenu_, QStringLiteral("&Print"), cmd::Print);
     addCommand(fileMenu_, QStringLiteral("P&rint Setup..."), 219);
     fileMenu_->addSeparator();
     addCommand(fileMenu_, QStringLiteral("E&xit"), 201);
     addCommand(fileMenu_, QStringLiteral("Exi&t - Don't Save Cfg"), 173);
 
     editMenu_ = menuBar_->addMenu(QStringLiteral("&Edit"));
-    addCommand(editMenu_, QStringLiteral("&Add\tIns"), unitcmd::Add);
-    addCommand(editMenu_, QStringLiteral("&Del\tDel"), unitcmd::Del);
-    addCommand(editMenu_, QStringLiteral("C&hange"), unitcmd::Change);
+    addCommand(editMenu_, QStringLiteral("&Add\tIns"), cmd::Add);
+    addCommand(editMenu_, QStringLiteral("&Del\tDel"), cmd::Del);
+    addCommand(editMenu_, QStringLiteral("C&hange"), cmd::Change);
 
     directMenu_ = menuBar_->addMenu(QStringLiteral("&Direct"));
-    addCommand(directMenu_, QStringLiteral("O&n"), unitcmd::On);
-    addCommand(directMenu_, QStringLiteral("O&ff"), unitcmd::Off);
+    addCommand(directMenu_, QStringLiteral("O&n"), cmd::On);
+    addCommand(directMenu_, QStringLiteral("O&ff"), cmd::Off);
     dimLevels_ = new QMenu(QStringLiteral("&Dim"), this);
     plixDim_ = new QMenu(QStringLiteral("&Dim"), this);
     for (int k = 0; k < 16; ++k) {
-        addCommand(dimLevels_, QString::fromStdString(dimLevelMenuText(k)), unitcmd::DimLevel0 + k);
-        addCommand(plixDim_, QString::fromStdString(brightStepsMenuText(k + 1)), unitcmd::DimLevel0 + k);
+        addCommand(dimLevels_, QString::fromStdString(dimLevelMenuText(k)), cmd::DimLevel0 + k);
+        addCommand(plixDim_, QString::fromStdString(brightStepsMenuText(k + 1)), cmd::DimLevel0 + k);
     }
     directMenu_->addMenu(dimLevels_);
     bright_ = new QMenu(QStringLiteral("&Bright"), this);
     for (int n = 1; n <= 16; ++n)
-        addCommand(bright_, QString::fromStdString(brightStepsMenuText(n)), unitcmd::Bright1 - 1 + n);
+        addCommand(bright_, QString::fromStdString(brightStepsMenuText(n)), cmd::Bright1 - 1 + n);
     directMenu_->addMenu(bright_);
     bright_->menuAction()->setEnabled(false);
-    addCommand(directMenu_, QStringLiteral("F&ade"), unitcmd::Fade);
-    addCommand(directMenu_, QStringLiteral("&Up"), unitcmd::Up);
+    addCommand(directMenu_, QStringLiteral("F&ade"), cmd::Fade);
+    addCommand(directMenu_, QStringLiteral("&Up"), cmd::Up);
 
     allUnitsMenu_ = menuBar_->addMenu(QStringLiteral("&AllUnits"));
     QMenu* m = allUnitsMenu_;
@@ -149,8 +149,8 @@ void UnitsWindow::buildMenus()
     addCommand(m, QStringLiteral("All Unit&s Off - Any Housecode"), 231);
     addCommand(m, QStringLiteral("All Units Fade - Any House&code"), 232);
     for (int k = 0; k < 16; ++k) {
-        addCommand(allLampsDimBase_, QString::fromStdString(dimLevelMenuText(k)), unitcmd::AllLampsDimBase0 + k);
-        addCommand(allLampsDimAny_, QString::fromStdString(dimLevelMenuText(k)), unitcmd::AllLampsDimAny0 + k);
+        addCommand(allLampsDimBase_, QString::fromStdString(dimLevelMenuText(k)), cmd::AllLampsDimBase0 + k);
+        addCommand(allLampsDimAny_, QString::fromStdString(dimLevelMenuText(k)), cmd::AllLampsDimAny0 + k);
     }
 
     if (ctx_.dispatchOwnMenu)
@@ -184,7 +184,7 @@ void UnitsWindow::setPlixMenus(bool plix)
         plix_ = plix;
     }
     bright_->menuAction()->setEnabled(plix);
-    if (QAction* up = action(unitcmd::Up))
+    if (QAction* up = action(cmd::Up))
         up->setEnabled(!plix);
     for (int id : plixGreyedAllUnitsIds())
         if (QAction* a = action(id))
@@ -196,8 +196,8 @@ void UnitsWindow::setPlixMenus(bool plix)
 void UnitsWindow::updateMenuState()
 {
     const bool any = !ctx_.table.empty();
-    action(unitcmd::Del)->setEnabled(any);
-    action(unitcmd::Change)->setEnabled(any);
+    action(cmd::Del)->setEnabled(any);
+    action(cmd::Change)->setEnabled(any);
     directMenu_->menuAction()->setEnabled(any);
 }
 
@@ -335,7 +335,7 @@ void UnitsWindow::mousePressEvent(QMouseEvent* event)
     const QPoint pos = event->position().toPoint();
     const auto hit = hitTestUnit(ctx_.table, view_, pos.x(), pos.y());
     if (!hit) {
-        handleCommand(unitcmd::Add);
+        handleCommand(cmd::Add);
         return;
     }
     dragActive_ = true;
@@ -382,7 +382,7 @@ void UnitsWindow::mouseDoubleClickEvent(QMouseEvent* event)
         const QPoint pos = event->position().toPoint();
         if (const auto hit = hitTestUnit(ctx_.table, view_, pos.x(), pos.y())) {
             setCurrent(*hit);
-            handleCommand(unitcmd::Change);
+            handleCommand(cmd::Change);
         }
     }
 }
@@ -399,7 +399,7 @@ void UnitsWindow::keyPressEvent(QKeyEvent* event)
     // Ins and Del are the program's accelerators; the frame normally takes
     // them first.
     if (event->key() == Qt::Key_Insert) {
-        handleCommand(unitcmd::Add);
+        handleCommand(cmd::Add);
         return;
     }
     if (ctx_.table.empty()) {
@@ -425,7 +425,7 @@ void UnitsWindow::keyPressEvent(QKeyEvent* event)
             handleCommand(*command);
         return;
     case Qt::Key_Delete:
-        handleCommand(unitcmd::Del);
+        handleCommand(cmd::Del);
         return;
     default:
         QAbstractScrollArea::keyPressEvent(event);
@@ -537,16 +537,16 @@ bool UnitsWindow::handleCommand(int commandId)
     if (inputLocked())
         return true;  // swallowed while the CP290 is busy
     switch (commandId) {
-    case unitcmd::Add:
+    case cmd::Add:
         addUnit();
         return true;
-    case unitcmd::Del:
+    case cmd::Del:
         deleteUnit();
         return true;
-    case unitcmd::Change:
+    case cmd::Change:
         changeUnit();
         return true;
-    case unitcmd::Print:
+    case cmd::Print:
         emit printRequested();
         return true;
     default:

@@ -75,7 +75,7 @@ TEST(MonitorAgainstSimulator, UnpromptedReportsBecomeLinesIconChangesAndLogLines
     ASSERT_TRUE(rig.link.openPort(0));
     const auto log = rig.dir.path() / "sim.log";
     rig.monitor->setLogFileChooser([&](QWidget*) { return std::optional<ChosenLogFile>({log.string(), false}); });
-    rig.monitor->handleCommand(monitorcmd::OpenLog);
+    rig.monitor->handleCommand(cmd::OpenLog);
     ASSERT_TRUE(rig.monitor->model().log().isOpen());
 
     rig.sim.send("report A1 on");

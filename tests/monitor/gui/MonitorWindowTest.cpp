@@ -292,8 +292,8 @@ TEST_F(Window, PopupsOutliveAMenuBarTheFrameDeletes)
 {
     delete monitor->menuBar();
     EXPECT_EQ(monitor->menuBar(), nullptr);
-    ASSERT_NE(monitor->action(monitorcmd::DateStamp), nullptr);
-    monitor->action(monitorcmd::DateStamp)->trigger();
+    ASSERT_NE(monitor->action(cmd::DateStamp), nullptr);
+    monitor->action(cmd::DateStamp)->trigger();
     EXPECT_TRUE(monitor->model().decoder().stamps.date);  // the fixture starts with it off
 }
 
