@@ -1,6 +1,7 @@
 #include "cp290/Cp290Link.h"
 
 #include "core/ConfigKeys.h"
+#include "core/CommandIds.h"
 #include "core/ConfigStore.h"
 #include "core/Messages.h"
 #include "cp290/Cp290Frames.h"
@@ -13,12 +14,6 @@ namespace {
 
 constexpr const char* kNoResponse = "No response from X10, check COM Port (Interface Menu)";
 
-// Direct command ids of the menus.
-constexpr int kIdOn = 222;
-constexpr int kIdOff = 223;
-constexpr int kIdFade = 224;
-constexpr int kIdAllOn = 227;
-constexpr int kIdAllOff = 228;
 
 }  // namespace
 
@@ -34,7 +29,11 @@ Cp290Link::Cp290Link(ByteChannel& channel, LinkHost& host, ConfigStore& config)
 
 bool Cp290Link::openPort(int index)
 {
-    const std::string path = comDevicePath(config_, index);
+    return openDevice(comDevicePath(config_, index), index);
+}
+
+bool Cp290Link::openDevice(const std::string& path, int index)
+{
     const ChannelOpen result = path.empty() ? ChannelOpen::CannotOpen : channel_.open(path);
     if (result == ChannelOpen::Ok) {
         handle_ = static_cast<std::int16_t>(index);
@@ -457,7 +456,8 @@ void Cp290Link::handleStatus()
     if (answer.powerLost)
         showMessage("The CP290 lost power and all timer events were lost", "Initialization",
                     MsgIcon::Exclamation);
-    if (!config_.readString(SEC_INTERFACE, KEY_BASE))
+    const auto base = config_.readString(SEC_INTERFACE, KEY_BASE);
+    if (!base || base->empty())
         config_.writeString(SEC_INTERFACE, KEY_BASE, std::string(1, houseLetter(baseHouse_)));
     if (hooks_.startPendingAutoDownload)
         hooks_.startPendingAutoDownload();
@@ -500,9 +500,9 @@ void Cp290Link::sendUnitCommand(Requester requester, int commandId, HouseCode ho
         plix_->queue(commandId, house, mask, level + 1);
         return;
     }
-    const int id = commandId == kIdAllOn ? kIdOn : commandId == kIdAllOff ? kIdOff : commandId;
+    const int id = commandId == cmd::AllUnitsOnBase ? cmd::On : commandId == cmd::AllUnitsOffBase ? cmd::Off : commandId;
     const int function = (id + 4) % 16;
-    const bool longWait = commandId >= kIdFade && commandId <= kIdAllOff;
+    const bool longWait = commandId >= cmd::Fade && commandId <= cmd::AllUnitsOffBase;
     sendDirectAndWait(requester, function, house, mask, level,
                       longWait ? cp290wait::LongCommand : cp290wait::Ack);
 }

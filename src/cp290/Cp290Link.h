@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 
 namespace lumora {
 
@@ -86,6 +87,7 @@ public:
     // Cp290Link::handleAnswer(lParam).
     virtual void postAnswer(long lParam) = 0;
     // true: capture the mouse, hourglass, refuse input. false: release, arrow.
+    // Called only when the state changes (Cp290Link::setBusy).
     virtual void setBusy(bool busy) = 0;
     virtual void notifyRequesterTimeout(Requester requester) = 0;
     // A report that followed a download's immediate command is waiting to be
@@ -154,6 +156,9 @@ public:
     // Port. openPort shows its own failure message and leaves demo mode on
     // failure; it does not close an open port (the caller does that first).
     bool openPort(int index);
+    // The same for a device named directly (lumoractl --device); index is
+    // the port index recorded on success.
+    bool openDevice(const std::string& path, int index);
     void closePort();
     std::int16_t portHandle() const { return handle_; }
     bool portOpen() const { return handle_ >= 0; }
@@ -178,6 +183,10 @@ public:
     void startWait(LinkState state, int ms);
     // LinkState Idle, arrow cursor, mouse released.
     void endWait();
+    // The hourglass and input lock. Everyone switches it through here, so
+    // that the host hears of each change once (an override cursor stacks).
+    void setBusy(bool busy);
+    bool busy() const { return busy_; }
     // Port notification: only the flag words 1 (received data) and 4 (port
     // event) run the dispatcher.
     void onCommNotify(unsigned flags);
@@ -232,7 +241,6 @@ public:
 
 private:
     void writeFrame(std::span<const std::uint8_t> frame);
-    void setBusy(bool busy);
     // One step of the dispatcher; true when it consumed bytes.
     bool dispatchOnce(int queued);
     void advanceSlot();

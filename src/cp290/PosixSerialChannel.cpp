@@ -35,6 +35,8 @@ ChannelOpen PosixSerialChannel::open(const std::string& devicePath)
         ::close(fd);
         return ChannelOpen::CannotConfigure;
     }
+    // Whatever the device sent before the port was ours is no answer to us.
+    ::tcflush(fd, TCIOFLUSH);
     fd_ = fd;
     queue_.clear();
     return ChannelOpen::Ok;

@@ -9,6 +9,7 @@ void connectMonitorToLink(MonitorModel& monitor, Cp290Link& link)
 {
     monitor.setReportSource([&link] { return link.reportByte(); });
     monitor.setAfterReport([&link] { link.onReceive(); });
+    monitor.setReportReadable([&link] { return link.idle(); });
 }
 
 }  // namespace lumora

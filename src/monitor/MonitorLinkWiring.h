@@ -8,10 +8,10 @@ namespace lumora {
 class Cp290Link;
 class MonitorModel;
 
-// After a report was read whole, the link's receive dispatcher runs again:
-// when a second report came in the same piece as the first, no new
-// notification would ever tell of it, and it would wait until unrelated
-// traffic arrived.
+// After each report read the link's receive dispatcher runs again: when a
+// second report came in the same piece as the first, no new notification
+// would ever tell of it. The rest of a report read in part is only read
+// while the link is idle, so that an answer the link awaits is not taken.
 void connectMonitorToLink(MonitorModel& monitor, Cp290Link& link);
 
 }  // namespace lumora

@@ -18,14 +18,24 @@ bool MonitorModel::onCp290Report()
     // The report is decoded, and changes the unit states, whether or not its
     // line is shown.
     const int result = decoder_.DecodeCp290Report(line, source_);
-    if (result == 0 && afterReport_)
-        afterReport_();
-    if (result != 0 || !options_.showCp290) {
+    const bool shown = result == 0 && options_.showCp290;
+    if (shown)
+        lineAdded();
+    else
         ring_.undoAdvance();
+    // Last, once the ring is settled (the link may hand over the next report
+    // from inside this call), and after an incomplete read too: the link
+    // then knows the Monitor is done with what it was told of.
+    if (afterReport_)
+        afterReport_();
+    return shown;
+}
+
+bool MonitorModel::retryCp290Report()
+{
+    if (!cp290ReportInProgress() || (readable_ && !readable_()))
         return false;
-    }
-    lineAdded();
-    return true;
+    return onCp290Report();
 }
 
 bool MonitorModel::onPlixReport(std::uint32_t frame)
@@ -48,10 +58,9 @@ bool MonitorModel::onPlixReport(std::uint32_t frame)
 void MonitorModel::lineAdded()
 {
     if (log_.isOpen()) {
-        if (log_.write(ring_.line(ring_.count() - 1).text())) {
-            logFailureReported_ = false;
-        } else if (!logFailureReported_) {
-            // Said once; the monitor goes on and keeps trying the next lines.
+        // Said once for each log; the monitor goes on and keeps trying the
+        // next lines, which reach the file again when it has room.
+        if (!log_.write(ring_.line(ring_.count() - 1).text()) && !logFailureReported_) {
             logFailureReported_ = true;
             showMessage("Cannot write to log file", "Monitor Log", MsgIcon::Exclamation);
         }
@@ -63,12 +72,12 @@ void MonitorModel::lineAdded()
 bool MonitorModel::toggle(int commandId)
 {
     switch (commandId) {
-    case monitorcmd::DateStamp: return decoder_.stamps.date = !decoder_.stamps.date;
-    case monitorcmd::TimeStamp: return decoder_.stamps.time = !decoder_.stamps.time;
-    case monitorcmd::ShowPlix: return options_.showPlix = !options_.showPlix;
-    case monitorcmd::ShowCp290: return options_.showCp290 = !options_.showCp290;
-    case monitorcmd::PlixBeep: return options_.plixBeep = !options_.plixBeep;
-    case monitorcmd::ClearScreen: clearScreen(); return false;
+    case cmd::DateStamp: return decoder_.stamps.date = !decoder_.stamps.date;
+    case cmd::TimeStamp: return decoder_.stamps.time = !decoder_.stamps.time;
+    case cmd::ShowPlix: return options_.showPlix = !options_.showPlix;
+    case cmd::ShowCp290: return options_.showCp290 = !options_.showCp290;
+    case cmd::PlixBeep: return options_.plixBeep = !options_.plixBeep;
+    case cmd::ClearScreen: clearScreen(); return false;
     default: return false;
     }
 }
@@ -76,11 +85,11 @@ bool MonitorModel::toggle(int commandId)
 bool MonitorModel::isChecked(int commandId) const
 {
     switch (commandId) {
-    case monitorcmd::DateStamp: return decoder_.stamps.date;
-    case monitorcmd::TimeStamp: return decoder_.stamps.time;
-    case monitorcmd::ShowPlix: return options_.showPlix;
-    case monitorcmd::ShowCp290: return options_.showCp290;
-    case monitorcmd::PlixBeep: return options_.plixBeep;
+    case cmd::DateStamp: return decoder_.stamps.date;
+    case cmd::TimeStamp: return decoder_.stamps.time;
+    case cmd::ShowPlix: return options_.showPlix;
+    case cmd::ShowCp290: return options_.showCp290;
+    case cmd::PlixBeep: return options_.plixBeep;
     default: return false;
     }
 }

@@ -4,6 +4,7 @@
 // and posted traffic into calls here, and the model into paint.
 #pragma once
 
+#include "core/CommandIds.h"
 #include "monitor/MonitorLog.h"
 #include "monitor/MonitorRing.h"
 #include "monitor/MonitorView.h"
@@ -14,17 +15,6 @@
 #include <string>
 
 namespace lumora {
-
-// Command ids of the "MONITOR" menu.
-namespace monitorcmd {
-inline constexpr int DateStamp = 300;
-inline constexpr int TimeStamp = 301;
-inline constexpr int ClearScreen = 302;
-inline constexpr int OpenLog = 304;  // "Open &Log" / "Close &Log"
-inline constexpr int ShowPlix = 305;
-inline constexpr int ShowCp290 = 306;
-inline constexpr int PlixBeep = 307;
-}  // namespace monitorcmd
 
 // Reset at every start, never saved.
 struct MonitorOptions {
@@ -46,7 +36,7 @@ public:
 
     // Where a CP290 report's bytes are read from (the link's report reader).
     void setReportSource(ReportByteSource source) { source_ = std::move(source); }
-    // Called after each report that was read whole, so that the link can
+    // Called after each report read (whole or not), so that the link can
     // look at what is still queued: a second report that arrived in the same
     // piece as the first has no notification of its own.
     void setAfterReport(std::function<void()> hook) { afterReport_ = std::move(hook); }
@@ -54,6 +44,16 @@ public:
     // A CP290 report is waiting (the posted answer). True when a line was
     // added to the ring.
     bool onCp290Report();
+    // Whether the link may be read now for the rest of a report read in
+    // part (not while it awaits an answer of its own).
+    void setReportReadable(std::function<bool()> readable) { readable_ = std::move(readable); }
+    // Part of a report was read and its rest is still to come: the window
+    // calls retryCp290Report() shortly, since the rest, fewer than 12 bytes,
+    // makes the link post nothing.
+    bool cp290ReportInProgress() const { return decoder_.cp290ReportInProgress(); }
+    // Reads on in such a report when the link may be read. True when a line
+    // was added.
+    bool retryCp290Report();
     // One frame of the PLIX driver. True when a line was added.
     bool onPlixReport(std::uint32_t frame);
 
@@ -82,6 +82,7 @@ private:
     MonitorLog log_;
     ReportByteSource source_;
     std::function<void()> afterReport_;
+    std::function<bool()> readable_;
     bool logFailureReported_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "monitor/TrafficDecoder.h"
 
+#include "cp290/Cp290Frames.h"
 #include "monitor/ApplyFunction.h"
 
 #include <array>
@@ -10,16 +11,12 @@ namespace lumora {
 
 namespace {
 
-// Positions in a CP290 report as the reader counts them: the leading 0xFF
-// bytes all count as 0, the status byte is 1.
-namespace reportpos {
-inline constexpr int Status = 1;
-inline constexpr int HouseFunction = 2;
-inline constexpr int MaskLow = 3;
-inline constexpr int MaskHigh = 4;
-inline constexpr int BaseHouse = 5;
-inline constexpr int Checksum = 6;
-}  // namespace reportpos
+// The reader counts every leading 0xFF as position 0 and the status byte as
+// 1, so the report byte at offset i (from its first 0xFF) is position i - 5.
+constexpr int position(int reportOffset)
+{
+    return reportOffset - (cp290::report::Status - 1);
+}
 
 struct PlixFunctionRow {
     int tracked;
@@ -124,42 +121,52 @@ int TrafficDecoder::apply(HouseCode house, UnitMask mask, int function, int coun
     return ApplyFunction(units_, states_, house, mask, function, count);
 }
 
+bool TrafficDecoder::cp290ReportInProgress() const
+{
+    return reader_.consumed && clock_.tickMs() - reader_.lastByteTime <= kReportGapMs;
+}
+
 int TrafficDecoder::DecodeCp290Report(MonitorLine& line, const ReportByteSource& next)
 {
-    int position = 0;
-    HouseCode house = 0;
-    int function = 0;
-    int maskLow = 0;
+    // A report read only in part (its bytes were still on the way) is taken
+    // up again where it stopped; one whose bytes stopped coming is dropped.
+    if (reader_.consumed && !cp290ReportInProgress())
+        reader_ = Cp290Reader{};
+    Cp290Reader& r = reader_;
     for (;;) {
         const int b = next ? next() : -1;
         if (b < 0)
             return -1;
+        r.consumed = true;
+        r.lastByteTime = clock_.tickMs();
         // Every leading 0xFF counts as the start; only the status byte moves on.
-        if (b == 0xFF && (position == 0 || position > reportpos::BaseHouse))
-            position = 0;
+        if (b == 0xFF && (r.position == 0 || r.position > position(cp290::report::BaseHouse)))
+            r.position = 0;
         else
-            ++position;
+            ++r.position;
 
-        switch (position) {
-        case reportpos::HouseFunction:
-            house = cp290ByteToHouse(static_cast<std::uint8_t>(b));
-            function = b & 0x0F;
-            startLine(line, "", houseLetter(house));
+        switch (r.position) {
+        case position(cp290::report::HouseFunction):
+            r.house = cp290ByteToHouse(static_cast<std::uint8_t>(b));
+            r.function = b & 0x0F;
+            startLine(r.line, "", houseLetter(r.house));
             break;
-        case reportpos::MaskLow:
-            maskLow = b;
+        case position(cp290::report::MaskLow):
+            r.maskLow = b;
             break;
-        case reportpos::MaskHigh: {
-            const auto mask = static_cast<UnitMask>(b * 256 + maskLow);
-            FormatUnitList(line, mask, function);
-            const int found = apply(house, mask, function, 0);
-            line.append(cp290ReportFunctionName(function));
+        case position(cp290::report::MaskHigh): {
+            const auto mask = static_cast<UnitMask>(b * 256 + r.maskLow);
+            FormatUnitList(r.line, mask, r.function);
+            const int found = apply(r.house, mask, r.function, 0);
+            r.line.append(cp290ReportFunctionName(r.function));
             if (units_.valid(found))
-                line.append(unitMonitorText(units_[found]));
+                r.line.append(unitMonitorText(units_[found]));
             break;
         }
-        case reportpos::Checksum:
-            return 0;  // the checksum itself is not examined
+        case position(cp290::report::Checksum):
+            line = r.line;  // the checksum itself is not examined
+            reader_ = Cp290Reader{};
+            return 0;
         default:  // the status byte and the base house code
             break;
         }

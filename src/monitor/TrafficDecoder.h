@@ -27,6 +27,11 @@ inline constexpr int kNoTrackedFunction = 0;
 // burst (one held key on a controller).
 inline constexpr std::uint32_t kBurstGapMs = 610;
 
+// The CP290 sends a report's twelve bytes without a pause (about 200 ms at
+// 600 baud). A report read in part is finished by a later read within this
+// time of its last byte; after that its start is given up.
+inline constexpr std::uint32_t kReportGapMs = 1000;
+
 // The 32-bit frame word of the PLIX driver: bits 0..7 the key code (0..15 a
 // unit, 16..31 a function), bits 8..15 the house nibble (above 15: a reset
 // notice), bits 16..31 the step count of a Dim or Bright that the program
@@ -74,9 +79,12 @@ public:
     const PlixDecoderState& plixState() const { return plix_; }
 
     // Reads one report byte by byte. 0: the line is complete; -1: the input
-    // ran dry first and the line is abandoned (what its bytes did to the unit
-    // states stays done).
+    // ran dry first and there is no line now (what its bytes did to the unit
+    // states stays done). A report that ran dry is finished by the next call
+    // when its remaining bytes come within kReportGapMs, and given up after.
     int DecodeCp290Report(MonitorLine& line, const ReportByteSource& next);
+    // Part of a report has been read and the rest may still come.
+    bool cp290ReportInProgress() const;
     // 1: a line was made; 0: none (an address frame or a reset notice).
     int DecodePlixFrame(MonitorLine& line, std::uint32_t frame);
 
@@ -89,6 +97,17 @@ private:
     MonitorClock clock_;
     std::uint16_t counter_ = 0;
     PlixDecoderState plix_;
+
+    struct Cp290Reader {
+        bool consumed = false;  // bytes of this report have been read
+        std::uint32_t lastByteTime = 0;
+        int position = 0;
+        HouseCode house = 0;
+        int function = 0;
+        int maskLow = 0;
+        MonitorLine line;
+    };
+    Cp290Reader reader_;
 };
 
 }  // namespace lumora

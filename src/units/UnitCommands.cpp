@@ -13,22 +13,22 @@ using R = CommandRoute;
 
 // menu id, house, mask, route, passed id, function, level, time-out, PLIX steps.
 constexpr DirectEntry kFixedEntries[] = {
-    {unitcmd::On, H::CurrentUnit, M::CurrentUnit, R::UnitCommand, 222, 2, 0, 2000, 1},
-    {unitcmd::Off, H::CurrentUnit, M::CurrentUnit, R::UnitCommand, 223, 3, 0, 2000, 1},
-    {unitcmd::Fade, H::CurrentUnit, M::CurrentUnit, R::UnitCommand, 224, 4, 0, 10000, 1},
-    {unitcmd::Up, H::CurrentUnit, M::CurrentUnit, R::UnitCommand, 226, 6, 0, 10000, 0},
-    {unitcmd::AllLampsOnBase, H::Base, M::Lamps, R::UnitCommand, 227, 2, 0, 10000, 1},
-    {unitcmd::AllLampsOnAny, H::Any, M::Lamps, R::UnitCommand, 227, 2, 0, 10000, 1},
-    {unitcmd::AllLampsOffBase, H::Base, M::Lamps, R::UnitCommand, 228, 3, 0, 10000, 0},
-    {unitcmd::AllLampsOffAny, H::Any, M::Lamps, R::UnitCommand, 228, 3, 0, 10000, 0},
-    {unitcmd::AllLampsFadeBase, H::Base, M::Lamps, R::DirectCommand, 0, 4, 0, 20000, 0},
-    {unitcmd::AllLampsFadeAny, H::Any, M::Lamps, R::DirectCommand, 0, 4, 0, 20000, 0},
-    {unitcmd::AllUnitsOnBase, H::Base, M::AllUnits, R::UnitCommand, 227, 2, 0, 10000, 0},
-    {unitcmd::AllUnitsOnAny, H::Any, M::AllUnits, R::UnitCommand, 227, 2, 0, 10000, 0},
-    {unitcmd::AllUnitsOffBase, H::Base, M::AllUnits, R::UnitCommand, 228, 3, 0, 10000, 1},
-    {unitcmd::AllUnitsOffAny, H::Any, M::AllUnits, R::UnitCommand, 228, 3, 0, 10000, 1},
-    {unitcmd::AllUnitsFadeBase, H::Base, M::AllUnits, R::DirectCommand, 0, 4, 0, 20000, 0},
-    {unitcmd::AllUnitsFadeAny, H::Any, M::AllUnits, R::DirectCommand, 0, 4, 0, 20000, 0},
+    {cmd::On, H::CurrentUnit, M::CurrentUnit, R::UnitCommand, 222, 2, 0, 2000, 1},
+    {cmd::Off, H::CurrentUnit, M::CurrentUnit, R::UnitCommand, 223, 3, 0, 2000, 1},
+    {cmd::Fade, H::CurrentUnit, M::CurrentUnit, R::UnitCommand, 224, 4, 0, 10000, 1},
+    {cmd::Up, H::CurrentUnit, M::CurrentUnit, R::UnitCommand, 226, 6, 0, 10000, 0},
+    {cmd::AllLampsOnBase, H::Base, M::Lamps, R::UnitCommand, 227, 2, 0, 10000, 1},
+    {cmd::AllLampsOnAny, H::Any, M::Lamps, R::UnitCommand, 227, 2, 0, 10000, 1},
+    {cmd::AllLampsOffBase, H::Base, M::Lamps, R::UnitCommand, 228, 3, 0, 10000, 0},
+    {cmd::AllLampsOffAny, H::Any, M::Lamps, R::UnitCommand, 228, 3, 0, 10000, 0},
+    {cmd::AllLampsFadeBase, H::Base, M::Lamps, R::DirectCommand, 0, 4, 0, 20000, 0},
+    {cmd::AllLampsFadeAny, H::Any, M::Lamps, R::DirectCommand, 0, 4, 0, 20000, 0},
+    {cmd::AllUnitsOnBase, H::Base, M::AllUnits, R::UnitCommand, 227, 2, 0, 10000, 0},
+    {cmd::AllUnitsOnAny, H::Any, M::AllUnits, R::UnitCommand, 227, 2, 0, 10000, 0},
+    {cmd::AllUnitsOffBase, H::Base, M::AllUnits, R::UnitCommand, 228, 3, 0, 10000, 1},
+    {cmd::AllUnitsOffAny, H::Any, M::AllUnits, R::UnitCommand, 228, 3, 0, 10000, 1},
+    {cmd::AllUnitsFadeBase, H::Base, M::AllUnits, R::DirectCommand, 0, 4, 0, 20000, 0},
+    {cmd::AllUnitsFadeAny, H::Any, M::AllUnits, R::DirectCommand, 0, 4, 0, 20000, 0},
 };
 
 bool inRange(int id, int first, int count) { return id >= first && id < first + count; }
@@ -40,18 +40,18 @@ std::optional<DirectEntry> directEntry(int menuId)
     for (const DirectEntry& e : kFixedEntries)
         if (e.menuId == menuId)
             return e;
-    if (inRange(menuId, unitcmd::DimLevel0, 16)) {
-        const int k = menuId - unitcmd::DimLevel0;
-        return DirectEntry{menuId, H::CurrentUnit, M::CurrentUnit, R::UnitCommand, unitcmd::DimCommand, 5, k, 10000, k + 1};
+    if (inRange(menuId, cmd::DimLevel0, 16)) {
+        const int k = menuId - cmd::DimLevel0;
+        return DirectEntry{menuId, H::CurrentUnit, M::CurrentUnit, R::UnitCommand, cmd::Dim, 5, k, 10000, k + 1};
     }
-    if (inRange(menuId, unitcmd::AllLampsDimBase0, 16) || inRange(menuId, unitcmd::AllLampsDimAny0, 16)) {
-        const bool base = menuId < unitcmd::AllLampsDimAny0;
-        const int k = menuId - (base ? unitcmd::AllLampsDimBase0 : unitcmd::AllLampsDimAny0);
+    if (inRange(menuId, cmd::AllLampsDimBase0, 16) || inRange(menuId, cmd::AllLampsDimAny0, 16)) {
+        const bool base = menuId < cmd::AllLampsDimAny0;
+        const int k = menuId - (base ? cmd::AllLampsDimBase0 : cmd::AllLampsDimAny0);
         return DirectEntry{menuId, base ? H::Base : H::Any, M::AllUnits, R::DirectCommand, 0, 5, k, 20000, 0};
     }
-    if (inRange(menuId, unitcmd::Bright1, 16)) {
-        const int n = menuId - (unitcmd::Bright1 - 1);
-        return DirectEntry{menuId, H::CurrentUnit, M::CurrentUnit, R::PlixBright, unitcmd::Bright1, 0, 0, 0, n};
+    if (inRange(menuId, cmd::Bright1, 16)) {
+        const int n = menuId - (cmd::Bright1 - 1);
+        return DirectEntry{menuId, H::CurrentUnit, M::CurrentUnit, R::PlixBright, cmd::Bright1, 0, 0, 0, n};
     }
     return std::nullopt;
 }
@@ -68,7 +68,7 @@ std::optional<int> toggleCommand(const UnitTable& table, const UnitStateTable& s
     if (!u)
         return std::nullopt;
     const bool lit = states.isOn(u->house, u->unit) || states.trackedLevel(u->house, u->unit) == kFullyDimmed;
-    return lit ? unitcmd::Off : unitcmd::On;
+    return lit ? cmd::Off : cmd::On;
 }
 
 CommandOutcome runDirectCommand(int menuId, UnitTable& table, UnitCommandPort& port)

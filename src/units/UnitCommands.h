@@ -1,8 +1,9 @@
-// The Units window's command ids and the Direct and AllUnits command table:
+// The Direct and AllUnits command table of the Units window:
 // which house and mask each entry names, what it hands to the link, which
 // entries the PLIX form greys, and the checks and questions before sending.
 #pragma once
 
+#include "core/CommandIds.h"
 #include "core/X10.h"
 #include "units/UnitState.h"
 #include "units/UnitTable.h"
@@ -11,34 +12,6 @@
 #include <vector>
 
 namespace lumora {
-
-namespace unitcmd {
-inline constexpr int Add = 210;
-inline constexpr int Del = 211;
-inline constexpr int Change = 212;
-inline constexpr int Print = 218;
-inline constexpr int On = 222;
-inline constexpr int Off = 223;
-inline constexpr int Fade = 224;
-inline constexpr int DimCommand = 225;  // passed on for a level Dim
-inline constexpr int Up = 226;
-inline constexpr int AllUnitsOnBase = 227;
-inline constexpr int AllUnitsOffBase = 228;
-inline constexpr int AllUnitsFadeBase = 229;
-inline constexpr int AllUnitsOnAny = 230;
-inline constexpr int AllUnitsOffAny = 231;
-inline constexpr int AllUnitsFadeAny = 232;
-inline constexpr int AllLampsOnBase = 233;
-inline constexpr int AllLampsOffBase = 234;
-inline constexpr int AllLampsFadeBase = 235;
-inline constexpr int AllLampsOnAny = 236;
-inline constexpr int AllLampsOffAny = 237;
-inline constexpr int AllLampsFadeAny = 238;
-inline constexpr int DimLevel0 = 256;        // ..271: level k, or k + 1 PLIX steps
-inline constexpr int AllLampsDimBase0 = 272; // ..287
-inline constexpr int AllLampsDimAny0 = 288;  // ..303
-inline constexpr int Bright1 = 360;          // ..375: n = id - 359 steps
-}  // namespace unitcmd
 
 // How an entry reaches the link.
 enum class CommandRoute {

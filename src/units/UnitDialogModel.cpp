@@ -4,17 +4,6 @@
 
 namespace lumora {
 
-namespace {
-
-std::string limited(std::string text)
-{
-    if (text.size() > static_cast<std::size_t>(kUnitTextLimit))
-        text.resize(static_cast<std::size_t>(kUnitTextLimit));
-    return text;
-}
-
-}  // namespace
-
 const IconType* preselectedLampType(const IconTypeList& types)
 {
     for (int i = 0; i < types.size(); ++i)
@@ -69,8 +58,8 @@ void UnitDialogModel::clickUnit(int unit)
     touched_ = true;
 }
 
-void UnitDialogModel::setDescription(std::string text) { description_ = limited(std::move(text)); }
-void UnitDialogModel::setLocation(std::string text) { location_ = limited(std::move(text)); }
+void UnitDialogModel::setDescription(std::string text) { description_ = limitUnitText(std::move(text)); }
+void UnitDialogModel::setLocation(std::string text) { location_ = limitUnitText(std::move(text)); }
 
 std::vector<std::string> UnitDialogModel::typeNames() const
 {

@@ -9,13 +9,6 @@ namespace lumora {
 
 namespace {
 
-std::string limited(std::string text)
-{
-    if (text.size() > static_cast<std::size_t>(kUnitTextLimit))
-        text.resize(static_cast<std::size_t>(kUnitTextLimit));
-    return text;
-}
-
 // A [Units] key: a capital house letter and a unit number 1..16, at most
 // three characters in all. The number is read as a profile integer reads
 // it, so "A01" is A1.
@@ -40,6 +33,13 @@ int dimBandHeightFor(IconClass iconClass, int iconHeight)
 }
 
 }  // namespace
+
+std::string limitUnitText(std::string text)
+{
+    if (text.size() > static_cast<std::size_t>(kUnitTextLimit))
+        text.resize(static_cast<std::size_t>(kUnitTextLimit));
+    return text;
+}
 
 std::string unitKeyName(HouseCode house, int unit)
 {
@@ -89,7 +89,7 @@ bool GetUnits(UnitTable& table, const IconTypeList& types, const ConfigStore& co
         const std::string section = unitKeyName(a.house, a.unit);
         r.house = a.house;
         r.unit = a.unit;
-        const std::string typeText = limited(config.readString(section, KEY_TYPE, ""));
+        const std::string typeText = limitUnitText(config.readString(section, KEY_TYPE, ""));
         if (const IconType* type = FindIconType(types, typeText)) {
             r.type = type;
             r.iconClass = type->iconClass;
@@ -97,8 +97,8 @@ bool GetUnits(UnitTable& table, const IconTypeList& types, const ConfigStore& co
             r.type = types.first();
             r.iconClass = IconClass::Unmatched;
         }
-        r.description = limited(config.readString(section, KEY_DESCR, ""));
-        r.location = limited(config.readString(section, KEY_LOC, ""));
+        r.description = limitUnitText(config.readString(section, KEY_DESCR, ""));
+        r.location = limitUnitText(config.readString(section, KEY_LOC, ""));
         r.flags = config.readInt(section, KEY_SHOWDESCR, 1) != 0 ? kShowDescrFlag : 0;
         r.commandedLevel = kNoCommandedLevel;
         r.iconWidth = metrics.iconWidth;

@@ -94,6 +94,9 @@ bool DeleteUnitEntry(ConfigStore& config, HouseCode house, int unit);
 // Writes [Units] again in table order.
 bool RewriteUnitOrder(ConfigStore& config, const UnitTable& table);
 
+// A unit text as stored: at most 63 characters.
+std::string limitUnitText(std::string text);
+
 // "%c%d": A1, P16.
 std::string unitKeyName(HouseCode house, int unit);
 

@@ -13,7 +13,9 @@
 namespace lumora {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
+using testing::frameBytes;
+using testing::readReport;
 
 class Device : public ::testing::Test {
 protected:
@@ -124,9 +126,7 @@ TEST_F(Device, DirectCommandIsAcknowledgedAndReported)
     channel.advance(10);
     const auto routes = host.deliver(link);
     EXPECT_EQ(routes, std::vector{AnswerRoute::ToMonitor});
-    Bytes report;
-    for (int i = 0; i < 12; ++i)
-        report.push_back(static_cast<std::uint8_t>(link.reportByte()));
+    const Bytes report = readReport(link);
     EXPECT_EQ(report[7], 0x64) << "house A, a dim reported as 4";
     EXPECT_EQ(report[8], 0x00);
     EXPECT_EQ(report[9], 0x80);
@@ -135,11 +135,6 @@ TEST_F(Device, DirectCommandIsAcknowledgedAndReported)
 
 TEST_F(Device, BadFramesAreIgnored)
 {
-    auto frameBytes = [](Bytes rest) {
-        Bytes f(16, 0xFF);
-        f.insert(f.end(), rest.begin(), rest.end());
-        return f;
-    };
     const Bytes bad[] = {
         frameBytes({0x01, 0x02, 0x60, 0x00, 0x80, 0xE3}),  // wrong checksum
         frameBytes({0x09}),                                // unknown command
@@ -175,9 +170,7 @@ TEST_F(Device, RunsItsTimerEventsAndReportsThem)
     channel.advance(61000);
     ASSERT_EQ(host.posted.size(), 1u) << "one report while idle";
     EXPECT_EQ(host.deliver(link), std::vector{AnswerRoute::ToMonitor});
-    Bytes report;
-    for (int i = 0; i < 12; ++i)
-        report.push_back(static_cast<std::uint8_t>(link.reportByte()));
+    const Bytes report = readReport(link);
     EXPECT_EQ(report[7], 0xE2);
     EXPECT_EQ(report[9], 0x40);
     for (int minute = 0; minute < 7 * 24 * 60; ++minute)  // a week later, once again

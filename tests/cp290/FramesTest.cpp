@@ -11,30 +11,18 @@
 namespace lumora {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
+using testing::frameBytes;
 
-Bytes withSync(Bytes rest)
-{
-    Bytes f(16, 0xFF);
-    f.insert(f.end(), rest.begin(), rest.end());
-    return f;
-}
-
-class Frames : public ::testing::Test {
+class Frames : public ::testing::Test, protected testing::FakeLinkRig {
 protected:
     void SetUp() override { ASSERT_TRUE(link.openPort(0)); }
-    testing::TempDir dir;
-    testing::ScriptedMessages messages;
-    ConfigStore config = ConfigStore::x10Ini();
-    testing::FakeChannel channel;
-    testing::FakeHost host;
-    Cp290Link link{channel, host, config};
 };
 
 TEST_F(Frames, OnToA1)
 {
     link.sendUnitCommand(nullptr, 222, 0, 0x8000, 0);
-    EXPECT_EQ(channel.written, withSync({0x01, 0x02, 0x60, 0x00, 0x80, 0xE2}));
+    EXPECT_EQ(channel.written, frameBytes({0x01, 0x02, 0x60, 0x00, 0x80, 0xE2}));
     EXPECT_EQ(link.state(), LinkState::AwaitAckReport);
     EXPECT_EQ(host.timer, 2000);
 }
@@ -61,13 +49,13 @@ TEST_F(Frames, DirectCommandIdsGiveFunctionAndTimeout)
 TEST_F(Frames, DirectCommandSendsMaskLowByteFirstEventFrameHighFirst)
 {
     link.sendDirectCommand(2, 0, 0x8001, 0);  // units 1 and 16
-    EXPECT_EQ(channel.written, withSync({0x01, 0x02, 0x60, 0x01, 0x80, 0xE3}));
+    EXPECT_EQ(channel.written, frameBytes({0x01, 0x02, 0x60, 0x01, 0x80, 0xE3}));
 
     channel.written.clear();
     // Record bytes 0..7: mode, days, hour, minute, mask (little-endian), house, command.
     const std::array<std::uint8_t, 8> record = {8, 0x7F, 18, 5, 0x00, 0x80, 0x60, 0x02};
     link.downloadEvent(0, record);
-    EXPECT_EQ(channel.written, withSync({0x03, 0x00, 0x00, 8, 0x7F, 18, 5, 0x80, 0x00, 0x60, 0x02,
+    EXPECT_EQ(channel.written, frameBytes({0x03, 0x00, 0x00, 8, 0x7F, 18, 5, 0x80, 0x00, 0x60, 0x02,
                                          static_cast<std::uint8_t>(8 + 0x7F + 18 + 5 + 0x80 + 0x60 + 2)}));
 }
 
@@ -80,25 +68,25 @@ TEST_F(Frames, MemoryAddresses)
 
     channel.written.clear();
     link.downloadAuxCell(255, 0x12, 0x34);
-    EXPECT_EQ(channel.written, withSync({0x03, 0xFE, 0x05, 0x12, 0x34, 0x46}));
+    EXPECT_EQ(channel.written, frameBytes({0x03, 0xFE, 0x05, 0x12, 0x34, 0x46}));
 
     channel.written.clear();
     link.downloadAuxCell(128, 0x01, 0x02);
-    EXPECT_EQ(channel.written, withSync({0x03, 0x00, 0x05, 0x01, 0x02, 0x03}));
+    EXPECT_EQ(channel.written, frameBytes({0x03, 0x00, 0x05, 0x01, 0x02, 0x03}));
 }
 
 TEST_F(Frames, BaseHouseClockAndBareCommands)
 {
     link.setBaseHouseCode(12);  // M
-    EXPECT_EQ(channel.written, withSync({0x00, 0x00}));
+    EXPECT_EQ(channel.written, frameBytes({0x00, 0x00}));
 
     channel.written.clear();
     link.setClock(14, 7, 0x40);
-    EXPECT_EQ(channel.written, withSync({0x02, 7, 14, 0x40, 7 + 14 + 0x40}));
+    EXPECT_EQ(channel.written, frameBytes({0x02, 7, 14, 0x40, 7 + 14 + 0x40}));
 
     channel.written.clear();
     link.requestStatus();
-    EXPECT_EQ(channel.written, withSync({0x04}));
+    EXPECT_EQ(channel.written, frameBytes({0x04}));
     EXPECT_EQ(link.state(), LinkState::AwaitStatus);
     EXPECT_EQ(host.timer, 4000);
 
@@ -107,11 +95,11 @@ TEST_F(Frames, BaseHouseClockAndBareCommands)
     for (auto [call, number] : bare) {
         channel.written.clear();
         (link.*call)();
-        EXPECT_EQ(channel.written, withSync({number}));
+        EXPECT_EQ(channel.written, frameBytes({number}));
     }
     channel.written.clear();
     EXPECT_TRUE(link.runDiagnostics());
-    EXPECT_EQ(channel.written, withSync({0x07}));
+    EXPECT_EQ(channel.written, frameBytes({0x07}));
 }
 
 }  // namespace

@@ -12,14 +12,9 @@
 namespace lumora {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes sync6(Bytes rest)
-{
-    Bytes b(6, 0xFF);
-    b.insert(b.end(), rest.begin(), rest.end());
-    return b;
-}
+using testing::Bytes;
+using testing::readReport;
+constexpr auto sync6 = testing::answerBytes;
 
 Bytes statusAnswer(std::uint8_t status, std::uint8_t minute, std::uint8_t hour, std::uint8_t days,
                    std::uint8_t house, int checksumDelta = 0)
@@ -28,15 +23,9 @@ Bytes statusAnswer(std::uint8_t status, std::uint8_t minute, std::uint8_t hour, 
                   static_cast<std::uint8_t>(minute + hour + days + house + checksumDelta)});
 }
 
-class Link : public ::testing::Test {
+class Link : public ::testing::Test, protected testing::FakeLinkRig {
 protected:
     void open() { ASSERT_TRUE(link.openPort(0)); channel.written.clear(); }
-    testing::TempDir dir;
-    testing::ScriptedMessages messages;
-    ConfigStore config = ConfigStore::x10Ini();
-    testing::FakeChannel channel;
-    testing::FakeHost host;
-    Cp290Link link{channel, host, config};
 };
 
 TEST_F(Link, SyncNeedsSixFFAndLosesTheByteThatBreaksIt)
@@ -93,12 +82,8 @@ TEST_F(Link, StatusAnswers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::TempDir caseDir;
-        ConfigStore caseConfig = ConfigStore::x10Ini();
-        testing::ScriptedMessages caseMessages;
-        testing::FakeChannel ch;
-        testing::FakeHost h;
-        Cp290Link l{ch, h, caseConfig};
+        testing::FakeLinkRig rig;
+        auto& [caseDir, caseMessages, caseConfig, ch, h, l] = rig;
         int autoDownloads = 0;
         l.hooks().startPendingAutoDownload = [&] { ++autoDownloads; };
         ASSERT_TRUE(l.openPort(0));
@@ -136,6 +121,7 @@ TEST_F(Link, StatusAnswerStoresClockAndBaseHouse)
 TEST_F(Link, BaseIsWrittenOnlyWhenAbsent)
 {
     open();
+    config.writeString(SEC_INTERFACE, KEY_BASE, std::string_view(""));  // "Base=" holds no value
     link.requestStatus();
     channel.feed(statusAnswer(0x01, 0, 0, 1, 0x20));  // C
     host.deliver(link);
@@ -196,10 +182,7 @@ TEST_F(Link, AckReportLeavesTheReportForTheMonitor)
     EXPECT_EQ(link.state(), LinkState::Idle);
     EXPECT_EQ(host.timer, 0);
     EXPECT_EQ(link.requester(), nullptr);
-    Bytes read;
-    for (int i = 0; i < 12; ++i)
-        read.push_back(static_cast<std::uint8_t>(link.reportByte()));
-    EXPECT_EQ(read, report);
+    EXPECT_EQ(readReport(link), report);
 }
 
 TEST_F(Link, SelfTestWaitsAgainAfterAnUnreadableAnswer)
@@ -292,9 +275,7 @@ TEST_F(Link, DemoModeEchoesDirectCommandsAsReports)
         EXPECT_EQ(link.state(), LinkState::Idle);
         EXPECT_FALSE(host.busy);
         ASSERT_EQ(host.deliver(link), std::vector{AnswerRoute::ToMonitor});
-        Bytes report;
-        for (int i = 0; i < 12; ++i)
-            report.push_back(static_cast<std::uint8_t>(link.reportByte()));
+        const Bytes report = readReport(link);
         const std::uint8_t sum = static_cast<std::uint8_t>(0x01 + c.houseFunction + 0x01 + 0x80 + 0x60);
         EXPECT_EQ(report, sync6({0x01, c.houseFunction, 0x01, 0x80, 0x60, sum})) << c.id;
     }
@@ -450,10 +431,7 @@ TEST_F(Link, DownloadStatesHandEachAcknowledgementToTheDownload)
     EXPECT_EQ(host.reportsWaiting, 1);
     channel.feed(sync6({0x01}));
     EXPECT_EQ(steps.size(), 3u) << "the next acknowledgement is not read from the report";
-    Bytes read;
-    for (int i = 0; i < 12; ++i)
-        read.push_back(static_cast<std::uint8_t>(link.reportByte()));
-    EXPECT_EQ(read, report);
+    EXPECT_EQ(readReport(link), report);
 }
 
 TEST_F(Link, ReadAckNow)

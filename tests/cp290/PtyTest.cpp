@@ -4,6 +4,7 @@
 #include "core/ConfigStore.h"
 #include "cp290/Cp290Frames.h"
 #include "cp290/Cp290Link.h"
+#include "cp290/PollingLinkHost.h"
 #include "cp290/PosixSerialChannel.h"
 #include "platform/SerialPortChannel.h"
 #include "support/Cp290SimProcess.h"
@@ -17,29 +18,15 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 
 namespace lumora {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
 
 const Bytes kOnA1Report = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x62, 0x00, 0x80, 0x60, 0x43};
-
-// Timer 1 as a deadline the pump checks.
-class TimedHost : public testing::FakeHost {
-public:
-    void startTimer1(int ms) override
-    {
-        FakeHost::startTimer1(ms);
-        started = Clock::now();
-    }
-    bool due() const
-    {
-        return timer > 0 && Clock::now() - started >= std::chrono::milliseconds(timer);
-    }
-    Clock::time_point started;
-};
 
 // One link on one channel kind, pointed at the simulator as COM1.
 template <typename Channel>
@@ -56,29 +43,20 @@ public:
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
         while (Clock::now() < end) {
             waitForInput(10);
-            if (host.due())
-                link.onTimer1();
-            routes_ = host.deliver(link);
-            for (auto r : routes_)
+            for (auto r : host.turn(link))
                 routes.push_back(r);
             if (done())
                 return true;
         }
         return done();
     }
-    Bytes readReport()
-    {
-        Bytes b;
-        for (int i = 0; i < 12; ++i)
-            b.push_back(static_cast<std::uint8_t>(link.reportByte()));
-        return b;
-    }
+    Bytes readReport() { return testing::readReport(link); }
 
     testing::TempDir dir;
     testing::ScriptedMessages messages;
     ConfigStore config = ConfigStore::x10Ini();
     Channel channel;
-    TimedHost host;
+    PollingLinkHost host;
     testing::RecordTarget target;
     Cp290Link link{channel, host, config};
     std::vector<AnswerRoute> routes;
@@ -93,7 +71,6 @@ private:
             QThread::msleep(1);
         }
     }
-    std::vector<AnswerRoute> routes_;
 };
 
 template <typename Channel>
@@ -182,6 +159,30 @@ TEST(Pty, PortsThatCannotBeUsed)
                                         "Cannot set port parameters "}));
 }
 
+TEST(Pty, SimulatorLogsFramesAndShrugsOffBadInput)
+{
+    testing::TempDir logDir(false);
+    const auto logPath = logDir / "frames.log";
+    testing::Cp290SimProcess sim({"--fast", "--log", logPath.string()});
+    Rig<PosixSerialChannel> rig(sim);
+    ASSERT_TRUE(rig.link.openPort(0));
+    for (const char* line : {"report", "report Z9 on", "\x01\xff garbage", "silent maybe"})
+        sim.send(line);
+    for (std::uint8_t b : testing::frameBytes({0x01, 0x02, 0x60, 0x00, 0x80, 0x00}))  // bad checksum
+        rig.link.writeByte(b);
+    rig.link.requestStatus();
+    ASSERT_TRUE(rig.pump([&] { return rig.link.idle(); }, 3000));
+    EXPECT_TRUE(rig.messages.shown.empty());
+
+    std::ifstream log(logPath);
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find("01 02 60 00 80 00  (bad checksum, ignored)"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF 04  (status request)"),
+              std::string::npos)
+        << text.str();
+}
+
 // About 26 seconds: 1,552 bytes at the real pace.
 TEST(Pty, FullMemoryUploadAtTheRealPace)
 {
@@ -220,8 +221,7 @@ TEST(Pty, DeviceVanishingMidUploadEndsInTheTimeout)
     ASSERT_TRUE(rig.link.openPort(0));
     rig.link.requestEventUpload();
     rig.link.startWait(LinkState::UploadHeader, 1500);
-    rig.pump([] { return false; }, 300);
-    EXPECT_EQ(rig.link.state(), LinkState::UploadSlotRest) << "mid-stream";
+    ASSERT_TRUE(rig.pump([&] { return rig.link.uploadEventCount() >= 2; }, 3000)) << "mid-stream";
     sim.stop(SIGKILL);
     ASSERT_TRUE(rig.pump([&] { return rig.link.idle(); }, 4000));
     EXPECT_EQ(rig.link.portHandle(), kNoPortHandle);

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <initializer_list>
 #include <vector>
 
@@ -80,6 +84,12 @@ inline std::vector<int> reportBytes(std::uint8_t houseFunction, UnitMask mask, s
     const int high = mask >> 8;
     b.insert(b.end(), {0x01, houseFunction, low, high, base, (0x01 + houseFunction + low + high + base) & 0xFF});
     return b;
+}
+
+inline std::string readFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace lumora::testing

@@ -13,6 +13,8 @@
 namespace lumora {
 namespace {
 
+using testing::readFile;
+
 using testing::House;
 using testing::ManualClock;
 using testing::reportBytes;
@@ -20,12 +22,6 @@ using testing::ScriptedMessages;
 using testing::TempDir;
 
 constexpr HouseCode A = 0;
-
-std::string readFile(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct Model : ::testing::Test {
     House house;
@@ -84,11 +80,11 @@ TEST_F(Model, AViewScrolledUpStaysWhereItIs)
 TEST_F(Model, HiddenCp290LinesStillChangeStatesAndUseUpNumbers)
 {
     house.add(A, 1, IconClass::Lamp, "", "Lamp");
-    model.toggle(monitorcmd::ShowCp290);
+    model.toggle(cmd::ShowCp290);
     EXPECT_FALSE(report());
     EXPECT_EQ(model.ring().count(), 0);
     EXPECT_TRUE(house.states.isOn(A, 1));
-    model.toggle(monitorcmd::ShowCp290);
+    model.toggle(cmd::ShowCp290);
     EXPECT_TRUE(report(0x63));
     EXPECT_EQ(lastLine(), "002 House A, Unit(1), Off - Lamp");
 }
@@ -97,7 +93,7 @@ TEST_F(Model, AHiddenLineInAFullRingLeavesTheOldestLineAlone)
 {
     for (int i = 0; i < 100; ++i)
         report();
-    model.toggle(monitorcmd::ShowCp290);
+    model.toggle(cmd::ShowCp290);
     report(0x63);
     EXPECT_EQ(model.ring().line(0).text(), "001 House A, Unit(1), On");
     EXPECT_EQ(lastLine(), "100 House A, Unit(1), On");
@@ -105,8 +101,8 @@ TEST_F(Model, AHiddenLineInAFullRingLeavesTheOldestLineAlone)
 
 TEST_F(Model, PlixBeepSoundsAlsoWhenPlixLinesAreHidden)
 {
-    model.toggle(monitorcmd::PlixBeep);
-    model.toggle(monitorcmd::ShowPlix);
+    model.toggle(cmd::PlixBeep);
+    model.toggle(cmd::ShowPlix);
     EXPECT_FALSE(plixOn());
     EXPECT_FALSE(plixOn());
     EXPECT_EQ(messages.beeps, 2);
@@ -127,7 +123,7 @@ TEST_F(Model, ClearScreenKeepsTheCounterGoing)
 {
     report();
     report();
-    model.toggle(monitorcmd::ClearScreen);
+    model.toggle(cmd::ClearScreen);
     EXPECT_EQ(model.ring().count(), 0);
     EXPECT_EQ(model.view().topLine(), 0);
     report();
@@ -136,14 +132,14 @@ TEST_F(Model, ClearScreenKeepsTheCounterGoing)
 
 TEST_F(Model, OptionsStartAsTheyShouldAndToggle)
 {
-    EXPECT_TRUE(model.isChecked(monitorcmd::ShowCp290));
-    EXPECT_TRUE(model.isChecked(monitorcmd::ShowPlix));
-    EXPECT_FALSE(model.isChecked(monitorcmd::PlixBeep));
+    EXPECT_TRUE(model.isChecked(cmd::ShowCp290));
+    EXPECT_TRUE(model.isChecked(cmd::ShowPlix));
+    EXPECT_FALSE(model.isChecked(cmd::PlixBeep));
     MonitorModel fresh{house.table, house.states, clock.clock()};
-    EXPECT_TRUE(fresh.isChecked(monitorcmd::DateStamp));
-    EXPECT_TRUE(fresh.isChecked(monitorcmd::TimeStamp));
-    EXPECT_FALSE(fresh.toggle(monitorcmd::TimeStamp));
-    EXPECT_FALSE(fresh.isChecked(monitorcmd::TimeStamp));
+    EXPECT_TRUE(fresh.isChecked(cmd::DateStamp));
+    EXPECT_TRUE(fresh.isChecked(cmd::TimeStamp));
+    EXPECT_FALSE(fresh.toggle(cmd::TimeStamp));
+    EXPECT_FALSE(fresh.isChecked(cmd::TimeStamp));
 }
 
 TEST_F(Model, LogHoldsEveryShownLineWithCrLfAndNothingElse)
@@ -154,9 +150,9 @@ TEST_F(Model, LogHoldsEveryShownLineWithCrLfAndNothingElse)
     EXPECT_EQ(model.windowTitle(), "Monitor:" + path.string());
     EXPECT_EQ(model.logMenuText(), "Close &Log");
     report();
-    model.toggle(monitorcmd::ShowCp290);
+    model.toggle(cmd::ShowCp290);
     report(0x63);  // not shown, not logged
-    model.toggle(monitorcmd::ShowCp290);
+    model.toggle(cmd::ShowCp290);
     plixOn();
     // Flushed per line: the file holds the lines while the log is still open.
     EXPECT_EQ(readFile(path), "001 House A, Unit(1), On\r\n003 PLIX: House A, Unit(), On\r\n");

@@ -1,5 +1,6 @@
 // CP290 reports as they really arrive: byte by byte at 600 baud, or several
 // in one piece. Each must give exactly one whole line.
+#include "LinkFakes.h"
 #include "MonitorFixture.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
@@ -23,43 +24,11 @@
 namespace lumora {
 namespace {
 
+using testing::FakeChannel;
 using testing::House;
+using testing::QueueHost;
 using testing::ManualClock;
 using testing::reportBytes;
-
-// Bytes the test puts on the line; the link sees them as a serial port.
-class FakeChannel : public ByteChannel {
-public:
-    ChannelOpen open(const std::string&) override
-    {
-        open_ = true;
-        return ChannelOpen::Ok;
-    }
-    void close() override { open_ = false; }
-    bool isOpen() const override { return open_; }
-    bool write(std::uint8_t) override { return true; }
-    int read() override
-    {
-        if (queue.empty())
-            return -1;
-        const int b = queue.front();
-        queue.pop_front();
-        return b;
-    }
-    int bytesQueued() override { return static_cast<int>(queue.size()); }
-    bool waitForData(int) override { return !queue.empty(); }
-
-    void arrive(const std::vector<int>& bytes)
-    {
-        queue.insert(queue.end(), bytes.begin(), bytes.end());
-        notifyDataArrived();
-    }
-
-    std::deque<int> queue;
-
-private:
-    bool open_ = false;
-};
 
 // The slave side of a pseudo-terminal in raw mode, polled by the test as
 // the GUI's event loop watches a serial port. A raw terminal read with
@@ -120,17 +89,6 @@ private:
     std::deque<int> queue_;
 };
 
-// The frame's side: posted answers wait until the test runs the loop.
-class QueueHost : public LinkHost {
-public:
-    void startTimer1(int) override {}
-    void killTimer1() override {}
-    void postAnswer(long lParam) override { posted.push_back(lParam); }
-    void setBusy(bool) override {}
-    void notifyRequesterTimeout(Requester) override {}
-    std::deque<long> posted;
-};
-
 struct Arrival : ::testing::Test {
     testing::TempDir dir;
     testing::ScriptedMessages messages;
@@ -140,10 +98,26 @@ struct Arrival : ::testing::Test {
     QueueHost host;
     MonitorModel monitor{house.table, house.states, clock.clock()};
 
-    Arrival() { monitor.decoder().stamps = StampOptions{false, false}; }
+    FakeChannel channel;
+    Cp290Link link{channel, host, config};
+
+    Arrival()
+    {
+        monitor.decoder().stamps = StampOptions{false, false};
+        house.add(0, 1, IconClass::Lamp, "", "Lamp");
+    }
+    // The link on the fake port (without it: demo mode), read by the Monitor.
+    void connect(bool openPort = true)
+    {
+        if (openPort) {
+            ASSERT_TRUE(link.openPort(0));
+        }
+        connectMonitorToLink(monitor, link);
+    }
 
     // What the frame does with each posted answer: by LinkState, and an
     // Idle answer is a report for the Monitor.
+    void runPosted() { runPosted(link); }
     void runPosted(Cp290Link& link)
     {
         while (!host.posted.empty()) {
@@ -178,74 +152,91 @@ std::vector<int> threeReports()
 
 TEST_F(Arrival, ReportsArrivingByteByByteAreEachShownOnce)
 {
-    house.add(0, 1, IconClass::Lamp, "", "Lamp");
-    FakeChannel channel;
-    Cp290Link link(channel, host, config);
-    ASSERT_TRUE(link.openPort(0));
-    connectMonitorToLink(monitor, link);
+    connect();
     for (int b : threeReports()) {
         channel.arrive({b});
-        runPosted(link);
+        runPosted();
     }
     EXPECT_EQ(lines(), kThreeLines);
     EXPECT_TRUE(channel.queue.empty());
 }
 
+// One notification for all three: only the Monitor's word to the link after
+// each report brings the next one.
 TEST_F(Arrival, ReportsArrivingInOnePieceAreEachShownOnce)
 {
-    house.add(0, 1, IconClass::Lamp, "", "Lamp");
-    FakeChannel channel;
-    Cp290Link link(channel, host, config);
-    ASSERT_TRUE(link.openPort(0));
-    connectMonitorToLink(monitor, link);
+    connect();
     channel.arrive(threeReports());
-    runPosted(link);
+    runPosted();
     EXPECT_EQ(lines(), kThreeLines);
     EXPECT_TRUE(channel.queue.empty());
 }
 
+// The frame was busy while the next report began: the dispatcher posted
+// once more for bytes the Monitor had already read, and that second read
+// took the first bytes of the next report. Its rest, fewer than 12 bytes,
+// makes the link post nothing; the Monitor reads it on its own.
+TEST_F(Arrival, ReportWhoseStartWasReadEarlyIsStillShown)
+{
+    connect();
+    const std::vector<int> all = threeReports();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        channel.arrive({all[i]});
+        if (i % 5 == 4 || i == all.size() - 1)  // the frame gets round to its messages
+            runPosted();
+        if (monitor.cp290ReportInProgress())  // the window's short timer
+            monitor.retryCp290Report();
+    }
+    EXPECT_EQ(lines(), kThreeLines);
+    EXPECT_TRUE(channel.queue.empty());
+}
+
+TEST_F(Arrival, RestOfAReportIsNotReadWhileTheLinkAwaitsAnAnswer)
+{
+    connect();
+    const std::vector<int> report = reportBytes(0x62, 0x8000);
+    channel.queue.assign(report.begin(), report.begin() + 5);
+    monitor.onCp290Report();
+    ASSERT_TRUE(monitor.cp290ReportInProgress());
+    link.sendUnitCommand(nullptr, 223, 0, 0x4000, 0);  // now awaiting its acknowledgement
+    channel.queue.assign({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01});
+    EXPECT_FALSE(monitor.retryCp290Report());
+    EXPECT_EQ(channel.queue.size(), 7u);
+}
+
 TEST_F(Arrival, ReportAfterTheAcknowledgementOfADirectCommand)
 {
-    house.add(0, 1, IconClass::Lamp, "", "Lamp");
-    FakeChannel channel;
-    Cp290Link link(channel, host, config);
-    ASSERT_TRUE(link.openPort(0));
-    connectMonitorToLink(monitor, link);
+    connect();
     link.sendUnitCommand(nullptr, 222, 0, 0x8000, 0);
     std::vector<int> answer = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01};
-    const auto report = reportBytes(0x62, 0x8000);
-    answer.insert(answer.end(), report.begin(), report.end());
-    const auto unsolicited = reportBytes(0x63, 0x4000);
-    answer.insert(answer.end(), unsolicited.begin(), unsolicited.end());
+    for (const auto& r : {reportBytes(0x62, 0x8000), reportBytes(0x63, 0x4000)})
+        answer.insert(answer.end(), r.begin(), r.end());
     channel.arrive(answer);
-    runPosted(link);
+    runPosted();
     EXPECT_EQ(lines(), (std::vector<std::string>{kThreeLines[0], kThreeLines[1]}));
     EXPECT_TRUE(link.idle());
 }
 
 TEST_F(Arrival, DemoModeReadsTheEmulatedEchoOfEachCommand)
 {
-    FakeChannel channel;
-    Cp290Link link(channel, host, config);
-    connectMonitorToLink(monitor, link);
+    connect(false);
     ASSERT_EQ(link.portHandle(), kNoPortHandle);
     link.sendUnitCommand(nullptr, 225, 1, unitBit(5), 3);  // Dim B5 to level 3
-    runPosted(link);
+    runPosted();
     link.sendUnitCommand(nullptr, 222, 0, 0x8000, 0);
-    runPosted(link);
-    EXPECT_EQ(lines(), (std::vector<std::string>{"001 House B, Unit(5), Dim", "002 House A, Unit(1), On"}));
+    runPosted();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"001 House B, Unit(5), Dim", "002 House A, Unit(1), On - Lamp"}));
 }
 
 // The real pace, through a pseudo-terminal: one byte every 1/60 s.
 TEST_F(Arrival, ReportsAtTheReal600BaudPace)
 {
-    house.add(0, 1, IconClass::Lamp, "", "Lamp");
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    PtyChannel channel(slave);
-    Cp290Link link(channel, host, config);
-    ASSERT_TRUE(link.openPort(0));
-    connectMonitorToLink(monitor, link);
+    PtyChannel pty(slave);
+    Cp290Link ptyLink(pty, host, config);
+    ASSERT_TRUE(ptyLink.openPort(0));
+    connectMonitorToLink(monitor, ptyLink);
 
     const std::vector<int> bytes = threeReports();
     std::thread line([&] {
@@ -257,14 +248,14 @@ TEST_F(Arrival, ReportsAtTheReal600BaudPace)
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (monitor.ring().count() < 3 && std::chrono::steady_clock::now() < deadline) {
-        channel.poll(20);
-        runPosted(link);
+        pty.poll(20);
+        runPosted(ptyLink);
     }
     line.join();
-    channel.poll(50);
-    runPosted(link);
+    pty.poll(50);
+    runPosted(ptyLink);
     EXPECT_EQ(lines(), kThreeLines);
-    link.closePort();
+    ptyLink.closePort();
     ::close(slave);
     ::close(master);
 }

@@ -103,6 +103,27 @@ TEST_F(Decoder, ReportThatRunsDryIsAbandonedButKeepsWhatItsUnitBytesDid)
     EXPECT_EQ(decoder.lineCounter(), 1);
 }
 
+TEST_F(Decoder, ReportReadInTwoPartsGivesOneWholeLine)
+{
+    const std::vector<int> all = reportBytes(0x62, 0x8000);
+    EXPECT_EQ(decodeReport({all.begin(), all.begin() + 8}), -1);  // up to house and function
+    EXPECT_TRUE(decoder.cp290ReportInProgress());
+    clock.ms += 200;
+    EXPECT_EQ(decodeReport({all.begin() + 8, all.end()}), 0);
+    EXPECT_EQ(line.text(), "001 House A, Unit(1), On");
+    EXPECT_FALSE(decoder.cp290ReportInProgress());
+}
+
+TEST_F(Decoder, ReportWhoseBytesStoppedComingIsGivenUp)
+{
+    const std::vector<int> all = reportBytes(0x62, 0x8000);
+    EXPECT_EQ(decodeReport({all.begin(), all.begin() + 8}), -1);
+    clock.ms += kReportGapMs + 1;
+    EXPECT_FALSE(decoder.cp290ReportInProgress());
+    EXPECT_EQ(decodeReport(reportBytes(0x63, 0x4000)), 0);
+    EXPECT_EQ(line.text(), "002 House A, Unit(2), Off");  // the number it used stays used
+}
+
 TEST_F(Decoder, MaskBytesOf0xFFDoNotRestartTheReport)
 {
     EXPECT_EQ(decodeReport(reportBytes(0x63, 0x00FF)), 0);

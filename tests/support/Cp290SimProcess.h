@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -26,7 +27,7 @@ public:
     explicit Cp290SimProcess(std::vector<std::string> args = {"--fast"})
     {
         int out[2], in[2];
-        if (::pipe(out) != 0 || ::pipe(in) != 0)
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0)
             return;
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);

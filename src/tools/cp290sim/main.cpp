@@ -4,6 +4,7 @@
 
 #include "tools/cp290sim/Cp290Device.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -31,8 +32,8 @@ constexpr const char* kUsage =
     "to open (for LUMORA: [Devices] COM1=<path> in X10.INI).\n"
     "\n"
     "Options:\n"
-    "  --fast               send answers as fast as possible (default: the\n"
-    "                       real 600-baud pace, about 16.7 ms a byte)\n"
+    "  --fast               answer as fast as possible (default: the real\n"
+    "                       600-baud pace, about 16.7 ms a byte each way)\n"
     "  --power-lost         start as after a power failure (status bit 0 clear\n"
     "                       until the clock or the base house code is set)\n"
     "  --silent             take every frame, answer nothing (timeout tests)\n"
@@ -198,6 +199,7 @@ int main(int argc, char** argv)
     // long stream keeps the wire's rate.
     constexpr long long kByteUs = 1000000LL * 10 / 600;
     long long nextSendUs = 0;
+    long long inputWireUs = 0;
     bool stdinOpen = true;
     std::string stdinLine;
 
@@ -243,8 +245,8 @@ int main(int argc, char** argv)
         int r;
         if (!out.empty() && !args.fast && nowMs() >= device.readyAt()) {
             // Sleep to the next byte's time, while still taking input.
-            const long long waitUs = nextSendUs - nowUs();
-            timespec ts{0, waitUs > 0 ? static_cast<long>(waitUs * 1000) : 0};
+            const long long waitUs = std::clamp(nextSendUs - nowUs(), 0LL, 200000LL);
+            timespec ts{0, static_cast<long>(waitUs * 1000)};
             r = ppoll(fds, nfds, &ts, nullptr);
         } else {
             r = poll(fds, nfds, timeoutMs);
@@ -259,6 +261,12 @@ int main(int argc, char** argv)
             const ssize_t n = read(master, buf, sizeof buf);
             for (ssize_t i = 0; i < n; ++i)
                 device.receive(buf[i], nowMs());
+            if (n > 0 && !args.fast) {
+                // A pseudo-terminal delivers a frame at once; on the wire its
+                // bytes take their time, and the answer starts after them.
+                inputWireUs = std::max(inputWireUs, nowUs()) + n * kByteUs;
+                nextSendUs = std::max(nextSendUs, inputWireUs);
+            }
         }
         if (r > 0 && stdinOpen && (fds[1].revents & (POLLIN | POLLHUP))) {
             char buf[256];

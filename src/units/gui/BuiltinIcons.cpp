@@ -81,25 +81,6 @@ void drawUnknown(QPainter& p, bool on)
     led(p, QPointF(16, 24.5), on);
 }
 
-void bulbShape(QPainter& p, QPointF c, qreal r, bool on)
-{
-    if (on) {
-        glow(p, c, r * 2.6, kLight);
-        QRadialGradient g(c - QPointF(r * 0.3, r * 0.3), r * 1.3);
-        g.setColorAt(0, Qt::white);
-        g.setColorAt(0.5, kLightPale);
-        g.setColorAt(1, kLight);
-        p.setBrush(g);
-    } else {
-        QRadialGradient g(c - QPointF(r * 0.3, r * 0.3), r * 1.3);
-        g.setColorAt(0, QColor(245, 245, 245));
-        g.setColorAt(1, QColor(170, 175, 180));
-        p.setBrush(g);
-    }
-    p.setPen(outline(0.9));
-    p.drawEllipse(c, r, r);
-}
-
 void drawLamp(QPainter& p, bool on)
 {
     // A table lamp: a bulb under a shade, on a round base.
@@ -267,7 +248,7 @@ void drawTrackLight(QPainter& p, bool on)
     }
 }
 
-void moduleBox(QPainter& p, QRectF r, bool on)
+void moduleBox(QPainter& p, QRectF r)
 {
     QLinearGradient g(r.topLeft(), r.bottomLeft());
     g.setColorAt(0, QColor(238, 236, 228));
@@ -275,7 +256,6 @@ void moduleBox(QPainter& p, QRectF r, bool on)
     p.setPen(outline(1.1));
     p.setBrush(g);
     p.drawRoundedRect(r, 2.5, 2.5);
-    Q_UNUSED(on);
 }
 
 void socket(QPainter& p, QPointF c, qreal scale = 1.0)
@@ -292,7 +272,7 @@ void socket(QPainter& p, QPointF c, qreal scale = 1.0)
 void drawModule(QPainter& p, bool on)
 {
     // The plug-in X10 module: a box with a house-code dial and an LED.
-    moduleBox(p, QRectF(5, 3, 22, 26), on);
+    moduleBox(p, QRectF(5, 3, 22, 26));
     p.setPen(outline(0.8));
     for (int i = 0; i < 2; ++i) {
         const QPointF c(11 + 10 * i, 10);

@@ -3,7 +3,10 @@
 // channel wired to the simulated device in-process (no pacing).
 #pragma once
 
+#include "core/ConfigStore.h"
 #include "cp290/Cp290Link.h"
+#include "support/ScriptedMessages.h"
+#include "support/TempDir.h"
 #include "tools/cp290sim/Cp290Device.h"
 
 #include <array>
@@ -11,6 +14,39 @@
 #include <vector>
 
 namespace lumora::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Sixteen 0xFF, then the rest: a frame to the device.
+inline Bytes frameBytes(const Bytes& rest)
+{
+    Bytes f;
+    f.reserve(16 + rest.size());
+    f.assign(16, 0xFF);
+    for (std::uint8_t b : rest)
+        f.push_back(b);
+    return f;
+}
+
+// Six 0xFF, then the rest: an answer or report from the device.
+inline Bytes answerBytes(const Bytes& rest)
+{
+    Bytes f;
+    f.reserve(6 + rest.size());
+    f.assign(6, 0xFF);
+    for (std::uint8_t b : rest)
+        f.push_back(b);
+    return f;
+}
+
+// The twelve bytes the Monitor would read for a report.
+inline Bytes readReport(Cp290Link& link)
+{
+    Bytes b;
+    for (int i = 0; i < 12; ++i)
+        b.push_back(static_cast<std::uint8_t>(link.reportByte()));
+    return b;
+}
 
 class FakeChannel : public ByteChannel {
 public:
@@ -142,6 +178,17 @@ public:
 
 private:
     bool open_ = false;
+};
+
+// A link on a fake channel and host, with a private Windows directory and
+// scripted message boxes.
+struct FakeLinkRig {
+    TempDir dir;
+    ScriptedMessages messages;
+    ConfigStore config = ConfigStore::x10Ini();
+    FakeChannel channel;
+    FakeHost host;
+    Cp290Link link{channel, host, config};
 };
 
 }  // namespace lumora::testing

@@ -1,0 +1,23 @@
+// Starting the programs of an installer's execution list. A command line is
+// split into program and arguments and started directly, never through a
+// shell, and the arguments are handed over as the raw bytes they are.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace lumora::platform {
+
+struct StartedProgram {
+    pid_t pid = -1;  // -1 when the program could not be started
+    int error = 0;   // errno of the failure
+};
+
+// Starts argv[0] (looked up in PATH when it holds no "/") in its own session.
+StartedProgram startProgram(const std::vector<std::string>& argv);
+
+// True while the started program runs; collects its exit once it has ended.
+bool programRunning(pid_t pid);
+
+}  // namespace lumora::platform

@@ -1,0 +1,358 @@
+#include "platform/ProgramManager.h"
+
+#include "core/ConfigStore.h"
+#include "core/IniFile.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+namespace lumora::platform {
+namespace {
+
+std::filesystem::path xdgDirectory(const char* variable, const char* fallbackBelowHome)
+{
+    if (const char* v = std::getenv(variable); v && *v == '/')
+        return v;
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : ".") / fallbackBelowHome;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Text of a desktop entry must be UTF-8; names from an old description file
+// may be in a single-byte code, taken as Latin-1.
+bool isUtf8(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
+        if (more == 9 || (more > 0 && c < 0xC2) || i + more >= s.size() + (more == 0 ? 1 : 0))
+            return false;
+        for (std::size_t k = 1; k <= more; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2)
+                return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+std::string asUtf8(std::string_view s)
+{
+    if (isUtf8(s))
+        return std::string(s);
+    std::string out;
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The escapes of a desktop entry's string values.
+std::string escapeValue(std::string_view s)
+{
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        switch (s[i]) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case ' ':
+            out += i == 0 ? "\\s" : " ";
+            break;
+        default:
+            if (static_cast<unsigned char>(s[i]) >= 0x20)
+                out += s[i];
+        }
+    }
+    return out;
+}
+
+std::string unescapeValue(std::string_view s)
+{
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            const char e = s[++i];
+            out += e == 's' ? ' ' : e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// A file or folder name made from a group or item name: nothing that could
+// leave the folder or trouble a desktop file id.
+std::string safeFileName(std::string_view name)
+{
+    std::string out;
+    for (const char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                           c == '.' || c == '-';
+        out += plain ? c : '_';
+    }
+    while (!out.empty() && out.front() == '.')
+        out.front() = '_';
+    return out.empty() ? std::string("item") : out;
+}
+
+// The arguments between the parentheses: split at commas outside double
+// quotes, quotes removed, blanks around each argument dropped.
+std::vector<std::string> splitArguments(std::string_view s)
+{
+    std::vector<std::string> args;
+    std::string current;
+    bool quoted = false;
+    bool hadQuote = false;
+    auto finishArg = [&] {
+        std::string_view v = current;
+        if (!hadQuote) {
+            while (!v.empty() && isBlank(v.front()))
+                v.remove_prefix(1);
+            while (!v.empty() && isBlank(v.back()))
+                v.remove_suffix(1);
+        }
+        args.emplace_back(v);
+        current.clear();
+        hadQuote = false;
+    };
+    for (const char c : s) {
+        if (c == '"') {
+            quoted = !quoted;
+            hadQuote = true;
+        } else if (c == ',' && !quoted) {
+            finishArg();
+        } else {
+            current += c;
+        }
+    }
+    finishArg();
+    return args;
+}
+
+std::string nameFromEntry(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("Name=", 0) == 0)
+            return unescapeValue(std::string_view(line).substr(5));
+    return {};
+}
+
+bool writeEntry(const std::filesystem::path& file, const std::string& text)
+{
+    const auto temporary = file.string() + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out)
+            return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, file, ec);
+    if (ec)
+        std::filesystem::remove(temporary, ec);
+    return !ec;
+}
+
+}  // namespace
+
+std::vector<std::string> splitCommandLine(std::string_view commandLine)
+{
+    std::vector<std::string> argv;
+    std::string current;
+    bool inArgument = false;
+    bool quoted = false;
+    for (const char c : commandLine) {
+        if (c == '"') {
+            quoted = !quoted;
+            inArgument = true;
+        } else if (isBlank(c) && !quoted) {
+            if (inArgument)
+                argv.push_back(std::move(current));
+            current.clear();
+            inArgument = false;
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument)
+        argv.push_back(std::move(current));
+    return argv;
+}
+
+std::string desktopExecValue(const std::vector<std::string>& argv)
+{
+    static constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+    std::string exec;
+    for (const auto& arg : argv) {
+        if (!exec.empty())
+            exec += ' ';
+        std::string word;
+        const bool quote = arg.empty() || arg.find_first_of(kReserved) != std::string::npos;
+        for (const char c : arg) {
+            if (quote && (c == '"' || c == '`' || c == '$' || c == '\\'))
+                word += '\\';
+            if (c == '%')
+                word += '%';
+            word += c;
+        }
+        exec += quote ? "\"" + word + "\"" : word;
+    }
+    return exec;
+}
+
+ProgramManager::ProgramManager()
+    : applications_(xdgDirectory("XDG_DATA_HOME", ".local/share") / "applications"),
+      autostart_(xdgDirectory("XDG_CONFIG_HOME", ".config") / "autostart")
+{
+    ConfigStore progman(windowsDirectory() / "progman.ini");
+    startupGroup_ = progman.readString("Settings", "Startup", "STARTUP");
+}
+
+std::filesystem::path ProgramManager::groupDirectory(std::string_view group) const
+{
+    if (equalsIgnoreCase(group, startupGroup_))
+        return autostart_;
+    return applications_ / safeFileName(group);
+}
+
+bool ProgramManager::connect()
+{
+    std::error_code ec;
+    std::filesystem::create_directories(applications_, ec);
+    return std::filesystem::is_directory(applications_, ec);
+}
+
+bool ProgramManager::execute(std::string_view commands)
+{
+    std::size_t pos = 0;
+    bool any = false;
+    while (pos < commands.size()) {
+        if (isBlank(commands[pos]) || commands[pos] == '\r' || commands[pos] == '\n') {
+            ++pos;
+            continue;
+        }
+        if (commands[pos] != '[')
+            return false;
+        const auto open = commands.find('(', pos);
+        if (open == std::string_view::npos)
+            return false;
+        // The command ends at the ")]" outside double quotes.
+        std::size_t close = std::string_view::npos;
+        bool quoted = false;
+        for (std::size_t i = open + 1; i + 1 < commands.size(); ++i) {
+            if (commands[i] == '"')
+                quoted = !quoted;
+            else if (!quoted && commands[i] == ')' && commands[i + 1] == ']') {
+                close = i;
+                break;
+            }
+        }
+        if (close == std::string_view::npos)
+            return false;
+        std::string_view name = commands.substr(pos + 1, open - pos - 1);
+        while (!name.empty() && isBlank(name.back()))
+            name.remove_suffix(1);
+        const auto args = splitArguments(commands.substr(open + 1, close - open - 1));
+        bool ok = false;
+        if (equalsIgnoreCase(name, "CreateGroup"))
+            ok = createGroup(args);
+        else if (equalsIgnoreCase(name, "ShowGroup"))
+            ok = showGroup(args);
+        else if (equalsIgnoreCase(name, "AddItem"))
+            ok = addItem(args);
+        else if (equalsIgnoreCase(name, "ReplaceItem"))
+            ok = replaceItem(args);
+        if (!ok)
+            return false;
+        any = true;
+        pos = close + 2;
+    }
+    return any;
+}
+
+bool ProgramManager::createGroup(const std::vector<std::string>& args)
+{
+    if (args.empty() || args[0].empty())
+        return false;
+    std::error_code ec;
+    const auto dir = groupDirectory(args[0]);
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir, ec))
+        return false;
+    current_ = args[0];
+    return true;
+}
+
+bool ProgramManager::showGroup(const std::vector<std::string>& args)
+{
+    std::error_code ec;
+    if (args.empty() || args[0].empty() || !std::filesystem::is_directory(groupDirectory(args[0]), ec))
+        return false;
+    current_ = args[0];
+    return true;
+}
+
+bool ProgramManager::addItem(const std::vector<std::string>& args)
+{
+    if (current_.empty() || args.empty())
+        return false;
+    const auto argv = splitCommandLine(args[0]);
+    if (argv.empty())
+        return false;
+    std::string name = args.size() > 1 ? args[1] : std::string();
+    if (name.empty())
+        name = std::filesystem::path(argv[0]).stem().string();
+    const auto dir = groupDirectory(current_);
+    const std::string base = safeFileName(name);
+    std::filesystem::path file = dir / (base + ".desktop");
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(file, ec); ++n)
+        file = dir / (base + "-" + std::to_string(n) + ".desktop");
+
+    std::string text = "[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=" + escapeValue(asUtf8(name)) + "\n"
+                       "Exec=" + escapeValue(asUtf8(desktopExecValue(argv))) + "\n";
+    const auto program = std::filesystem::path(argv[0]);
+    if (program.is_absolute() && program.has_parent_path())
+        text += "Path=" + escapeValue(asUtf8(program.parent_path().string())) + "\n";
+    text += "X-Lumora-Group=" + escapeValue(asUtf8(current_)) + "\n";
+    return writeEntry(file, text);
+}
+
+bool ProgramManager::replaceItem(const std::vector<std::string>& args)
+{
+    if (current_.empty() || args.empty() || args[0].empty())
+        return false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(groupDirectory(current_), ec)) {
+        if (entry.path().extension() != ".desktop")
+            continue;
+        if (equalsIgnoreCase(nameFromEntry(entry.path()), args[0]))
+            std::filesystem::remove(entry.path(), ec);
+    }
+    return true;
+}
+
+ProgramManager& sharedProgramManager()
+{
+    static ProgramManager manager;
+    return manager;
+}
+
+}  // namespace lumora::platform

@@ -1,0 +1,59 @@
+// The Program Manager on the freedesktop desktop. The execute strings of the
+// old shell ("[CreateGroup(name)]", "[ShowGroup(name,n)]",
+// "[AddItem(command line,name,...)]", "[ReplaceItem(name)]") are carried out
+// on desktop entries: a group is a folder of .desktop files under
+// $XDG_DATA_HOME/applications/, and the start-up group (progman.ini
+// [Settings] Startup, default "STARTUP") is $XDG_CONFIG_HOME/autostart/.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumora::platform {
+
+// A command line split into program and arguments: blanks separate, double
+// quotes group (and are removed). No other character is special.
+std::vector<std::string> splitCommandLine(std::string_view commandLine);
+
+// The Exec value of a desktop entry that runs exactly these arguments
+// (quoted and escaped as desktop entries require).
+std::string desktopExecValue(const std::vector<std::string>& argv);
+
+class ProgramManager {
+public:
+    // Reads the XDG variables and progman.ini as they are now.
+    ProgramManager();
+
+    // The old conversation's start: true when the desktop can take groups
+    // (its applications folder exists or can be made).
+    bool connect();
+
+    // Carries out the commands in order; false (and the rest left undone) at
+    // the first one that fails or cannot be read.
+    bool execute(std::string_view commands);
+
+    const std::string& currentGroup() const { return current_; }
+    std::filesystem::path applicationsDirectory() const { return applications_; }
+    std::filesystem::path autostartDirectory() const { return autostart_; }
+    // Where the entries of a group live.
+    std::filesystem::path groupDirectory(std::string_view group) const;
+
+private:
+    bool createGroup(const std::vector<std::string>& args);
+    bool showGroup(const std::vector<std::string>& args);
+    bool addItem(const std::vector<std::string>& args);
+    bool replaceItem(const std::vector<std::string>& args);
+
+    std::filesystem::path applications_;
+    std::filesystem::path autostart_;
+    std::string startupGroup_;
+    std::string current_;
+};
+
+// The one Program Manager of the program, so that the current group lasts
+// from one command to the next as it did in the old shell.
+ProgramManager& sharedProgramManager();
+
+}  // namespace lumora::platform

@@ -1,0 +1,15 @@
+#include "plix/PlixHost.h"
+
+#include <chrono>
+
+namespace lumora {
+
+MillisecondClock steadyMillisecondClock()
+{
+    return [] {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    };
+}
+
+}  // namespace lumora

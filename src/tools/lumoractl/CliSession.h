@@ -1,0 +1,66 @@
+// One lumoractl run against a CP290: the port, the link, the polling host
+// (timer 1 as a deadline, posted answers as a queue) and a loop that waits
+// on the port. Reports the CP290 sends are decoded exactly as the Monitor
+// window decodes them.
+#pragma once
+
+#include "core/ConfigStore.h"
+#include "cp290/Cp290Link.h"
+#include "cp290/PollingLinkHost.h"
+#include "cp290/PosixSerialChannel.h"
+#include "monitor/MonitorLine.h"
+#include "monitor/TrafficDecoder.h"
+#include "units/IconTypes.h"
+#include "units/UnitState.h"
+#include "units/UnitTable.h"
+
+#include <functional>
+#include <string>
+
+namespace lumora::ctl {
+
+// Units of "X10.INI" for the unit texts of report lines; the pictures are
+// not needed here.
+void loadUnitsForText(UnitTable& table, IconTypeList& types, const ConfigStore& config);
+
+class CliSession {
+public:
+    explicit CliSession(ConfigStore& config);
+
+    // Opens the device: a path, or a port index whose device [Devices] gives.
+    bool open(const std::string& devicePath);
+
+    Cp290Link& link() { return link_; }
+    TrafficDecoder& decoder() { return decoder_; }
+
+    // Runs the loop until done() holds, or maxMs passed. True when done()
+    // held. Every request is made on behalf of the session, so a timeout
+    // of the link is noticed.
+    bool pumpUntil(const std::function<bool()>& done, int maxMs);
+    // Runs until the link is idle again.
+    bool waitIdle(int maxMs) { return pumpUntil([this] { return link_.idle(); }, maxMs); }
+
+    bool timedOut() const { return timedOut_; }
+    // The requester the session names for its commands.
+    Requester requester() { return this; }
+    // Every report line decoded so far goes here (default: standard output).
+    void setLineSink(std::function<void(const std::string&)> sink) { lineSink_ = std::move(sink); }
+    int linesShown() const { return linesShown_; }
+
+private:
+    void readReport();
+
+    ConfigStore& config_;
+    PosixSerialChannel channel_;
+    PollingLinkHost host_;
+    Cp290Link link_;
+    UnitTable units_;
+    IconTypeList iconTypes_;
+    UnitStateTable states_;
+    TrafficDecoder decoder_;
+    std::function<void(const std::string&)> lineSink_;
+    bool timedOut_ = false;
+    int linesShown_ = 0;
+};
+
+}  // namespace lumora::ctl

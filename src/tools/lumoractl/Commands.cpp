@@ -1,0 +1,567 @@
+#include "tools/lumoractl/Commands.h"
+
+#include "core/CommandIds.h"
+#include "core/ConfigKeys.h"
+#include "core/ConfigStore.h"
+#include "core/Messages.h"
+#include "core/Settings.h"
+#include "core/X10.h"
+#include "events/Calendar.h"
+#include "events/EventFile.h"
+#include "events/EventLine.h"
+#include "events/SunTimes.h"
+#include "installer/Expand.h"
+
+#include <cstring>
+#include "tools/lumoractl/CliSession.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <optional>
+
+namespace lumora::ctl {
+namespace {
+
+
+// Generous bounds for the loop; the link's own timer 1 decides timeouts.
+constexpr int kLoopSlackMs = 5000;
+
+volatile std::sig_atomic_t g_stop = 0;
+
+int usage(const CommandInfo& info, const std::string& why)
+{
+    std::fprintf(stderr, "lumoractl %s: %s\n%s", info.name, why.c_str(), commandHelp(info).c_str());
+    return kExitUsage;
+}
+
+// Messages of the link go to standard error; the program's own answers
+// (which the window would show in a box) are remembered for the exit code.
+struct MessageCapture {
+    MessageCapture()
+    {
+        previous = setMessageHandler([this](const Message& m) {
+            last = m;
+            if (printToStdout && m.caption == "TestX10")
+                std::printf("%s\n", m.text.c_str());
+            else
+                std::fprintf(stderr, "lumoractl: %s\n", m.text.c_str());
+            return m.defaultAnswer;
+        });
+    }
+    ~MessageCapture() { setMessageHandler(std::move(previous)); }
+    std::optional<Message> last;
+    bool printToStdout = true;
+    MessageHandler previous;
+};
+
+std::unique_ptr<ConfigStore> openConfig(const Invocation& inv)
+{
+    if (inv.global.ini)
+        return std::make_unique<ConfigStore>(*inv.global.ini);
+    return std::make_unique<ConfigStore>(ConfigStore::x10Ini());
+}
+
+// The device to talk to: --device, --port (through [Devices]) or "Port".
+std::optional<std::string> devicePath(const Invocation& inv, const ConfigStore& config, std::string& why)
+{
+    if (inv.global.device)
+        return *inv.global.device;
+    if (inv.global.port) {
+        for (int i = 0; i < 4; ++i) {
+            std::string name = kComPortNames[i];
+            std::string given = *inv.global.port;
+            for (auto& c : given)
+                c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+            if (given == name || given + ":" == name)
+                return comDevicePath(config, i);
+        }
+        why = "--port takes COM1: to COM4:";
+        return std::nullopt;
+    }
+    if (const auto index = configuredComPort(config))
+        return comDevicePath(config, *index);
+    why = "no CP290 port is configured (\"Port\" in X10.INI is empty: demo mode); give --device PATH or --port COMn:";
+    return std::nullopt;
+}
+
+struct Address {
+    HouseCode house;
+    int unit;
+};
+
+std::optional<Address> parseAddress(const std::string& text)
+{
+    if (text.size() < 2)
+        return std::nullopt;
+    char letter = text[0];
+    if (letter >= 'a' && letter <= 'p')
+        letter = static_cast<char>(letter - 'a' + 'A');
+    const auto house = houseFromLetter(letter);
+    const auto unit = parseIntInRange(text.substr(1), 1, 16);
+    if (!house || !unit)
+        return std::nullopt;
+    return Address{*house, *unit};
+}
+
+std::optional<HouseCode> parseHouse(const std::string& text)
+{
+    if (text.size() != 1)
+        return std::nullopt;
+    char letter = text[0];
+    if (letter >= 'a' && letter <= 'p')
+        letter = static_cast<char>(letter - 'a' + 'A');
+    return houseFromLetter(letter);
+}
+
+bool hasFlag(std::vector<std::string>& args, const std::string& flag)
+{
+    const auto it = std::find(args.begin(), args.end(), flag);
+    if (it == args.end())
+        return false;
+    args.erase(it);
+    return true;
+}
+
+// Takes "--name VALUE" out of args; sets bad when the value is missing.
+std::optional<std::string> takeValue(std::vector<std::string>& args, const std::string& name, bool& bad)
+{
+    const auto it = std::find(args.begin(), args.end(), name);
+    if (it == args.end())
+        return std::nullopt;
+    if (it + 1 == args.end()) {
+        bad = true;
+        args.erase(it);
+        return std::nullopt;
+    }
+    std::string value = *(it + 1);
+    args.erase(it, it + 2);
+    return value;
+}
+
+// Opens the session's port; the exit code on failure.
+std::optional<int> openSession(const Invocation& inv, const CommandInfo& info, ConfigStore& config, CliSession& session)
+{
+    std::string why;
+    const auto path = devicePath(inv, config, why);
+    if (!path)
+        return usage(info, why);
+    if (!session.open(*path)) {
+        std::fprintf(stderr, "lumoractl: cannot use %s as the CP290's port\n", path->c_str());
+        return kExitFailed;
+    }
+    return std::nullopt;
+}
+
+// Waits for the link to come back to Idle; 1 when it timed out.
+int finishExchange(CliSession& session, int timeoutMs)
+{
+    session.waitIdle(timeoutMs + kLoopSlackMs);
+    if (session.timedOut() || !session.link().idle())
+        return kExitFailed;
+    return kExitOk;
+}
+
+// Opens X10.INI and the device, then runs the command's exchange.
+template <typename Exchange>
+int withDevice(const Invocation& inv, const CommandInfo& info, Exchange exchange)
+{
+    auto config = openConfig(inv);
+    MessageCapture messages;
+    CliSession session(*config);
+    if (auto code = openSession(inv, info, *config, session))
+        return *code;
+    return exchange(*config, session, messages);
+}
+
+int cmdStatus(const Invocation& inv, const CommandInfo& info)
+{
+    if (!inv.args.empty())
+        return usage(info, "status takes no arguments");
+    return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
+        // The clock dialog's road reads the answer without the start-up's
+        // power-loss box and without writing "Base".
+        std::optional<StatusAnswer> answer;
+        Cp290Link& link = session.link();
+        link.hooks().openClockDialog = [&] { answer = link.readStatusForClockDialog(); };
+        link.setClockDialogFlag(true);
+        link.requestStatus();
+        session.pumpUntil([&] { return answer.has_value(); }, cp290wait::Status + kLoopSlackMs);
+        link.setClockDialogFlag(false);
+        if (!answer)
+            return kExitFailed;
+        if (!answer->readable) {
+            std::fprintf(stderr, "lumoractl: the CP290's status answer could not be read\n");
+            return kExitFailed;
+        }
+        static constexpr const char* kDays[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+        int day = 0;
+        while (day < 6 && !(link.clock().dayMask & (1 << day)))
+            ++day;
+        std::printf("clock %s %02d:%02d\n", kDays[day], link.clock().hour, link.clock().minute);
+        std::printf("base %c\n", houseLetter(link.baseHouse()));
+        std::printf("power %s\n", answer->powerLost ? "lost" : "ok");
+        return kExitOk;
+    });
+}
+
+int cmdClock(const Invocation& inv, const CommandInfo& info)
+{
+    std::vector<std::string> args = inv.args;
+    int hour = 0, minute = 0, day = 0;
+    if (hasFlag(args, "--sync")) {
+        if (!args.empty())
+            return usage(info, "--sync takes nothing more");
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        hour = local.tm_hour;
+        minute = local.tm_min;
+        day = (local.tm_wday + 6) % 7;
+    } else {
+        if (args.size() != 2)
+            return usage(info, "give HH:MM DAY or --sync");
+        const std::string& t = args[0];
+        const auto colon = t.find(':');
+        const auto h = colon == std::string::npos ? std::nullopt : parseIntInRange(t.substr(0, colon), 0, 23);
+        const auto m = colon == std::string::npos || t.size() - colon != 3
+                           ? std::nullopt
+                           : parseIntInRange(t.substr(colon + 1), 0, 59);
+        const auto d = parseWeekday(args[1]);
+        if (!h || !m || !d)
+            return usage(info, "the time is HH:MM (00:00 to 23:59) and DAY one of Mon..Sun");
+        hour = *h;
+        minute = *m;
+        day = *d;
+    }
+    return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
+        session.link().setClock(hour, minute, static_cast<std::uint8_t>(1 << day));
+        session.link().startWait(LinkState::AwaitAck, cp290wait::Ack);
+        return finishExchange(session, cp290wait::Ack);
+    });
+}
+
+int cmdDirect(const Invocation& inv, const CommandInfo& info)
+{
+    std::vector<std::string> args = inv.args;
+    const std::string name = info.name;
+    int id = cmd::On, level = 0;
+    if (name == "off")
+        id = cmd::Off;
+    else if (name == "fade")
+        id = cmd::Fade;
+    else if (name == "up")
+        id = cmd::Up;
+    else if (name == "dim") {
+        id = cmd::Dim;
+        if (args.empty())
+            return usage(info, "give the level 0..15 and the units");
+        const auto l = parseIntInRange(args.front(), 0, 15);
+        if (!l)
+            return usage(info, "the level is 0..15");
+        level = *l;
+        args.erase(args.begin());
+    }
+    if (args.empty())
+        return usage(info, "name at least one unit, e.g. A1");
+    std::optional<HouseCode> house;
+    UnitMask mask = 0;
+    for (const auto& word : args) {
+        const auto address = parseAddress(word);
+        if (!address)
+            return usage(info, "not a unit address: " + word);
+        if (house && *house != address->house)
+            return usage(info, "one house code per command");
+        house = address->house;
+        mask = static_cast<UnitMask>(mask | unitBit(address->unit));
+    }
+    return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
+        int requester = 0;
+        session.link().sendUnitCommand(&requester, id, *house, mask, level);
+        return finishExchange(session, cp290wait::LongCommand);
+    });
+}
+
+int cmdAllUnits(const Invocation& inv, const CommandInfo& info)
+{
+    if (inv.args.size() != 1 || !parseHouse(inv.args[0]))
+        return usage(info, "give one house code A..P");
+    return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
+        int requester = 0;
+        const int id = std::string(info.name) == "all-on" ? cmd::AllUnitsOnBase : cmd::AllUnitsOffBase;
+        session.link().sendUnitCommand(&requester, id, *parseHouse(inv.args[0]), kAllUnits, 0);
+        return finishExchange(session, cp290wait::LongCommand);
+    });
+}
+
+int cmdBase(const Invocation& inv, const CommandInfo& info)
+{
+    std::vector<std::string> args = inv.args;
+    const bool yes = hasFlag(args, "--yes");
+    if (args.size() != 1 || !parseHouse(args[0]))
+        return usage(info, "give one house code A..P");
+    if (!yes)
+        return usage(info, "setting the base house code erases every event in the CP290; add --yes");
+    const HouseCode house = *parseHouse(args[0]);
+    return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
+        session.link().setBaseHouse(house);
+        session.link().setBaseHouseCode(house);
+        session.link().startWait(LinkState::AwaitAck, cp290wait::Ack);
+        const int code = finishExchange(session, cp290wait::Ack);
+        if (code == kExitOk)
+            config.writeString(SEC_INTERFACE, KEY_BASE, std::string(1, houseLetter(house)));
+        return code;
+    });
+}
+
+int cmdTest(const Invocation& inv, const CommandInfo& info)
+{
+    std::vector<std::string> args = inv.args;
+    const bool yes = hasFlag(args, "--yes");
+    if (!args.empty())
+        return usage(info, "test takes only --yes");
+    if (!yes)
+        return usage(info, "the self-test erases every event in the CP290; add --yes");
+    return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
+        session.link().runDiagnostics();
+        session.pumpUntil([&] { return !session.link().diagnosticsRunning() && session.link().idle(); },
+                          cp290wait::Diagnostics + 4 * cp290wait::DiagnosticsAgain);
+        if (session.timedOut() || session.link().diagnosticsRunning())
+            return kExitFailed;
+        return messages.last && messages.last->text == "The CP290 passed diagnostics" ? kExitOk : kExitFailed;
+    });
+}
+
+int cmdMonitor(const Invocation& inv, const CommandInfo& info)
+{
+    std::vector<std::string> args = inv.args;
+    bool bad = false;
+    const bool date = hasFlag(args, "--date");
+    const bool time = hasFlag(args, "--time");
+    const auto countText = takeValue(args, "--count", bad);
+    const auto secondsText = takeValue(args, "--seconds", bad);
+    if (bad || !args.empty())
+        return usage(info, "unknown or incomplete option");
+    std::optional<int> count, seconds;
+    if (countText && !(count = parseIntInRange(*countText, 1, 1000000)))
+        return usage(info, "--count takes a number from 1");
+    if (secondsText && !(seconds = parseIntInRange(*secondsText, 1, 100000000)))
+        return usage(info, "--seconds takes a number from 1");
+    return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
+        session.decoder().stamps.date = date;
+        session.decoder().stamps.time = time;
+        g_stop = 0;
+        std::signal(SIGINT, [](int) { g_stop = 1; });
+        std::signal(SIGTERM, [](int) { g_stop = 1; });
+        const int limitMs = seconds ? *seconds * 1000 : 0x7FFFFFFF;
+        session.pumpUntil([&] { return g_stop || (count && session.linesShown() >= *count) || !session.link().portOpen(); },
+                          limitMs);
+        if (!session.link().portOpen()) {
+            std::fprintf(stderr, "lumoractl: the CP290's port went away\n");
+            return kExitFailed;
+        }
+        if (count && session.linesShown() < *count)
+            return kExitFailed;
+        return kExitOk;
+    });
+}
+
+std::optional<CalendarDay> parseDate(const std::string& text, std::optional<bool> dst)
+{
+    int y = 0, m = 0, d = 0;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &extra) != 3)
+        return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = m - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = 12;
+    tm.tm_isdst = -1;
+    std::tm check = tm;
+    if (std::mktime(&check) == -1 || check.tm_mday != d || check.tm_mon != m - 1)
+        return std::nullopt;
+    CalendarDay day;
+    day.year = y;
+    day.month = m;
+    day.day = d;
+    day.weekday = (check.tm_wday + 6) % 7;
+    day.daylightSaving = dst.value_or(check.tm_isdst > 0);
+    return day;
+}
+
+int cmdSun(const Invocation& inv, const CommandInfo& info)
+{
+    std::vector<std::string> args = inv.args;
+    bool bad = false;
+    const auto lat = takeValue(args, "--lat", bad);
+    const auto lon = takeValue(args, "--lon", bad);
+    const auto date = takeValue(args, "--date", bad);
+    std::optional<bool> dst;
+    if (hasFlag(args, "--dst"))
+        dst = true;
+    if (hasFlag(args, "--no-dst")) {
+        if (dst)
+            return usage(info, "--dst and --no-dst exclude each other");
+        dst = false;
+    }
+    if (bad || !args.empty())
+        return usage(info, "unknown or incomplete option");
+    auto config = openConfig(inv);
+    GeoPosition position = configuredPosition(*config);
+    if (lat) {
+        const auto v = parseIntInRange(*lat, -90, 90);
+        if (!v)
+            return usage(info, "--lat takes whole degrees -90..90 (north positive)");
+        position.latitude = *v;
+    }
+    if (lon) {
+        const auto v = parseIntInRange(*lon, -180, 180);
+        if (!v)
+            return usage(info, "--lon takes whole degrees -180..180 (west positive)");
+        position.longitude = *v;
+    }
+    CalendarDay day = SystemCalendarClock().today();
+    if (date) {
+        const auto parsed = parseDate(*date, dst);
+        if (!parsed)
+            return usage(info, "--date takes YYYY-MM-DD");
+        day = *parsed;
+    } else if (dst) {
+        day.daylightSaving = *dst;
+    }
+    std::printf("sunrise %s\n", sunTime(position.latitude, position.longitude, 'r', day).c_str());
+    std::printf("sunset %s\n", sunTime(position.latitude, position.longitude, 's', day).c_str());
+    return kExitOk;
+}
+
+int cmdList(const Invocation& inv, const CommandInfo& info)
+{
+    std::vector<std::string> args = inv.args;
+    bool bad = false;
+    const auto sortText = takeValue(args, "--sort", bad);
+    const bool current = hasFlag(args, "--current");
+    if (bad || args.size() != 1)
+        return usage(info, "give one event file");
+    std::optional<SortMode> sort;
+    if (sortText) {
+        if (*sortText == "time")
+            sort = SortMode::ByTime;
+        else if (*sortText == "unit-time")
+            sort = SortMode::ByUnitThenTime;
+        else if (*sortText == "unit-command")
+            sort = SortMode::ByUnitThenCommand;
+        else
+            return usage(info, "--sort takes time, unit-time or unit-command");
+    }
+    auto config = openConfig(inv);
+    MessageCapture messages;
+    const SystemCalendarClock clock;
+    SunTimes sun;
+    refreshSunTimes(sun, configuredPosition(*config), clock);
+    const int offsetScale = config->readInt(szSec_options, KEY_OffsetVal, 1);
+    EventSlots slots{};
+    SortMode fileSort = SortMode::ByUnitThenTime;
+    if (!readEventFile(args[0], slots, fileSort, sun, offsetScale))
+        return kExitFailed;
+
+    UnitTable units;
+    IconTypeList types;
+    loadUnitsForText(units, types, *config);
+    ConditionState conditions;
+    EventLineContext context;
+    context.unitText = [&units](HouseCode house, int unit) -> std::optional<UnitLabelText> {
+        const auto index = FindUnit(units, house, unit);
+        if (!index)
+            return std::nullopt;
+        const UnitRecord& record = units[*index];
+        return UnitLabelText{record.location, record.description};
+    };
+    context.conditions = &conditions;
+    context.clock = &clock;
+    context.sunTimes = &sun;
+    context.offsetScale = offsetScale;
+    EventLineOptions options;
+    options.currentList = current;
+    const SortMode mode = sort.value_or(fileSort);
+    std::vector<std::string> lines;
+    for (const auto& event : slots)
+        if (event.isUsed())
+            for (auto& line : formatEventLines(event, mode, options, context))
+                lines.push_back(std::move(line));
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const std::string& a, const std::string& b) { return eventLineLess(a, b); });
+    for (const auto& line : lines) {
+        std::string text = stripKeys(line);
+        while (!text.empty() && text.back() == '\t')
+            text.pop_back();
+        std::printf("%s\n", text.c_str());
+    }
+    return kExitOk;
+}
+
+int cmdExpand(const Invocation& inv, const CommandInfo& info)
+{
+    if (inv.args.size() != 2)
+        return usage(info, "give the compressed file and the target directory");
+    const std::string& source = inv.args[0];
+    const installer::PlaceResult result = installer::expandFile(source, inv.args[1]);
+    const std::string target = result.target.string();
+    switch (result.status) {
+    case installer::PlaceStatus::Done:
+        std::printf("%s\n", target.c_str());
+        return kExitOk;
+    case installer::PlaceStatus::SourceMissing:
+        std::fprintf(stderr, "lumoractl: cannot open %s\n", source.c_str());
+        break;
+    case installer::PlaceStatus::NotPacked:
+        std::fprintf(stderr, "lumoractl: %s is not a compressed file (its name does not end in \"$\")\n",
+                     source.c_str());
+        break;
+    case installer::PlaceStatus::TargetFailed:
+    case installer::PlaceStatus::WriteError:
+        std::fprintf(stderr, "lumoractl: cannot write %s: %s\n", target.c_str(),
+                     result.errorNumber ? std::strerror(result.errorNumber) : "failed");
+        break;
+    case installer::PlaceStatus::BadStoredName:
+        std::fprintf(stderr, "lumoractl: %s stores the name \"%s\", which is not a plain file name; refused\n",
+                     source.c_str(), result.storedName.c_str());
+        break;
+    case installer::PlaceStatus::Damaged: {
+        // A script must not find half a file under the right name.
+        std::error_code ec;
+        std::filesystem::remove(result.target, ec);
+        std::fprintf(stderr, "lumoractl: the expanded file is damaged: %s\n", target.c_str());
+        break;
+    }
+    case installer::PlaceStatus::ReadError:
+        std::fprintf(stderr, "lumoractl: cannot read %s: %s\n", source.c_str(),
+                     result.errorNumber ? std::strerror(result.errorNumber) : "failed");
+        break;
+    case installer::PlaceStatus::Cancelled:
+        break;
+    }
+    return kExitFailed;
+}
+
+}  // namespace
+
+int runCommand(const Invocation& inv, const CommandInfo& info)
+{
+    const std::string name = info.name;
+    if (name == "status") return cmdStatus(inv, info);
+    if (name == "clock") return cmdClock(inv, info);
+    if (name == "on" || name == "off" || name == "fade" || name == "up" || name == "dim") return cmdDirect(inv, info);
+    if (name == "all-on" || name == "all-off") return cmdAllUnits(inv, info);
+    if (name == "base") return cmdBase(inv, info);
+    if (name == "test") return cmdTest(inv, info);
+    if (name == "monitor") return cmdMonitor(inv, info);
+    if (name == "sun") return cmdSun(inv, info);
+    if (name == "list") return cmdList(inv, info);
+    if (name == "expand") return cmdExpand(inv, info);
+    return usage(info, "not a command");
+}
+
+}  // namespace lumora::ctl

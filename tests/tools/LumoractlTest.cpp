@@ -1,0 +1,181 @@
+// lumoractl as a script uses it: the real program against cp290sim on a
+// pseudo-terminal, its output and its exit code.
+#include "events/EventFile.h"
+#include "support/Cp290SimProcess.h"
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
+#include "tools/lzhuf-pack/LzhufPack.h"
+#include "../events/EventBuilder.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
+
+namespace lumora {
+namespace {
+
+using testing::Cp290SimProcess;
+using testing::ProgramResult;
+
+const std::string kNoResponse = "No response from X10, check COM Port (Interface Menu)";
+
+class Lumoractl : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::ofstream(dir / "X10.INI") << "[Interface]\nBase=A\n"
+                                          "[Units]\nA1=\nA3=\n"
+                                          "[A1]\nTYPE=Lamp\nLocation=Porch\nDESCR=Light\n"
+                                          "[A3]\nTYPE=Fan\nDESCR=Ceiling fan\n";
+    }
+    ProgramResult run(std::vector<std::string> args, int timeoutMs = 60000)
+    {
+        return testing::runProgram(testing::buildProgram("src/tools/lumoractl/lumoractl"), args, timeoutMs);
+    }
+    ProgramResult runOn(Cp290SimProcess& sim, std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--device", sim.slavePath()});
+        return run(args);
+    }
+
+    testing::TempDir dir;
+};
+
+TEST_F(Lumoractl, StatusReportsClockBaseAndPower)
+{
+    Cp290SimProcess sim({"--fast", "--base", "C"});
+    ASSERT_FALSE(sim.slavePath().empty());
+    ASSERT_EQ(runOn(sim, {"clock", "14:07", "Sun"}).exitCode, 0);
+    const auto status = runOn(sim, {"status"});
+    ASSERT_EQ(status.exitCode, 0) << status.err;
+    EXPECT_EQ(status.out, "clock Sun 14:07\nbase C\npower ok\n");
+
+    Cp290SimProcess lost({"--fast", "--power-lost"});
+    const auto after = runOn(lost, {"status"});
+    ASSERT_EQ(after.exitCode, 0) << after.err;
+    EXPECT_NE(after.out.find("power lost"), std::string::npos);
+}
+
+TEST_F(Lumoractl, DirectCommandsPrintTheEchoAsTheMonitorShowsIt)
+{
+    Cp290SimProcess sim;
+    auto on = runOn(sim, {"on", "A1", "A3"});
+    ASSERT_EQ(on.exitCode, 0) << on.err;
+    EXPECT_EQ(on.out, "001 House A, Unit(1,3), On - Porch Light\n");
+
+    auto off = runOn(sim, {"off", "a3"});
+    ASSERT_EQ(off.exitCode, 0) << off.err;
+    EXPECT_EQ(off.out, "001 House A, Unit(3), Off - Ceiling fan\n");
+
+    auto dim = runOn(sim, {"dim", "3", "B5"});
+    ASSERT_EQ(dim.exitCode, 0) << dim.err;
+    EXPECT_NE(dim.out.find("House B, Unit(5), "), std::string::npos);
+
+    auto all = runOn(sim, {"all-on", "B"});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(all.out, "001 House B, AllUnits, On\n");
+}
+
+TEST_F(Lumoractl, MonitorPrintsUnsolicitedReports)
+{
+    Cp290SimProcess sim;
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        sim.send("report A1 off");
+        sim.send("report A3 on");
+    });
+    const auto result = runOn(sim, {"monitor", "--count", "2", "--seconds", "20"});
+    later.join();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "001 House A, Unit(1), Off - Porch Light\n002 House A, Unit(3), On - Ceiling fan\n");
+}
+
+TEST_F(Lumoractl, ASilentDeviceFailsWithTheProgramsOwnMessage)
+{
+    Cp290SimProcess sim({"--fast", "--silent"});
+    const auto result = runOn(sim, {"on", "A1"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find(kNoResponse), std::string::npos) << result.err;
+    EXPECT_EQ(runOn(sim, {"status"}).exitCode, 1);
+}
+
+TEST_F(Lumoractl, BadUsageExitsTwoWithAUsageLine)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"frobnicate"}, {"on"}, {"on", "A1", "B2"}, {"dim", "16", "A1"}, {"on", "Q1"}, {"clock", "25:00", "Mon"},
+        {"base", "B"}, {"test"}, {"sun", "--date", "2024-02-30"}, {"status"},  // no port in X10.INI
+    };
+    for (const auto& args : cases) {
+        const auto result = run(args);
+        EXPECT_EQ(result.exitCode, 2) << args[0];
+        EXPECT_NE(result.err.find("usage: lumoractl"), std::string::npos) << args[0] << ": " << result.err;
+    }
+    EXPECT_EQ(run({"--help"}).exitCode, 0);
+    EXPECT_EQ(run({"monitor", "--help"}).exitCode, 0);
+}
+
+TEST_F(Lumoractl, SunTimesMatchTheWorkedExamples)
+{
+    struct Case { std::vector<std::string> args; std::string out; };
+    const Case cases[] = {
+        {{"sun", "--lat", "41", "--lon", "74", "--date", "2024-03-21", "--no-dst"}, "sunrise 06:06\nsunset 18:02\n"},
+        {{"sun", "--lat", "41", "--lon", "74", "--date", "2024-06-21", "--dst"}, "sunrise 05:32\nsunset 20:21\n"},
+        {{"sun", "--date", "2024-01-01", "--no-dst"}, "sunrise 07:23\nsunset 16:35\n"},  // X10.INI defaults
+    };
+    for (const auto& c : cases) {
+        const auto result = run(c.args);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, c.out) << c.args[6];
+    }
+}
+
+TEST_F(Lumoractl, ListPrintsTheEventWindowsLines)
+{
+    using testing::EventBuilder;
+    EventSlots slots{};
+    slots[0] = EventBuilder().units({3}).at(7, 30).function(cp290fn::Off).event;
+    slots[5] = EventBuilder().units({1}).at(18, 5).days(kWeekdays).event;
+    const auto file = dir / "porch.x10";
+    ASSERT_TRUE(writeEventFile(file, slots, EventFileLayout{}));
+
+    const auto byUnit = run({"list", file.string(), "--sort", "unit-time"});
+    ASSERT_EQ(byUnit.exitCode, 0) << byUnit.err;
+    EXPECT_EQ(byUnit.out, "A 1\tPorch Light\t06:05 P \tOn\tWeekday\tAll Year\n"
+                          "A 3\tCeiling fan\t07:30 A \tOff\tEveryday\tAll Year\n");
+    const auto byTime = run({"list", file.string(), "--sort", "time"});
+    EXPECT_EQ(byTime.out, "07:30 A \tA 3\tCeiling fan\tOff\tEveryday\tAll Year\n"
+                          "06:05 P \tA 1\tPorch Light\tOn\tWeekday\tAll Year\n");
+    EXPECT_EQ(run({"list", (dir / "missing.x10").string()}).exitCode, 1);
+}
+
+TEST_F(Lumoractl, ExpandRoundTripsAPackedFileAndRefusesADamagedOne)
+{
+    std::vector<std::uint8_t> data;
+    for (int i = 0; i < 50000; ++i)
+        data.push_back(static_cast<std::uint8_t>("LUMORA expands files. "[i % 22] ^ (i / 997)));
+    auto packed = tools::packFile(data, "README.TXT");
+    ASSERT_TRUE(packed);
+    const auto source = dir / "README.TX$";
+    std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(packed->data()),
+                                                  static_cast<std::streamsize>(packed->size()));
+    const auto out = dir / "out";
+    std::filesystem::create_directories(out);
+    const auto ok = run({"expand", source.string(), out.string()});
+    ASSERT_EQ(ok.exitCode, 0) << ok.err;
+    std::ifstream in(out / "README.TXT", std::ios::binary);
+    std::vector<std::uint8_t> back((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(back, data);
+
+    (*packed)[packed->size() / 2] ^= 0x55;
+    std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(packed->data()),
+                                                  static_cast<std::streamsize>(packed->size()));
+    std::filesystem::remove(out / "README.TXT");
+    const auto bad = run({"expand", source.string(), out.string()});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.err.find("damaged"), std::string::npos) << bad.err;
+    EXPECT_FALSE(std::filesystem::exists(out / "README.TXT"));
+}
+
+}  // namespace
+}  // namespace lumora
