@@ -1,6 +1,6 @@
 #include "shell/FrameCommands.h"
 
-#include "shell/Commands.h"
+#include "core/CommandIds.h"
 
 namespace lumora {
 

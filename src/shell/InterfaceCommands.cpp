@@ -2,7 +2,7 @@
 
 #include "core/ConfigKeys.h"
 #include "core/Messages.h"
-#include "shell/Commands.h"
+#include "core/CommandIds.h"
 #include "shell/StartupRules.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "shell/FrameFixture.h"
 
 #include "platform/InputLock.h"
-#include "shell/Commands.h"
+#include "core/CommandIds.h"
 
 #include <QAction>
 #include <QTimer>

@@ -2,7 +2,7 @@
 
 #include "core/ConfigKeys.h"
 #include "cp290/Cp290Link.h"
-#include "shell/Commands.h"
+#include "core/CommandIds.h"
 #include "shell/gui/MainFrame.h"
 #include "units/UnitState.h"
 #include "units/UnitTable.h"

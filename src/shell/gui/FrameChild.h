@@ -38,6 +38,11 @@ public:
     // sub-window's placement under placementKey(), when there is one.
     virtual void savePlacement(QMdiSubWindow* window, ConfigStore& config);
     virtual const char* placementKey() const { return nullptr; }
+    // Start-up: the window reads its own placement once it sits in its
+    // sub-window. False: the frame applies placementKey()'s value.
+    virtual bool restorePlacement() { return false; }
+    // The Units window's menu switched between its CP290 and PLIX forms.
+    virtual void plixMenusChanged(bool plix) {}
 
     // The CP290 timeout, forwarded when this window was the requester.
     virtual void linkTimeout() {}

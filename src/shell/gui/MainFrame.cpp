@@ -9,13 +9,14 @@
 #include "platform/InputLock.h"
 #include "platform/Style3D.h"
 #include "shared/winextra.h"
-#include "shell/Commands.h"
+#include "core/CommandIds.h"
 #include "shell/FrameCommands.h"
 #include "shell/StartupRules.h"
 #include "shell/gui/AboutDialog.h"
 #include "shell/gui/ClockDialog.h"
 #include "shell/gui/FallbackChildren.h"
 #include "shell/gui/HouseCodeDialog.h"
+#include "shell/gui/SubsystemChildren.h"
 #include "shell/gui/WatchedSerialChannel.h"
 
 #include <QAction>
@@ -39,6 +40,7 @@
 
 #ifdef HAVE_LUMORA_UNITS_GUI
 #include "units/gui/BuiltinIcons.h"
+#include "units/gui/UnitsGui.h"
 #endif
 
 namespace lumora {
@@ -54,7 +56,7 @@ QSize screenSize()
 }
 
 // Icon files named in "X10.INI" become the units' pictures.
-IconRef pictureFromFile(const std::string& path)
+[[maybe_unused]] IconRef pictureFromFile(const std::string& path)
 {
     const QImage image = platform::loadIconImage(path);
     if (image.isNull())
@@ -229,6 +231,8 @@ void MainFrame::setPlixMenus(bool plix)
         for (QAction* a : all)
             if (a->data().toInt() == id)
                 a->setEnabled(!plix);
+    if (FrameChild* units = child(ChildKind::Units))
+        units->plixMenusChanged(plix);
     for (int position : {kAllUnitsBaseDimPosition, kAllUnitsAnyDimPosition}) {
         all.at(position)->setEnabled(!plix);
         if (QMenu* m = all.at(position)->menu())
@@ -667,6 +671,34 @@ void MainFrame::reportWaiting()
     }, Qt::QueuedConnection);
 }
 
+void MainFrame::sendUnitCommand(QWidget* requester, int commandId, HouseCode house, UnitMask mask, int level)
+{
+    link_->sendUnitCommand(requester, commandId, house, mask, level);
+}
+
+void MainFrame::sendDirectCommand(QWidget* requester, int function, HouseCode house, UnitMask mask, int level,
+                                  int timeoutMs)
+{
+    link_->sendDirectAndWait(requester, function, house, mask, level, timeoutMs);
+}
+
+void MainFrame::plixQueueCommand(int commandId, HouseCode house, UnitMask mask, int steps)
+{
+    if (factories_.plixQueueCommand)
+        factories_.plixQueueCommand(*context_, commandId, house, mask, steps);
+}
+
+bool MainFrame::plixActive() const { return plixPort_ >= 0; }
+bool MainFrame::linkBusy() const { return !link_->idle(); }
+HouseCode MainFrame::baseHouseCode() const { return link_->baseHouse(); }
+
+int MainFrame::chooseAnyHouseCode(QWidget* parent)
+{
+    return chooseHouseCode(parent, HouseCodeForm::Select, link_->baseHouse());
+}
+
+void MainFrame::unitsRefreshed() { UM_REFRESH(); }
+
 void MainFrame::plixReport(long frame)
 {
     QMetaObject::invokeMethod(this, [this, frame] {
@@ -708,11 +740,19 @@ bool MainFrame::startUp(const StartupOptions& options)
         if (!factories_.loadUnits(*context_))
             return false;
     } else {
+#ifdef HAVE_LUMORA_UNITS_GUI
+        const IconSources sources = qtIconSources([](const QString& path) -> std::optional<QImage> {
+            QImage image = platform::loadIconImage(path.toStdString());
+            if (image.isNull())
+                return std::nullopt;
+            return image;
+        });
+        if (!LoadIconTypes(iconTypes_, config_, sources))
+            return false;
+        const UnitFont font = makeUnitFont(unitQFont());
+#else
         IconSources sources;
         sources.fromFile = pictureFromFile;
-#ifdef HAVE_LUMORA_UNITS_GUI
-        sources.builtin = [](int id) { return imageToPicture(builtinIconImage(id)); };
-#endif
         if (!LoadIconTypes(iconTypes_, config_, sources))
             return false;
         const QFontMetrics fm(QApplication::font());
@@ -724,6 +764,7 @@ bool MainFrame::startUp(const StartupOptions& options)
         font.textWidth = [fm](std::string_view t) {
             return fm.horizontalAdvance(QString::fromUtf8(t.data(), static_cast<int>(t.size())));
         };
+#endif
         GetUnits(units_, iconTypes_, config_, font, IconMetrics{});
     }
     if (config_.readInt(szSec_options, KEY_FirstTime, 0) == 0)
@@ -782,15 +823,22 @@ void MainFrame::applyChildPlacement(QMdiSubWindow* window, const char* key, bool
 
 void MainFrame::createPermanentChildren()
 {
-    std::unique_ptr<FrameChild> units =
-        factories_.units ? factories_.units(*context_) : makeFallbackUnitsWindow(*context_);
+    std::unique_ptr<FrameChild> units = factories_.units ? factories_.units(*context_) : makeUnitsWindow(*context_, *this);
+    if (!units)
+        units = makeFallbackUnitsWindow(*context_);
     QMdiSubWindow* unitsWindow = addChild(std::move(units));
     unitsWindow->resize(560, 300);
-    applyChildPlacement(unitsWindow, KEY_UnitsWindow, false);
+    if (children_[unitsWindow]->restorePlacement())
+        unitsWindow->show();
+    else
+        applyChildPlacement(unitsWindow, KEY_UnitsWindow, false);
 
-    std::unique_ptr<FrameChild> monitor =
-        factories_.monitor ? factories_.monitor(*context_) : makeFallbackMonitorWindow(*context_);
+    std::unique_ptr<FrameChild> monitor = factories_.monitor ? factories_.monitor(*context_) : makeMonitorWindow(*context_);
+    if (!monitor)
+        monitor = makeFallbackMonitorWindow(*context_);
     QMdiSubWindow* monitorWindow = addChild(std::move(monitor));
+    if (children_[monitorWindow]->restorePlacement())
+        return;
     // Without a stored size: 76 characters and 11 lines of the label font.
     const QFontMetrics fm(monitorWindow->widget()->font());
     QStyle* style = monitorWindow->style();
@@ -829,6 +877,9 @@ void MainFrame::handleCommandLine(const char* raw)
                 commandList = factories_.becameCommandList(*context_, opened);
         }
     }
+    if (FrameChild* active = activeChild(); !active || active->childKind() == ChildKind::Current)
+        if (QMdiSubWindow* units = subWindowOf(child(ChildKind::Units)))
+            mdi_->setActiveSubWindow(units);
     if (commandList)
         saveOnExit_ = false;
     else

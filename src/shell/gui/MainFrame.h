@@ -14,6 +14,7 @@
 #include "units/IconTypes.h"
 #include "units/UnitState.h"
 #include "units/UnitTable.h"
+#include "units/gui/UnitCommandSink.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -41,7 +42,7 @@ struct StartupOptions {
     const char* commandLineFile = nullptr;
 };
 
-class MainFrame : public QMainWindow, public LinkHost, public MenuMarks {
+class MainFrame : public QMainWindow, public LinkHost, public MenuMarks, public UnitCommandSink {
     Q_OBJECT
 public:
     // channel: the serial port layer; null gives the termios one.
@@ -110,6 +111,17 @@ public:
     void setBusy(bool busy) override;
     void notifyRequesterTimeout(Requester requester) override;
     void reportWaiting() override;
+
+    // UnitCommandSink: what the Units window switches units through.
+    void sendUnitCommand(QWidget* requester, int commandId, HouseCode house, UnitMask mask, int level) override;
+    void sendDirectCommand(QWidget* requester, int function, HouseCode house, UnitMask mask, int level,
+                           int timeoutMs) override;
+    void plixQueueCommand(int commandId, HouseCode house, UnitMask mask, int steps) override;
+    bool plixActive() const override;
+    bool linkBusy() const override;
+    HouseCode baseHouseCode() const override;
+    int chooseAnyHouseCode(QWidget* parent) override;
+    void unitsRefreshed() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,6 +4,7 @@
 // nothing) in its place.
 #pragma once
 
+#include "core/X10.h"
 #include "shell/gui/FrameChild.h"
 
 #include <functional>
@@ -54,6 +55,8 @@ struct ChildFactories {
     // PLIX port 0..2 chosen, or -1 for none; the board's own detection puts
     // the check mark on its item when it finds the board.
     std::function<void(ShellContext&, int port)> selectPlixPort;
+    // Bright steps straight to the PLIX board.
+    std::function<void(ShellContext&, int commandId, HouseCode house, UnitMask mask, int steps)> plixQueueCommand;
     // Start-up: load icon types and units. False: the program cannot start.
     std::function<bool(ShellContext&)> loadUnits;
 };

@@ -1,0 +1,172 @@
+#include "shell/gui/SubsystemChildren.h"
+
+#include "core/CommandIds.h"
+#include "core/ConfigKeys.h"
+#include "platform/FileDialogs.h"
+#include "platform/IconFile.h"
+#include "shell/MenuResources.h"
+#include "shell/gui/MainFrame.h"
+
+#include <QAction>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+#ifdef HAVE_LUMORA_UNITS_GUI
+#include "units/gui/UnitsWindow.h"
+#endif
+#ifdef HAVE_LUMORA_MONITOR_GUI
+#include "monitor/gui/MonitorWindow.h"
+#endif
+
+namespace lumora {
+namespace {
+
+#ifdef HAVE_LUMORA_UNITS_GUI
+class UnitsChild : public FrameChild {
+public:
+    UnitsChild(ShellContext& context, UnitCommandSink& sink) : context_(context)
+    {
+        UnitsWindowContext ctx{context.units, context.iconTypes, context.unitStates, context.config, sink, {}, {}, false};
+        ctx.loadIconFile = [](const QString& path) -> std::optional<QImage> {
+            QImage image = platform::loadIconImage(path.toStdString());
+            if (image.isNull())
+                return std::nullopt;
+            return image;
+        };
+        ctx.chooseIconFile = [&context](QWidget* owner) {
+            std::string name;
+            bool exists = true;
+            platform::FileStatus status;
+            if (!platform::chooseOpenFile(owner, platform::FileKind::Icon, platform::kAllowReadOnly, name, false,
+                                          exists, status, context.config))
+                return QString();
+            return QString::fromStdString(status.path);
+        };
+        window_ = new UnitsWindow(std::move(ctx));
+        context.unitStates.onUnitChanged = [this](int index) { window_->unitStateChanged(index); };
+    }
+    ~UnitsChild() override { context_.unitStates.onUnitChanged = nullptr; }
+
+    ChildKind childKind() const override { return ChildKind::Units; }
+    QWidget* widget() override { return window_; }
+    QString title() const override { return QStringLiteral("Units"); }
+    bool command(int id) override
+    {
+        const bool done = window_->handleCommand(id);
+        mirrorMenuState();
+        return done;
+    }
+    void activated() override
+    {
+        window_->updateMenuState();
+        mirrorMenuState();
+    }
+    void savePlacement(QMdiSubWindow*, ConfigStore&) override { window_->savePlacement(); }
+    bool restorePlacement() override
+    {
+        window_->restorePlacement();
+        return true;
+    }
+    void unitDrop(int unitIndex, QPoint clientPoint) override { window_->unitDrop(unitIndex, clientPoint); }
+    void plixMenusChanged(bool plix) override { window_->setPlixMenus(plix); }
+
+private:
+    // The window greys Del, Change and Direct by the number of units in
+    // its own menu; the frame's MODULE bar follows it.
+    void mirrorMenuState()
+    {
+        for (int id : {cmd::Del, cmd::Change})
+            if (QAction* a = window_->action(id))
+                context_.frame.setEnabledEverywhere(id, a->isEnabled());
+        const auto& popups = context_.frame.menuPopups(MenuKind::Module);
+        if (window_->directMenu())
+            popups.at(kModuleDirectPopup)->setEnabled(window_->directMenu()->isEnabled());
+    }
+
+    ShellContext& context_;
+    UnitsWindow* window_;
+};
+#endif
+
+#ifdef HAVE_LUMORA_MONITOR_GUI
+class MonitorChild : public FrameChild {
+public:
+    explicit MonitorChild(ShellContext& context) : context_(context)
+    {
+        window_ = new MonitorWindow(context.units, context.unitStates, context.config);
+        window_->connectToLink(context.link);
+        window_->setLogFileChooser([&context](QWidget* owner) -> std::optional<ChosenLogFile> {
+            std::string name;
+            bool exists = false;
+            platform::FileStatus status;
+            if (!platform::chooseOpenFile(owner, platform::FileKind::MonitorLog, 0, name, true, exists, status,
+                                          context.config))
+                return std::nullopt;
+            return ChosenLogFile{status.path, exists};
+        });
+        QObject::connect(window_, &MonitorWindow::frameCommand, window_,
+                         [&context](int id) { context.frame.command(id); });
+    }
+
+    ChildKind childKind() const override { return ChildKind::Monitor; }
+    QWidget* widget() override { return window_; }
+    QString title() const override { return QStringLiteral("Monitor"); }
+    bool command(int id) override
+    {
+        const bool done = window_->handleCommand(id);
+        mirrorMenuState();
+        return done;
+    }
+    void activated() override { mirrorMenuState(); }
+    void savePlacement(QMdiSubWindow*, ConfigStore&) override { window_->savePlacement(); }
+    bool restorePlacement() override
+    {
+        window_->restorePlacement();
+        return true;
+    }
+    void cp290Report() override { window_->onCp290Report(); }
+    void plixFrame(long frame) override { window_->onPlixReport(frame); }
+
+private:
+    void mirrorMenuState()
+    {
+        for (int id : {cmd::DateStamp, cmd::TimeStamp, cmd::ShowPlix, cmd::ShowCp290, cmd::PlixBeep})
+            context_.frame.setCheckEverywhere(id, window_->model().isChecked(id));
+        const QString logText = QString::fromStdString(window_->model().logMenuText());
+        for (QMenu* popup : context_.frame.menuPopups(MenuKind::Monitor))
+            for (QAction* a : popup->actions())
+                if (a->data().toInt() == cmd::OpenLog)
+                    a->setText(logText);
+        if (QMdiSubWindow* sub = context_.frame.subWindowOf(this))
+            sub->setWindowTitle(QString::fromStdString(window_->model().windowTitle()));
+    }
+
+    ShellContext& context_;
+    MonitorWindow* window_;
+};
+#endif
+
+}  // namespace
+
+std::unique_ptr<FrameChild> makeUnitsWindow(ShellContext& context, UnitCommandSink& sink)
+{
+#ifdef HAVE_LUMORA_UNITS_GUI
+    return std::make_unique<UnitsChild>(context, sink);
+#else
+    (void)context;
+    (void)sink;
+    return nullptr;
+#endif
+}
+
+std::unique_ptr<FrameChild> makeMonitorWindow(ShellContext& context)
+{
+#ifdef HAVE_LUMORA_MONITOR_GUI
+    return std::make_unique<MonitorChild>(context);
+#else
+    (void)context;
+    return nullptr;
+#endif
+}
+
+}  // namespace lumora
