@@ -92,6 +92,9 @@ protected:
             eventWindows.push_back(c.get());
             return c;
         };
+        // No board: the frame's own PLIX menu rules run, with the driver's
+        // selection recorded.
+        factories.selectPlixPort = [this](ShellContext&, int port) { plixSelections.push_back(port); };
         frame = std::make_unique<MainFrame>(*config, factories, std::move(fake));
         ASSERT_TRUE(frame->startUp({dir.path(), nullptr}));
         settle();
@@ -135,6 +138,7 @@ protected:
     std::unique_ptr<MainFrame> frame;
     TestChild* current = nullptr;
     int currentSaved = 0;
+    std::vector<int> plixSelections;
     std::vector<TestChild*> eventWindows;
 };
 

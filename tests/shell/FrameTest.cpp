@@ -246,7 +246,10 @@ TEST_F(FrameFixture, PlixFormOfTheUnitsMenu)
     EXPECT_TRUE(direct->actions().at(kDirectBrightPosition)->isEnabled());
     EXPECT_FALSE(direct->actions().at(kDirectUpPosition)->isEnabled());
     EXPECT_FALSE(frame->isCheckedEverywhere(cmd::NoPlix));
+    frame->command(248);  // the port already selected: nothing, not even a new detection
+    EXPECT_EQ(plixSelections, std::vector<int>{0});
     frame->command(cmd::NoPlix);
+    EXPECT_EQ(plixSelections, (std::vector<int>{0, -1}));
     EXPECT_EQ(direct->actions().at(kDirectDimPosition)->menu(), frame->levelDimMenu());
     EXPECT_EQ(direct->actions().at(kDirectDimPosition)->text(), QStringLiteral("&Dim"));
     EXPECT_FALSE(direct->actions().at(kDirectBrightPosition)->isEnabled());

@@ -16,8 +16,9 @@
 #include "shell/gui/ClockDialog.h"
 #include "shell/gui/FallbackChildren.h"
 #include "shell/gui/HouseCodeDialog.h"
+#include "shell/gui/PlixWiring.h"
 #include "shell/gui/SubsystemChildren.h"
-#include "shell/gui/WatchedSerialChannel.h"
+#include "platform/SerialPortChannel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,7 +79,7 @@ MainFrame::MainFrame(ConfigStore& config, ChildFactories factories, std::unique_
     : QMainWindow(parent), config_(config), factories_(std::move(factories)), channel_(std::move(channel))
 {
     if (!channel_)
-        channel_ = std::make_unique<WatchedSerialChannel>();
+        channel_ = std::make_unique<SerialPortChannel>();
     link_ = std::make_unique<Cp290Link>(*channel_, *this, config_);
     context_.reset(new ShellContext{config_, *link_, units_, iconTypes_, unitStates_, *this});
     lock_ = new platform::InputLock(this);
@@ -116,6 +117,7 @@ MainFrame::~MainFrame()
     for (auto& [window, child] : children_)
         child.reset();
     children_.clear();
+    plix_.reset();
     link_->closePort();
     lock_->setLocked(false);
     delete printer_;
@@ -523,6 +525,11 @@ void MainFrame::selectPlix(int port)
 {
     if (port == plixPort_)
         return;
+    if (plix_) {
+        plixPort_ = port;
+        plix_->select(port);
+        return;
+    }
     if (plixPort_ >= 0) {
         setCheckEverywhere(cmd::Lpt1 + plixPort_, false);
         if (factories_.selectPlixPort)
@@ -537,6 +544,11 @@ void MainFrame::selectPlix(int port)
 
 void MainFrame::noPlix()
 {
+    if (plix_) {
+        plixPort_ = -1;
+        plix_->select(-1);
+        return;
+    }
     if (plixPort_ >= 0) {
         setCheckEverywhere(cmd::Lpt1 + plixPort_, false);
         if (factories_.selectPlixPort)
@@ -684,11 +696,15 @@ void MainFrame::sendDirectCommand(QWidget* requester, int function, HouseCode ho
 
 void MainFrame::plixQueueCommand(int commandId, HouseCode house, UnitMask mask, int steps)
 {
+    if (plix_) {
+        plix_->queue(commandId, house, mask, steps);
+        return;
+    }
     if (factories_.plixQueueCommand)
         factories_.plixQueueCommand(*context_, commandId, house, mask, steps);
 }
 
-bool MainFrame::plixActive() const { return plixPort_ >= 0; }
+bool MainFrame::plixActive() const { return plix_ ? plix_->active() : plixPort_ >= 0; }
 bool MainFrame::linkBusy() const { return !link_->idle(); }
 HouseCode MainFrame::baseHouseCode() const { return link_->baseHouse(); }
 
@@ -781,9 +797,15 @@ bool MainFrame::startUp(const StartupOptions& options)
     link_->setBaseHouse(configuredBaseHouse(config_));
     saveOnExit_ = true;
 
+    if (!factories_.selectPlixPort)
+        plix_ = makePlixWiring(*this);
     setCheckEverywhere(cmd::NoPlix, true);
-    if (plix)
+    if (plix_) {
+        plixPort_ = plix.value_or(-1);
+        plix_->startFromConfiguration(plix);
+    } else if (plix) {
         selectPlix(*plix);
+    }
     openConfiguredPort(*link_, *this, port);
 
     handleCommandLine(options.commandLineFile);
@@ -915,7 +937,9 @@ void MainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     link_->closePort();
-    if (plixPort_ >= 0 && factories_.selectPlixPort)
+    if (plix_)
+        plix_->shutdown();
+    else if (plixPort_ >= 0 && factories_.selectPlixPort)
         factories_.selectPlixPort(*context_, -1);
     if (saveOnExit_) {
         Workspace::ExitHooks hooks;

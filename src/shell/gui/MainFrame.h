@@ -42,6 +42,8 @@ struct StartupOptions {
     const char* commandLineFile = nullptr;
 };
 
+class PlixWiring;
+
 class MainFrame : public QMainWindow, public LinkHost, public MenuMarks, public UnitCommandSink {
     Q_OBJECT
 public:
@@ -187,6 +189,7 @@ private:
     QTimer timer2_;
     platform::InputLock* lock_;
     QPrinter* printer_ = nullptr;
+    std::unique_ptr<PlixWiring> plix_;
 
     bool saveOnExit_ = false;
     bool askChildrenOnExit_ = true;

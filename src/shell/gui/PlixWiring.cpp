@@ -1,0 +1,96 @@
+#include "shell/gui/PlixWiring.h"
+
+#include "shell/gui/MainFrame.h"
+
+#ifdef HAVE_LUMORA_PLIX
+#include "platform/ParportDevice.h"
+#include "platform/ParportPolling.h"
+#include "plix/PlixHost.h"
+#include "plix/PlixLink.h"
+#endif
+
+#include <QGuiApplication>
+
+namespace lumora {
+
+#ifdef HAVE_LUMORA_PLIX
+namespace {
+
+class FramePlix : public PlixWiring, public PlixHost {
+public:
+    explicit FramePlix(MainFrame& frame)
+        : frame_(frame), link_(*this, configuredPortOpener(frame.config()), steadyMillisecondClock(), &frame.config()),
+          polling_(link_)
+    {
+        QObject::connect(&frame_.timer2(), &QTimer::timeout, &frame_, [this] {
+            link_.onTimer2();
+            polling_.update();
+        });
+    }
+    ~FramePlix() override { link_.shutdown(); }
+
+    void startFromConfiguration(std::optional<int> port) override
+    {
+        link_.startFromConfiguration(port);
+        polling_.update();
+    }
+    void select(int port) override
+    {
+        if (port < 0)
+            link_.selectNoPlix();
+        else
+            link_.selectPlixPort(port);
+        polling_.update();
+    }
+    void queue(int commandId, int house, unsigned mask, int steps) override
+    {
+        link_.plixQueueCommand(commandId, house, static_cast<UnitMask>(mask), steps);
+    }
+    bool active() const override { return link_.active(); }
+    void shutdown() override
+    {
+        link_.shutdown();
+        polling_.update();
+    }
+
+    // PlixHost.
+    void startTimer2(int ms) override { frame_.timer2().start(ms); }
+    void killTimer2() override { frame_.timer2().stop(); }
+    void stopTimer1() override { frame_.killTimer1(); }
+    void restartStatusTimeout() override
+    {
+        if (frame_.link().state() == LinkState::AwaitStatus && frame_.link().portOpen())
+            frame_.startTimer1(cp290wait::Status);
+    }
+    void postPlixReport(std::uint32_t lParam) override { frame_.plixReport(static_cast<long>(lParam)); }
+    void setOpeningCursor(bool busy) override
+    {
+        if (busy)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    }
+    void setMenuCheck(int commandId, bool checked) override { frame_.setCheckEverywhere(commandId, checked); }
+    void setBrightEnabled(bool) override {}
+    void setPlixMenus(bool plixForm) override { frame_.setPlixMenus(plixForm); }
+
+private:
+    MainFrame& frame_;
+    PlixLink link_;
+    ParportPolling polling_;
+};
+
+}  // namespace
+#endif
+
+std::unique_ptr<PlixWiring> makePlixWiring(MainFrame& frame)
+{
+#ifdef HAVE_LUMORA_PLIX
+    return std::make_unique<FramePlix>(frame);
+#else
+    (void)frame;
+    return nullptr;
+#endif
+}
+
+}  // namespace lumora

@@ -1,0 +1,25 @@
+// The PLIX board behind the frame: the PLIX link, its timer 2, its polling
+// and the host calls that reach the frame's menus, cursor and Monitor.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+namespace lumora {
+
+class MainFrame;
+
+class PlixWiring {
+public:
+    virtual ~PlixWiring() = default;
+    virtual void startFromConfiguration(std::optional<int> port) = 0;
+    virtual void select(int port) = 0;  // -1: "&No PLIX"
+    virtual void queue(int commandId, int house, unsigned mask, int steps) = 0;
+    virtual bool active() const = 0;
+    virtual void shutdown() = 0;
+};
+
+// Null when the program was built without the PLIX driver.
+std::unique_ptr<PlixWiring> makePlixWiring(MainFrame& frame);
+
+}  // namespace lumora
