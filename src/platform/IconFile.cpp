@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QString>
 
 #include <fstream>
 #include <iterator>
@@ -125,6 +126,14 @@ QImage loadIconImage(const std::string& path)
     for (int y = 0; y < icon->height; ++y)
         for (int x = 0; x < icon->width; ++x)
             image.setPixel(x, y, icon->argb[static_cast<std::size_t>(y * icon->width + x)]);
+    return image;
+}
+
+std::optional<QImage> iconFileImage(const QString& path)
+{
+    QImage image = loadIconImage(path.toStdString());
+    if (image.isNull())
+        return std::nullopt;
     return image;
 }
 

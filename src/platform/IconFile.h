@@ -11,6 +11,7 @@
 
 class QIcon;
 class QImage;
+class QString;
 
 namespace lumora::platform {
 
@@ -26,6 +27,8 @@ std::optional<IconImage> decodeIconFile(std::span<const std::uint8_t> file);
 
 // Reads and decodes the file; a null image when it gives no icon.
 QImage loadIconImage(const std::string& path);
+// The same for the units' pictures: nothing when the file gives no icon.
+std::optional<QImage> iconFileImage(const QString& path);
 // `loadIconFile`: a null icon when the file gives no icon.
 QIcon loadIconFile(const std::string& path);
 

@@ -757,12 +757,7 @@ bool MainFrame::startUp(const StartupOptions& options)
             return false;
     } else {
 #ifdef HAVE_LUMORA_UNITS_GUI
-        const IconSources sources = qtIconSources([](const QString& path) -> std::optional<QImage> {
-            QImage image = platform::loadIconImage(path.toStdString());
-            if (image.isNull())
-                return std::nullopt;
-            return image;
-        });
+        const IconSources sources = qtIconSources(platform::iconFileImage);
         if (!LoadIconTypes(iconTypes_, config_, sources))
             return false;
         const UnitFont font = makeUnitFont(unitQFont());

@@ -27,12 +27,7 @@ public:
     UnitsChild(ShellContext& context, UnitCommandSink& sink) : context_(context)
     {
         UnitsWindowContext ctx{context.units, context.iconTypes, context.unitStates, context.config, sink, {}, {}, false};
-        ctx.loadIconFile = [](const QString& path) -> std::optional<QImage> {
-            QImage image = platform::loadIconImage(path.toStdString());
-            if (image.isNull())
-                return std::nullopt;
-            return image;
-        };
+        ctx.loadIconFile = platform::iconFileImage;
         ctx.chooseIconFile = [&context](QWidget* owner) {
             std::string name;
             bool exists = true;
