@@ -1,0 +1,43 @@
+#include "platform/SingleInstance.h"
+
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+namespace lumora::platform {
+namespace {
+
+TEST(SingleInstance, ASecondStartBringsTheFirstForward)
+{
+    testing::TempDir windir;  // the socket name follows the Windows directory
+    SingleInstance first(QStringLiteral("X10"));
+    EXPECT_FALSE(first.bringRunningInstanceForward());
+    ASSERT_TRUE(first.listen());
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+
+    SingleInstance second(QStringLiteral("X10"));
+    EXPECT_EQ(second.serverName(), first.serverName());
+    EXPECT_TRUE(second.bringRunningInstanceForward());
+    QElapsedTimer clock;
+    clock.start();
+    while (activations == 0 && clock.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(activations, 1);
+}
+
+TEST(SingleInstance, SeparateConfigurationsDoNotMeet)
+{
+    testing::TempDir one;
+    SingleInstance first(QStringLiteral("X10"));
+    ASSERT_TRUE(first.listen());
+    testing::TempDir two;
+    SingleInstance other(QStringLiteral("X10"));
+    EXPECT_NE(other.serverName(), first.serverName());
+    EXPECT_FALSE(other.bringRunningInstanceForward());
+}
+
+}  // namespace
+}  // namespace lumora::platform
