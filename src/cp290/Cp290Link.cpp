@@ -38,6 +38,7 @@ bool Cp290Link::openDevice(const std::string& path, int index)
     if (result == ChannelOpen::Ok) {
         handle_ = static_cast<std::int16_t>(index);
         index_ = index;
+        demo_ = DemoReport{};  // echoes of demo mode not read by now are moot
         return true;
     }
     handle_ = kNoPortHandle;

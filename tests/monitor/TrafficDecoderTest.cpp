@@ -143,6 +143,25 @@ TEST_F(Decoder, DemoDimToB5AtLevel3IsShownAsDim)
     EXPECT_EQ(line.text(), "001 House B, Unit(5), Dim");
 }
 
+// Two commands given before the first echo was read are echoed in turn; with
+// none waiting the last one is echoed again.
+TEST_F(Decoder, DemoEchoesEachCommandOnceInTurn)
+{
+    DemoReport demo;
+    demo.remember(cp290fn::On, houseToCp290Byte(A), unitBit(1));
+    demo.remember(cp290fn::Off, houseToCp290Byte(A), unitBit(2));
+    std::vector<std::string> shown;
+    for (int report = 0; report < 3; ++report) {
+        std::vector<int> bytes;
+        for (int i = 0; i < 12; ++i)
+            bytes.push_back(demo.nextByte(houseToCp290Byte(A)));
+        ASSERT_EQ(decodeReport(bytes), 0);
+        shown.push_back(line.text());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"001 House A, Unit(1), On", "002 House A, Unit(2), Off",
+                                               "003 House A, Unit(2), Off"}));
+}
+
 TEST_F(Decoder, StampsTakeTheirFixedWidths)
 {
     struct Case {
