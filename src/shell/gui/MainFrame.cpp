@@ -81,6 +81,8 @@ MainFrame::MainFrame(ConfigStore& config, ChildFactories factories, std::unique_
     if (!channel_)
         channel_ = std::make_unique<SerialPortChannel>();
     link_ = std::make_unique<Cp290Link>(*channel_, *this, config_);
+    // With a PLIX board selected the Units window's commands go to it.
+    link_->setPlixSink(this);
     context_.reset(new ShellContext{config_, *link_, units_, iconTypes_, unitStates_, *this});
     lock_ = new platform::InputLock(this);
 
@@ -523,13 +525,15 @@ void MainFrame::baseHouseCodeCommand()
 
 void MainFrame::selectPlix(int port)
 {
-    if (port == plixPort_)
-        return;
     if (plix_) {
-        plixPort_ = port;
+        // The driver keeps the selection: it ignores the port already
+        // selected and drops one whose board was not found, which may then
+        // be chosen again.
         plix_->select(port);
         return;
     }
+    if (port == plixPort_)
+        return;
     if (plixPort_ >= 0) {
         setCheckEverywhere(cmd::Lpt1 + plixPort_, false);
         if (factories_.selectPlixPort)
@@ -545,7 +549,6 @@ void MainFrame::selectPlix(int port)
 void MainFrame::noPlix()
 {
     if (plix_) {
-        plixPort_ = -1;
         plix_->select(-1);
         return;
     }
@@ -705,6 +708,18 @@ void MainFrame::plixQueueCommand(int commandId, HouseCode house, UnitMask mask, 
 }
 
 bool MainFrame::plixActive() const { return plix_ ? plix_->active() : plixPort_ >= 0; }
+
+int MainFrame::plixPort() const
+{
+    if (plix_)
+        return plix_->selection().value_or(-1);
+    return plixPort_;
+}
+
+void MainFrame::queue(int commandId, HouseCode house, UnitMask mask, int level)
+{
+    plixQueueCommand(commandId, house, mask, level);
+}
 bool MainFrame::linkBusy() const { return !link_->idle(); }
 HouseCode MainFrame::baseHouseCode() const { return link_->baseHouse(); }
 
@@ -796,7 +811,6 @@ bool MainFrame::startUp(const StartupOptions& options)
         plix_ = makePlixWiring(*this);
     setCheckEverywhere(cmd::NoPlix, true);
     if (plix_) {
-        plixPort_ = plix.value_or(-1);
         plix_->startFromConfiguration(plix);
     } else if (plix) {
         selectPlix(*plix);

@@ -44,7 +44,7 @@ struct StartupOptions {
 
 class PlixWiring;
 
-class MainFrame : public QMainWindow, public LinkHost, public MenuMarks, public UnitCommandSink {
+class MainFrame : public QMainWindow, public LinkHost, public MenuMarks, public UnitCommandSink, public PlixSink {
     Q_OBJECT
 public:
     // channel: the serial port layer; null gives the termios one.
@@ -101,7 +101,10 @@ public:
     bool saveOnExit() const { return saveOnExit_; }
     bool use3D() const { return use3D_; }
     bool autoDownload() const { return autoDownload_; }
-    int plixPort() const { return plixPort_; }
+    // The PLIX port selected (0..2, also while its board is looked for), or -1.
+    int plixPort() const;
+    // The PLIX driver, or null when the program has none.
+    PlixWiring* plixWiring() const { return plix_.get(); }
     QTimer& timer1() { return timer1_; }
     QTimer& timer2() { return timer2_; }
     platform::InputLock& inputLock() { return *lock_; }
@@ -119,7 +122,10 @@ public:
     void sendDirectCommand(QWidget* requester, int function, HouseCode house, UnitMask mask, int level,
                            int timeoutMs) override;
     void plixQueueCommand(int commandId, HouseCode house, UnitMask mask, int steps) override;
-    bool plixActive() const override;
+    bool plixActive() const override;  // also PlixSink's
+    // PlixSink: a direct command while a PLIX port is selected, with the
+    // level already raised to the step count.
+    void queue(int commandId, HouseCode house, UnitMask mask, int level) override;
     bool linkBusy() const override;
     HouseCode baseHouseCode() const override;
     int chooseAnyHouseCode(QWidget* parent) override;

@@ -47,6 +47,8 @@ public:
         link_.plixQueueCommand(commandId, house, static_cast<UnitMask>(mask), steps);
     }
     bool active() const override { return link_.active(); }
+    std::optional<int> selection() const override { return link_.selection(); }
+    ParallelPort* port() const override { return link_.port(); }
     void shutdown() override
     {
         link_.shutdown();

@@ -8,6 +8,7 @@
 namespace lumora {
 
 class MainFrame;
+class ParallelPort;
 
 class PlixWiring {
 public:
@@ -16,6 +17,10 @@ public:
     virtual void select(int port) = 0;  // -1: "&No PLIX"
     virtual void queue(int commandId, int house, unsigned mask, int steps) = 0;
     virtual bool active() const = 0;
+    // The port selected, also while the board is being looked for.
+    virtual std::optional<int> selection() const = 0;
+    // The open port (the simulated board for "sim"), or null.
+    virtual ParallelPort* port() const = 0;
     virtual void shutdown() = 0;
 };
 
