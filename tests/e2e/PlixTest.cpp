@@ -109,6 +109,26 @@ TEST_F(WithPlix, DirectOnReachesTheBoardAndItsFrameLightsTheIcon)
     EXPECT_TRUE(waitUntil([&] { return showsOn(a1); }));
 }
 
+// The PLIX Dim popup counts steps: three steps go out as the Dim frame four
+// times, and the tracker dims A1 by three sixteenths.
+TEST_F(WithPlix, DimStepsFromThePlixPopupReachTheBoard)
+{
+    startWith("sim");
+    frame->command(cmd::Lpt1);
+    ASSERT_TRUE(waitUntil([&] { return boardFound(); }, 5000));
+    const int a1 = unitIndex(0, 1);
+    QTest::mouseClick(units()->viewport(), Qt::LeftButton, {}, centreOf(a1));
+    QAction* threeSteps = item(frame->plixDimMenu(), cmd::DimLevel0 + 2);
+    ASSERT_NE(threeSteps, nullptr);
+    threeSteps->trigger();
+    const std::vector<PowerLineFrame> sent = {{6, 6, 2}, {6, 18, 4}};  // "A1", Dim x 4
+    ASSERT_TRUE(waitUntil([&] { return board()->powerLine().history() == sent; }, 5000));
+    ASSERT_TRUE(waitForLines(1));
+    EXPECT_EQ(lines(), std::vector<std::string>{"001 PLIX: House A, Unit(1), Dim - Hall Ceiling"});
+    EXPECT_EQ(frame->context().unitStates.trackedLevel(0, 1), 3);
+    EXPECT_TRUE(trackedOn(0, 1));
+}
+
 TEST_F(WithPlix, FramesFromTheLineAppearInTheMonitorAndChangeTheIcons)
 {
     startWith("sim");
