@@ -63,6 +63,24 @@ protected:
     }
 };
 
+// Started as main() starts it (the frame shown first): the Units window is
+// the active one and its menu bar is installed; the Monitor, without a
+// stored size, sits minimized.
+class ProgramStart : public testing::ProgramFixture {};
+
+TEST_F(ProgramStart, TheUnitsWindowIsActiveWithItsMenu)
+{
+    writeIni("[Options]\nFirstTime=1\n[Units]\nA1=\n[A1]\nTYPE=Lamp\n");
+    start();
+    // The frame is the active window by now, which activates the child
+    // that holds the keyboard focus.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    settle();
+    EXPECT_EQ(frame->activeChild(), frame->child(ChildKind::Units));
+    EXPECT_EQ(frame->installedMenu(), MenuKind::Module);
+    EXPECT_TRUE(frame->subWindowOf(frame->child(ChildKind::Monitor))->isMinimized());
+}
+
 TEST_F(DemoMode, DirectOnFromTheMenuGivesTheMonitorLineAndTheOnIcon)
 {
     const int a1 = unitIndex(0, 1);

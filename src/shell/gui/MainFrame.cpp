@@ -825,6 +825,19 @@ bool MainFrame::startUp(const StartupOptions& options)
         link_->requestStatus();
     }
     decide3D();
+    // Last, after the style of 3-D controls was applied (that hands the
+    // keyboard focus to the minimized windows): the Units window is the one
+    // to work in, unless the command line opened an event file. The window
+    // takes the focus too, or the minimized one that has it (Monitor or
+    // Current) becomes active again as soon as the frame is activated.
+    QMdiSubWindow* chosen = mdi_->currentSubWindow();
+    if (FrameChild* active = activeChild(); !active || active->childKind() != ChildKind::EventFile)
+        chosen = subWindowOf(child(ChildKind::Units));
+    if (chosen) {
+        mdi_->setActiveSubWindow(chosen);
+        if (QWidget* content = chosen->widget())
+            content->setFocus(Qt::OtherFocusReason);
+    }
     return true;
 }
 
@@ -908,9 +921,6 @@ void MainFrame::handleCommandLine(const char* raw)
                 commandList = factories_.becameCommandList(*context_, opened);
         }
     }
-    if (FrameChild* active = activeChild(); !active || active->childKind() == ChildKind::Current)
-        if (QMdiSubWindow* units = subWindowOf(child(ChildKind::Units)))
-            mdi_->setActiveSubWindow(units);
     if (commandList)
         saveOnExit_ = false;
     else
