@@ -1,5 +1,6 @@
 #include "units/gui/UnitDialog.h"
 
+#include "platform/DialogLook.h"
 #include "units/gui/BuiltinIcons.h"
 #include "units/gui/IconDialog.h"
 
@@ -136,6 +137,7 @@ UnitDialog::UnitDialog(const UnitTable& table, IconTypeList& types, UnitStateTab
 
     showAddress();
     fillTypeList();
+    platform::settleDialog(*this);
 }
 
 void UnitDialog::showAddress()
