@@ -94,7 +94,7 @@ UnitDialog::UnitDialog(const UnitTable& table, IconTypeList& types, UnitStateTab
     icons->addStretch();
     typeLayout->addLayout(icons, 0, 0);
     typeLayout->addWidget(types_, 0, 1, 3, 1);
-    typeLayout->addWidget(new QLabel(QStringLiteral("Use external icon:")), 1, 0);
+    typeLayout->addWidget(new QLabel(QStringLiteral("Use external icon:")), 1, 0, Qt::AlignLeft | Qt::AlignBottom);
     auto* typeButtons = new QHBoxLayout;
     typeButtons->addWidget(change);
     typeButtons->addWidget(create);
