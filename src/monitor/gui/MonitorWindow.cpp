@@ -18,7 +18,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -74,13 +73,8 @@ QIcon monitorIcon()
             p.drawLine(QPointF(8, 10.5 + 4 * i), QPointF(ends[i], 10.5 + 4 * i));
         p.setPen(QPen(QColor(40, 40, 48), 1.2));
         p.setBrush(QColor(95, 100, 110));
-        QPainterPath foot;
-        foot.moveTo(13, 23.5);
-        foot.lineTo(19, 23.5);
-        foot.lineTo(21, 27.5);
-        foot.lineTo(11, 27.5);
-        foot.closeSubpath();
-        p.drawPath(foot);
+        const QPointF foot[] = {{13, 23.5}, {19, 23.5}, {21, 27.5}, {11, 27.5}};
+        p.drawPolygon(foot, 4);
         p.end();
         icon.addPixmap(QPixmap::fromImage(image));
     }
