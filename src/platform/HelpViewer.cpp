@@ -1,17 +1,23 @@
 #include "platform/HelpViewer.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace lumora::platform {
@@ -61,10 +67,20 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window)
     search_->setClearButtonEnabled(true);
     results_ = new QListWidget;
 
+    results_->setSpacing(2);
     auto* toolbar = new QToolBar;
-    toolbar->addAction(QStringLiteral("&Contents"), this, &HelpViewer::showContents);
-    toolbar->addAction(QStringLiteral("&Back"), browser_, &QTextBrowser::backward);
-    toolbar->addAction(QStringLiteral("&Forward"), browser_, &QTextBrowser::forward);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar->setIconSize(QSize(16, 16));
+    toolbar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("&Contents"), this,
+                       &HelpViewer::showContents);
+    QAction* back = toolbar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("&Back"), browser_,
+                                       &QTextBrowser::backward);
+    QAction* forward = toolbar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("&Forward"),
+                                          browser_, &QTextBrowser::forward);
+    back->setEnabled(false);
+    forward->setEnabled(false);
+    connect(browser_, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+    connect(browser_, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
 
     auto* left = new QWidget;
     auto* leftLayout = new QVBoxLayout(left);
@@ -78,6 +94,7 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window)
     splitter->addWidget(left);
     splitter->addWidget(browser_);
     splitter->setStretchFactor(1, 3);
+    splitter->setSizes({220, 540});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(toolbar);
@@ -133,9 +150,32 @@ void HelpViewer::refreshResults(const QString& key)
 void HelpViewer::open(const QString& url)
 {
     browser_->setSource(QUrl(url));
+    placeOverCaller();
     show();
     raise();
     activateWindow();
+}
+
+void HelpViewer::placeOverCaller()
+{
+    if (placed_ || isVisible())
+        return;
+    placed_ = true;
+    QRect over;
+    if (const QWidget* caller = QApplication::activeWindow(); caller && caller != this)
+        over = caller->frameGeometry();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        over = screen->availableGeometry();
+    if (!over.isValid())
+        return;
+    QRect frame(QPoint(), size());
+    frame.moveCenter(over.center());
+    if (const QScreen* screen = QGuiApplication::screenAt(over.center())) {
+        const QRect avail = screen->availableGeometry();
+        frame.moveLeft(std::clamp(frame.left(), avail.left(), std::max(avail.left(), avail.right() - frame.width())));
+        frame.moveTop(std::clamp(frame.top(), avail.top(), std::max(avail.top(), avail.bottom() - frame.height())));
+    }
+    move(frame.topLeft());
 }
 
 void HelpViewer::showContents() { open(pageUrl(kTopics[0].page)); }
@@ -145,6 +185,7 @@ void HelpViewer::showSearch()
     search_->clear();
     if (browser_->source().isEmpty())
         browser_->setSource(QUrl(pageUrl(kTopics[0].page)));
+    placeOverCaller();
     show();
     raise();
     activateWindow();

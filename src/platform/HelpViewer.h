@@ -31,6 +31,10 @@ public:
     QStringList searchTopics(const QString& key) const;
 
 private:
+    // The first time the window opens it is centred over the window that
+    // asked for help instead of wherever the window manager would drop it.
+    void placeOverCaller();
+    bool placed_ = false;
     void open(const QString& url);
     void refreshResults(const QString& key);
 

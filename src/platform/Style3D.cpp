@@ -12,10 +12,25 @@ namespace {
 
 bool g_on = false;
 
-// Buttons and frames drawn as plain outlined panels: no bevel, no gradient.
-class FlatStyle : public QProxyStyle {
+// The raised look: Fusion with plain-text push buttons. The stock icons
+// that some desktops put on OK and Cancel do not match the program's own
+// pictures and push the captions off centre.
+class RaisedStyle : public QProxyStyle {
 public:
-    FlatStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    RaisedStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// Buttons and frames drawn as plain outlined panels: no bevel, no gradient.
+class FlatStyle : public RaisedStyle {
+public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override
@@ -43,7 +58,7 @@ public:
         case PE_FrameButtonTool:
             return;
         default:
-            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            RaisedStyle::drawPrimitive(element, option, painter, widget);
         }
     }
 };
@@ -60,7 +75,7 @@ void applyControls3D(bool on)
 {
     g_on = on;
     if (on)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setStyle(new RaisedStyle);
     else
         QApplication::setStyle(new FlatStyle);
 }

@@ -3,6 +3,7 @@
 #include "core/ConfigKeys.h"
 #include "core/ConfigStore.h"
 #include "core/Messages.h"
+#include "platform/DialogLook.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -86,6 +87,7 @@ LatLongDialog::LatLongDialog(ConfigStore& config, GeoPosition& position, const C
     layout->addWidget(buttons);
 
     showDisplay();
+    platform::settleDialog(*this, platform::DialogSizing::Growing);
 }
 
 QWidget* LatLongDialog::control(int id) const

@@ -1,5 +1,7 @@
 #include "installer/gui/InstallDialogs.h"
 
+#include "platform/DialogLook.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -48,6 +50,14 @@ QDialogButtonBox* buttons(QDialog* dialog, bool withCancel)
     return box;
 }
 
+// The texts are word-wrapped; a width of about sixty characters keeps
+// each sentence on one or two lines.
+void settle(QDialog& dialog)
+{
+    dialog.setMinimumWidth(60 * dialog.fontMetrics().averageCharWidth());
+    platform::settleDialog(dialog);
+}
+
 }  // namespace
 
 std::optional<std::string> QtInstallDialogs::installDirectory(const std::string& productName,
@@ -65,6 +75,7 @@ std::optional<std::string> QtInstallDialogs::installDirectory(const std::string&
     auto* dir = edit(&dialog, directory);
     layout->addWidget(dir);
     layout->addWidget(buttons(&dialog, false));
+    settle(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return bytes(dir->text());
@@ -81,6 +92,7 @@ std::optional<std::vector<bool>> QtInstallDialogs::fileGroups(int freeSpace, con
     space->addWidget(label(&dialog, QStringLiteral("You need")), 0, 0);
     space->addWidget(label(&dialog, QString::number(freeSpace).left(5), 101), 0, 1);
     space->addWidget(label(&dialog, QStringLiteral("kb free space for the complete installation.")), 0, 2);
+    space->setColumnStretch(2, 1);
     layout->addLayout(space);
     std::vector<QCheckBox*> boxes;
     auto* grid = new QGridLayout;
@@ -93,8 +105,10 @@ std::optional<std::vector<bool>> QtInstallDialogs::fileGroups(int freeSpace, con
         grid->addWidget(box, position, 0);
         grid->addWidget(label(&dialog, local(groups[i].text.substr(0, kGroupTextLimit)), 120 + position), position, 1);
     }
+    grid->setColumnStretch(1, 1);  // each description right beside its box
     layout->addLayout(grid);
     layout->addWidget(buttons(&dialog, true));
+    settle(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     std::vector<bool> states;
@@ -113,12 +127,14 @@ std::optional<std::string> QtInstallDialogs::newDisk(const std::string& diskLabe
     auto* row = new QGridLayout;
     row->addWidget(label(&dialog, QStringLiteral("---->")), 0, 0);
     row->addWidget(label(&dialog, local(diskLabel), 101), 0, 1);
+    row->setColumnStretch(1, 1);
     layout->addLayout(row);
     layout->addWidget(label(&dialog, QStringLiteral("If the files can be found in a different directory enter the new "
                                                     "path and press RETURN.")));
     auto* dir = edit(&dialog, source);
     layout->addWidget(dir);
     layout->addWidget(buttons(&dialog, true));
+    settle(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return bytes(dir->text());

@@ -3,6 +3,7 @@
 #include "core/ConfigStore.h"
 #include "installer/gui/InstallWindow.h"
 #include "platform/MessageBox.h"
+#include "platform/Style3D.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +16,7 @@ QWidget* owner() { return g_window; }
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    lumora::platform::applyControls3D(true);  // the same raised look as LUMORA's dialogs
     lumora::platform::installQtMessageBoxes(&owner);
     lumora::installer::InstallOptions options;
     options.sourceDirectory = QDir::currentPath().toLocal8Bit().toStdString();

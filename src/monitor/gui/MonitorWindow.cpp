@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -48,6 +51,36 @@ std::optional<ChosenLogFile> chooseWithQtDialog(QWidget* owner)
     return ChosenLogFile{path.toStdString(), QFileInfo::exists(path)};
 }
 
+// "MonitorIcon": a small screen with lines of traffic on it, drawn at the
+// sizes a title bar or an icon view asks for.
+QIcon monitorIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48}) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.scale(size / 32.0, size / 32.0);
+        p.setPen(QPen(QColor(40, 40, 48), 1.2));
+        p.setBrush(QColor(150, 155, 165));
+        p.drawRoundedRect(QRectF(2.5, 4.5, 27, 19), 2.5, 2.5);
+        p.setBrush(QColor(20, 40, 30));
+        p.drawRect(QRectF(5, 7, 22, 14));
+        p.setPen(QPen(QColor(70, 230, 110), 1.6, Qt::SolidLine, Qt::RoundCap));
+        const qreal ends[] = {22, 16, 24};
+        for (int i = 0; i < 3; ++i)
+            p.drawLine(QPointF(8, 10.5 + 4 * i), QPointF(ends[i], 10.5 + 4 * i));
+        p.setPen(QPen(QColor(40, 40, 48), 1.2));
+        p.setBrush(QColor(95, 100, 110));
+        const QPointF foot[] = {{13, 23.5}, {19, 23.5}, {21, 27.5}, {11, 27.5}};
+        p.drawPolygon(foot, 4);
+        p.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
 }  // namespace
 
 MonitorWindow::MonitorWindow(UnitTable& units, UnitStateTable& states, ConfigStore& config,
@@ -57,6 +90,7 @@ MonitorWindow::MonitorWindow(UnitTable& units, UnitStateTable& states, ConfigSto
 {
     setObjectName(QStringLiteral("Monitor"));
     setWindowTitle(QStringLiteral("Monitor"));
+    setWindowIcon(monitorIcon());
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setBackgroundRole(QPalette::Base);
@@ -342,6 +376,18 @@ QSize MonitorWindow::defaultSize() const
             caption + 11 * view.lineHeight() + 2 * border};
 }
 
+// Without a stored place the window opens under the windows already shown
+// at the left edge, so that restoring it leaves the Units window in view.
+QPoint MonitorWindow::defaultPosition(const QMdiSubWindow& own) const
+{
+    int below = 0;
+    if (const QMdiArea* area = own.mdiArea())
+        for (const QMdiSubWindow* other : area->subWindowList(QMdiArea::CreationOrder))
+            if (other != &own && !other->isMinimized() && !other->isMaximized() && other->isVisibleTo(area))
+                below = std::max(below, other->geometry().bottom() + 1);
+    return {0, below};
+}
+
 void MonitorWindow::restorePlacement()
 {
     QWidget* w = placedWidget();
@@ -363,6 +409,8 @@ void MonitorWindow::restorePlacement()
         w->resize(defaultSize());
     if (p.hasPosition)
         w->move(p.left, p.top);
+    else if (QMdiSubWindow* sub = subWindow())
+        sub->move(defaultPosition(*sub));
     normalGeometry_ = w->geometry();
     if (!p.hasSize || p.state == ShowState::Minimized)
         w->showMinimized();

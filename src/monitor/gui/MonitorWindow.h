@@ -101,6 +101,7 @@ private:
     void syncScrollBars();
     void takeFontMetrics();
     QMdiSubWindow* subWindow() const;
+    QPoint defaultPosition(const QMdiSubWindow& own) const;
     // The MDI child that holds this window, or the window itself.
     QWidget* placedWidget();
     void noteNormalGeometry();

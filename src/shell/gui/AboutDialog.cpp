@@ -1,5 +1,7 @@
 #include "shell/gui/AboutDialog.h"
 
+#include "platform/DialogLook.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -27,6 +29,7 @@ void showAboutDialog(QWidget* parent)
     grid->addWidget(buttons, 2, 0, 1, 2);
     grid->setHorizontalSpacing(16);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    platform::settleDialog(dialog);
     dialog.exec();
 }
 

@@ -1,6 +1,7 @@
 #include "shell/gui/ClockDialog.h"
 
 #include "core/Messages.h"
+#include "platform/DialogLook.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -78,6 +79,7 @@ ClockDialog::ClockDialog(const Cp290Clock& values, const PcTime& now, QWidget* p
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     showValues();
+    platform::settleDialog(*this);
 }
 
 void ClockDialog::showValues()

@@ -1,5 +1,7 @@
 #include "shell/gui/HouseCodeDialog.h"
 
+#include "platform/DialogLook.h"
+
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -37,6 +39,7 @@ HouseCodeDialog::HouseCodeDialog(HouseCodeForm form, HouseCode current, QWidget*
     connect(houses_, &QButtonGroup::idClicked, this, [this](int h) { choice_ = h; });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    platform::settleDialog(*this);
 }
 
 void HouseCodeDialog::chooseHouse(HouseCode house)

@@ -300,6 +300,7 @@ QMdiSubWindow* MainFrame::addChild(std::unique_ptr<FrameChild> child, const char
     QWidget* content = child->widget();
     QMdiSubWindow* window = mdi_->addSubWindow(content);
     window->setWindowTitle(child->title());
+    window->setWindowIcon(content->windowIcon());  // "ModuleIcon", "MonitorIcon", ...
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->installEventFilter(this);
     children_[window] = std::move(child);

@@ -12,6 +12,7 @@
 #include <QMenu>
 
 #ifdef HAVE_LUMORA_UNITS_GUI
+#include "units/gui/UnitsGui.h"
 #include "units/gui/UnitsWindow.h"
 #endif
 #ifdef HAVE_LUMORA_MONITOR_GUI
@@ -89,6 +90,9 @@ public:
     explicit MonitorChild(ShellContext& context) : context_(context)
     {
         window_ = new MonitorWindow(context.units, context.unitStates, context.config);
+#ifdef HAVE_LUMORA_UNITS_GUI
+        window_->setFont(unitQFont());  // the Monitor writes in the label font of the Units window
+#endif
         window_->connectToLink(context.link);
         window_->setLogFileChooser([&context](QWidget* owner) -> std::optional<ChosenLogFile> {
             std::string name;

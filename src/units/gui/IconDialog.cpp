@@ -1,5 +1,6 @@
 #include "units/gui/IconDialog.h"
 
+#include "platform/DialogLook.h"
 #include "units/gui/BuiltinIcons.h"
 
 #include <QGridLayout>
@@ -98,6 +99,7 @@ IconDialog::IconDialog(IconTypeList& types, ConfigStore& config, IconType* type,
     connect(lampType_, &QRadioButton::clicked, this, [this] { model_.setClass(IconClass::Lamp); });
     connect(applianceType_, &QRadioButton::clicked, this, [this] { model_.setClass(IconClass::Appliance); });
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) { model_.setName(t.toStdString()); });
+    platform::settleDialog(*this, platform::DialogSizing::Growing);
     connect(ok, &QPushButton::clicked, this, &IconDialog::pressOk);
     connect(cancel, &QPushButton::clicked, this, &IconDialog::pressCancel);
     showIcons();

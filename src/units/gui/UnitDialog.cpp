@@ -1,5 +1,6 @@
 #include "units/gui/UnitDialog.h"
 
+#include "platform/DialogLook.h"
 #include "units/gui/BuiltinIcons.h"
 #include "units/gui/IconDialog.h"
 
@@ -93,7 +94,7 @@ UnitDialog::UnitDialog(const UnitTable& table, IconTypeList& types, UnitStateTab
     icons->addStretch();
     typeLayout->addLayout(icons, 0, 0);
     typeLayout->addWidget(types_, 0, 1, 3, 1);
-    typeLayout->addWidget(new QLabel(QStringLiteral("Use external icon:")), 1, 0);
+    typeLayout->addWidget(new QLabel(QStringLiteral("Use external icon:")), 1, 0, Qt::AlignLeft | Qt::AlignBottom);
     auto* typeButtons = new QHBoxLayout;
     typeButtons->addWidget(change);
     typeButtons->addWidget(create);
@@ -136,6 +137,7 @@ UnitDialog::UnitDialog(const UnitTable& table, IconTypeList& types, UnitStateTab
 
     showAddress();
     fillTypeList();
+    platform::settleDialog(*this);
 }
 
 void UnitDialog::showAddress()
