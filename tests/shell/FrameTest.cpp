@@ -104,8 +104,9 @@ TEST_F(FrameFixture, PortCheckMarksStayExactlyOneOfComAndDemo)
         for (MenuKind kind : kWindowMenuKinds)
             for (QMenu* popup : frame->menuPopups(kind))
                 for (QAction* a : popup->actions())
-                    if (a->data().toInt() >= 240 && a->data().toInt() <= 244 && !a->menu())
+                    if (a->data().toInt() >= 240 && a->data().toInt() <= 244 && !a->menu()) {
                         EXPECT_EQ(a->isChecked(), a->data().toInt() == s.checked) << a->data().toInt();
+                    }
     }
 }
 
@@ -258,8 +259,9 @@ TEST_F(FrameFixture, PlixFormOfTheUnitsMenu)
     EXPECT_FALSE(config->readString(SEC_INTERFACE, KEY_PLIX).has_value());
     const QMenu* allUnits = frame->menuPopups(MenuKind::Module).at(kModuleAllUnitsPopup);
     for (QAction* a : allUnits->actions())
-        if (!a->isSeparator())
+        if (!a->isSeparator()) {
             EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        }
 }
 
 TEST_F(FrameFixture, Use3DTogglesAndIsWritten)

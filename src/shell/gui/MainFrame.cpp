@@ -14,7 +14,6 @@
 #include "shell/StartupRules.h"
 #include "shell/gui/AboutDialog.h"
 #include "shell/gui/ClockDialog.h"
-#include "shell/gui/FallbackChildren.h"
 #include "shell/gui/HouseCodeDialog.h"
 #include "shell/gui/PlixWiring.h"
 #include "shell/gui/SubsystemChildren.h"
@@ -39,10 +38,8 @@
 
 #include <filesystem>
 
-#ifdef HAVE_LUMORA_UNITS_GUI
 #include "units/gui/BuiltinIcons.h"
 #include "units/gui/UnitsGui.h"
-#endif
 
 namespace lumora {
 namespace {
@@ -54,22 +51,6 @@ QSize screenSize()
     if (QScreen* s = QGuiApplication::primaryScreen())
         return s->geometry().size();
     return {1024, 768};
-}
-
-// Icon files named in "X10.INI" become the units' pictures.
-[[maybe_unused]] IconRef pictureFromFile(const std::string& path)
-{
-    const QImage image = platform::loadIconImage(path);
-    if (image.isNull())
-        return nullptr;
-    auto picture = std::make_shared<IconPicture>();
-    picture->width = image.width();
-    picture->height = image.height();
-    picture->argb.reserve(static_cast<std::size_t>(image.width() * image.height()));
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            picture->argb.push_back(image.pixel(x, y));
-    return picture;
 }
 
 }  // namespace
@@ -772,26 +753,10 @@ bool MainFrame::startUp(const StartupOptions& options)
         if (!factories_.loadUnits(*context_))
             return false;
     } else {
-#ifdef HAVE_LUMORA_UNITS_GUI
         const IconSources sources = qtIconSources(platform::iconFileImage);
         if (!LoadIconTypes(iconTypes_, config_, sources))
             return false;
         const UnitFont font = makeUnitFont(unitQFont());
-#else
-        IconSources sources;
-        sources.fromFile = pictureFromFile;
-        if (!LoadIconTypes(iconTypes_, config_, sources))
-            return false;
-        const QFontMetrics fm(QApplication::font());
-        UnitFont font;
-        font.averageCharWidth = fm.averageCharWidth();
-        font.maxCharWidth = fm.maxWidth();
-        font.charHeight = fm.height();
-        font.externalLeading = fm.leading();
-        font.textWidth = [fm](std::string_view t) {
-            return fm.horizontalAdvance(QString::fromUtf8(t.data(), static_cast<int>(t.size())));
-        };
-#endif
         GetUnits(units_, iconTypes_, config_, font, IconMetrics{});
     }
     if (config_.readInt(szSec_options, KEY_FirstTime, 0) == 0)
@@ -869,8 +834,6 @@ void MainFrame::applyChildPlacement(QMdiSubWindow* window, const char* key, bool
 void MainFrame::createPermanentChildren()
 {
     std::unique_ptr<FrameChild> units = factories_.units ? factories_.units(*context_) : makeUnitsWindow(*context_, *this);
-    if (!units)
-        units = makeFallbackUnitsWindow(*context_);
     QMdiSubWindow* unitsWindow = addChild(std::move(units));
     unitsWindow->resize(560, 300);
     if (children_[unitsWindow]->restorePlacement())
@@ -879,8 +842,6 @@ void MainFrame::createPermanentChildren()
         applyChildPlacement(unitsWindow, KEY_UnitsWindow, false);
 
     std::unique_ptr<FrameChild> monitor = factories_.monitor ? factories_.monitor(*context_) : makeMonitorWindow(*context_);
-    if (!monitor)
-        monitor = makeFallbackMonitorWindow(*context_);
     QMdiSubWindow* monitorWindow = addChild(std::move(monitor));
     if (children_[monitorWindow]->restorePlacement())
         return;

@@ -2,18 +2,15 @@
 
 #include "shell/gui/MainFrame.h"
 
-#ifdef HAVE_LUMORA_PLIX
 #include "platform/ParportDevice.h"
 #include "platform/ParportPolling.h"
 #include "plix/PlixHost.h"
 #include "plix/PlixLink.h"
-#endif
 
 #include <QGuiApplication>
 
 namespace lumora {
 
-#ifdef HAVE_LUMORA_PLIX
 namespace {
 
 class FramePlix : public PlixWiring, public PlixHost {
@@ -83,16 +80,10 @@ private:
 };
 
 }  // namespace
-#endif
 
 std::unique_ptr<PlixWiring> makePlixWiring(MainFrame& frame)
 {
-#ifdef HAVE_LUMORA_PLIX
     return std::make_unique<FramePlix>(frame);
-#else
-    (void)frame;
-    return nullptr;
-#endif
 }
 
 }  // namespace lumora

@@ -11,18 +11,13 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 
-#ifdef HAVE_LUMORA_UNITS_GUI
 #include "units/gui/UnitsGui.h"
 #include "units/gui/UnitsWindow.h"
-#endif
-#ifdef HAVE_LUMORA_MONITOR_GUI
 #include "monitor/gui/MonitorWindow.h"
-#endif
 
 namespace lumora {
 namespace {
 
-#ifdef HAVE_LUMORA_UNITS_GUI
 class UnitsChild : public FrameChild {
 public:
     UnitsChild(ShellContext& context, UnitCommandSink& sink) : context_(context)
@@ -82,17 +77,13 @@ private:
     ShellContext& context_;
     UnitsWindow* window_;
 };
-#endif
 
-#ifdef HAVE_LUMORA_MONITOR_GUI
 class MonitorChild : public FrameChild {
 public:
     explicit MonitorChild(ShellContext& context) : context_(context)
     {
         window_ = new MonitorWindow(context.units, context.unitStates, context.config);
-#ifdef HAVE_LUMORA_UNITS_GUI
         window_->setFont(unitQFont());  // the Monitor writes in the label font of the Units window
-#endif
         window_->connectToLink(context.link);
         window_->setLogFileChooser([&context](QWidget* owner) -> std::optional<ChosenLogFile> {
             std::string name;
@@ -143,29 +134,17 @@ private:
     ShellContext& context_;
     MonitorWindow* window_;
 };
-#endif
 
 }  // namespace
 
 std::unique_ptr<FrameChild> makeUnitsWindow(ShellContext& context, UnitCommandSink& sink)
 {
-#ifdef HAVE_LUMORA_UNITS_GUI
     return std::make_unique<UnitsChild>(context, sink);
-#else
-    (void)context;
-    (void)sink;
-    return nullptr;
-#endif
 }
 
 std::unique_ptr<FrameChild> makeMonitorWindow(ShellContext& context)
 {
-#ifdef HAVE_LUMORA_MONITOR_GUI
     return std::make_unique<MonitorChild>(context);
-#else
-    (void)context;
-    return nullptr;
-#endif
 }
 
 }  // namespace lumora
