@@ -1,12 +1,15 @@
+#include "platform/DialogLook.h"
 #include "shell/gui/ClockDialog.h"
 #include "shell/gui/HouseCodeDialog.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace lumora {
@@ -92,6 +95,32 @@ TEST(HouseCodeDialog, BothFormsAndCancel)
         }
     });
     EXPECT_EQ(chooseHouseCode(nullptr, HouseCodeForm::Change, 5), 7);
+}
+
+TEST(DialogLook, SmallDialogsShowTheirWholeCaptionAndOfferNoMaximize)
+{
+    // The house code grid alone is narrower than its long caption.
+    HouseCodeDialog change(HouseCodeForm::Change, 0);
+    EXPECT_GE(change.width(), platform::captionFitWidth(change.windowTitle()));
+    EXPECT_EQ(change.minimumSize(), change.maximumSize());
+    EXPECT_FALSE(change.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(change.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(change.windowFlags() & Qt::WindowCloseButtonHint);
+
+    // A longer caption asks for more room than a shorter one.
+    EXPECT_GT(platform::captionFitWidth(QStringLiteral("Change X10 Base HouseCode")),
+              platform::captionFitWidth(QStringLiteral("X10 Clock")));
+}
+
+TEST(DialogLook, AGrowingDialogKeepsItsContentsAsTheSmallestSize)
+{
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Install"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLineEdit);
+    platform::settleDialog(dialog, platform::DialogSizing::Growing);
+    EXPECT_GE(dialog.minimumWidth(), platform::captionFitWidth(dialog.windowTitle()));
+    EXPECT_GT(dialog.maximumWidth(), dialog.minimumWidth());
 }
 
 }  // namespace

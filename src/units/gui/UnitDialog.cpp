@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -86,6 +87,8 @@ UnitDialog::UnitDialog(const UnitTable& table, IconTypeList& types, UnitStateTab
     }
     types_ = new QListWidget;
     types_->setObjectName(QStringLiteral("id226"));
+    types_->setIconSize(QSize(24, 24));
+    types_->setMinimumHeight(8 * 26);
     auto* change = button(QStringLiteral("Chan&ge"), 243);
     auto* create = button(QStringLiteral("&New"), 242);
     auto* icons = new QHBoxLayout;
@@ -150,8 +153,21 @@ void UnitDialog::fillTypeList()
 {
     QSignalBlocker block(types_);
     types_->clear();
-    for (const std::string& name : model_.typeNames())
-        types_->addItem(QString::fromStdString(name));
+    // Row r lists type r + 1 (the list leaves out "Unknown"); each row
+    // shows its type's "on" picture beside the name.
+    const std::vector<std::string> names = model_.typeNames();
+    for (std::size_t r = 0; r < names.size(); ++r) {
+        auto* item = new QListWidgetItem(QString::fromStdString(names[r]), types_);
+        const int index = static_cast<int>(r) + 1;
+        if (index < iconTypes_.size())
+            if (const IconRef& picture = iconTypes_.at(index).onIcon) {
+                // The same colours in the highlighted row, not a tinted copy.
+                const QPixmap pixmap = QPixmap::fromImage(pictureToImage(*picture));
+                QIcon icon(pixmap);
+                icon.addPixmap(pixmap, QIcon::Selected);
+                item->setIcon(icon);
+            }
+    }
     types_->setCurrentRow(model_.selectedListIndex());
     showSelectedType();
 }

@@ -224,6 +224,24 @@ TEST_F(Window, PlacementIsSavedAndRestored)
     EXPECT_EQ(config.readString(szSec_options, KEY_MonitorWindow, ""), "N 30 40 530 340");
 }
 
+TEST_F(Window, WithoutAStoredPlaceItOpensUnderTheWindowsAlreadyShown)
+{
+    auto* units = area.addSubWindow(new QWidget);
+    units->setGeometry(0, 0, 560, 300);
+    units->show();
+    auto* minimized = area.addSubWindow(new QWidget);
+    minimized->setGeometry(0, 400, 200, 200);
+    minimized->showMinimized();  // a minimized window leaves the place free
+    settle();
+    monitor->restorePlacement();
+    settle();
+    EXPECT_TRUE(sub->isMinimized());
+    sub->showNormal();
+    settle();
+    EXPECT_EQ(sub->geometry().topLeft(), QPoint(0, 300));
+    EXPECT_EQ(sub->size(), monitor->defaultSize());
+}
+
 TEST_F(Window, DefaultSizeFollowsTheLabelFont)
 {
     const MonitorView& view = monitor->model().view();
