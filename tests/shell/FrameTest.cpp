@@ -4,6 +4,7 @@
 #include "core/CommandIds.h"
 
 #include <QAction>
+#include <QScreen>
 #include <QTimer>
 
 namespace lumora::testing {
@@ -308,6 +309,39 @@ TEST_F(FrameFixture, DroppingAUnitOutsideEveryChildBeeps)
     frame->endUnitDrag(QPoint(-500, -500), true);
     EXPECT_EQ(messages.beeps, beeps + 1);
     EXPECT_FALSE(frame->dragging());
+}
+
+}  // namespace
+}  // namespace lumora::testing
+
+namespace lumora::testing {
+namespace {
+
+// The main window's placement is read before it first shows, as at a real
+// start, so a stored "M" starts it maximized with the stored normal size.
+TEST_F(FrameFixture, AStoredMaximizedMainWindowStartsMaximized)
+{
+    writeIni("[Options]\nMainWindow=M 0 0 640 480\n");
+    config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
+    frame = std::make_unique<MainFrame>(*config, ChildFactories{}, std::make_unique<FakeChannel>());
+    frame->showAsPlaced();
+    ASSERT_TRUE(frame->startUp({dir.path(), nullptr}));
+    settle();
+    EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(frame->normalGeometry().size(), QSize(640, 480));
+}
+
+TEST_F(FrameFixture, WithoutAStoredPlaceTheMainWindowFitsTheScreen)
+{
+    config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
+    frame = std::make_unique<MainFrame>(*config, ChildFactories{}, std::make_unique<FakeChannel>());
+    frame->showAsPlaced();
+    ASSERT_TRUE(frame->startUp({dir.path(), nullptr}));
+    settle();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.contains(frame->frameGeometry().topLeft()));
+    EXPECT_LE(frame->height(), area.height());
+    EXPECT_LE(frame->width(), area.width());
 }
 
 }  // namespace

@@ -741,12 +741,8 @@ void MainFrame::notifyRequesterTimeout(Requester requester)
 bool MainFrame::startUp(const StartupOptions& options)
 {
     startupDirectory_ = options.startupDirectory;
-    const Placement main = readPlacement(config_.readString(szSec_options, KEY_MainWindow), screenSize().width(),
-                                         screenSize().height(), true);
-    mainState_ = main.state;
-    resize(main.hasSize ? QSize(main.width, main.height) : QSize(960, 680));
-    if (main.hasPosition)
-        move(main.left, main.top);
+    if (!placed_)
+        applyMainPlacement();
 
     workspace_.openAtStartup(config_, startupDirectory_);
     if (factories_.loadUnits) {
@@ -807,8 +803,32 @@ bool MainFrame::startUp(const StartupOptions& options)
     return true;
 }
 
+void MainFrame::applyMainPlacement()
+{
+    placed_ = true;
+    const Placement main = readPlacement(config_.readString(szSec_options, KEY_MainWindow), screenSize().width(),
+                                         screenSize().height(), true);
+    mainState_ = main.state;
+    // Without a stored place: a comfortable size, centred on the screen's
+    // free area, never larger than that area.
+    QRect area(QPoint(0, 0), screenSize());
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    const QSize size = main.hasSize ? QSize(main.width, main.height)
+                                    : QSize(960, 680).boundedTo(area.size() * 9 / 10);
+    resize(size);
+    if (main.hasPosition)
+        move(main.left, main.top);
+    else
+        move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
 void MainFrame::showAsPlaced()
 {
+    // The placement is read before the window first shows, so that a stored
+    // "M" starts it maximized.
+    if (!placed_)
+        applyMainPlacement();
     switch (mainState_) {
     case ShowState::Maximized: showMaximized(); break;
     case ShowState::Minimized: showMinimized(); break;

@@ -204,7 +204,9 @@ private:
     int plixPort_ = -1;
     int dragUnit_ = -1;
     bool dragMoved_ = false;
+    void applyMainPlacement();
     ShowState mainState_ = ShowState::Normal;
+    bool placed_ = false;  // "MainWindow" has been applied
 };
 
 }  // namespace lumora
