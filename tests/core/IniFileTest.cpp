@@ -1,5 +1,6 @@
 #include "core/ConfigStore.h"
 #include "core/IniFile.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 #include <fstream>
@@ -10,19 +11,8 @@
 namespace lumora {
 namespace {
 
-std::string readAll(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeAll(const std::filesystem::path& p, const std::string& text)
-{
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using testfiles::readAll;
+using testfiles::writeAll;
 
 TEST(IniFile, NamesIgnoreCaseAndFirstSectionAndKeyWin)
 {

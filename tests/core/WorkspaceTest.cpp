@@ -1,6 +1,7 @@
 #include "core/ConfigKeys.h"
 #include "core/Workspace.h"
 #include "support/ScriptedMessages.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 #include <fstream>
@@ -11,19 +12,8 @@
 namespace lumora {
 namespace {
 
-std::string readAll(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeAll(const std::filesystem::path& p, const std::string& bytes)
-{
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
+using testfiles::readAll;
+using testfiles::writeAll;
 
 std::string record(int length, int type)
 {

@@ -1,7 +1,7 @@
 // The install program from start to end, offscreen, with scripted dialogs
 // and message boxes: a two-disk product from a temporary source tree into a
 // temporary target.
-#include "Files.h"
+#include "support/Files.h"
 #include "LzhufPack.h"
 #include "TestApp.h"
 #include "installer/gui/InstallDialogs.h"

@@ -1,4 +1,4 @@
-#include "Files.h"
+#include "support/Files.h"
 #include "LzhufPack.h"
 #include "installer/Crc16.h"
 #include "installer/Expand.h"

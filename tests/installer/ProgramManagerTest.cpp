@@ -1,4 +1,4 @@
-#include "Files.h"
+#include "support/Files.h"
 #include "platform/InstallProgramStart.h"
 #include "platform/ProgramManager.h"
 #include "support/TempDir.h"
@@ -12,7 +12,7 @@
 namespace lumora::platform {
 namespace {
 
-using installer::testfiles::readAll;
+using testfiles::readAll;
 
 // Points the XDG directories into a private temporary directory.
 class Desktop : public ::testing::Test {

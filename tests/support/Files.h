@@ -1,4 +1,4 @@
-// Whole-file reads and writes for the installer tests.
+// Whole-file reads and writes for tests.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace lumora::installer::testfiles {
+namespace lumora::testfiles {
 
 inline std::string readAll(const std::filesystem::path& p)
 {
@@ -34,4 +34,4 @@ void writeAll(const std::filesystem::path& p, const Bytes& data)
 
 inline void writeAll(const std::filesystem::path& p, const char* text) { writeAll(p, std::string(text)); }
 
-}  // namespace lumora::installer::testfiles
+}  // namespace lumora::testfiles
