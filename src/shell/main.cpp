@@ -50,6 +50,8 @@ int main(int argc, char** argv)
         frame.activateWindow();
     });
     frame.showAsPlaced();
+    // Let the window appear first, so that start-up's messages centre on it.
+    QApplication::processEvents();
     if (!frame.startUp({startupDirectory, rawFile}))
         return 1;
     return app.exec();
