@@ -29,6 +29,23 @@ const QColor kRedLed(230, 40, 30);
 
 QPen outline(qreal width = 1.0) { return QPen(kOutline, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
+// A beam of light: the shape filled with the light's colour, fading from
+// alphaFrom at `from` to alphaTo at `to`.
+void lightBeam(QPainter& p, const QPolygonF& shape, QPointF from, QPointF to, QColor colour, int alphaFrom,
+               int alphaTo)
+{
+    QLinearGradient g(from, to);
+    QColor start = colour;
+    start.setAlpha(alphaFrom);
+    QColor end = colour;
+    end.setAlpha(alphaTo);
+    g.setColorAt(0, start);
+    g.setColorAt(1, end);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawPolygon(shape);
+}
+
 void glow(QPainter& p, QPointF centre, qreal radius, QColor colour)
 {
     QRadialGradient g(centre, radius);
@@ -87,18 +104,8 @@ void drawLamp(QPainter& p, bool on)
     if (on) {
         glow(p, QPointF(16, 14), 15, kLight);
         // light thrown down and up from the shade
-        QPainterPath cone;
-        cone.moveTo(8, 16);
-        cone.lineTo(24, 16);
-        cone.lineTo(29, 27);
-        cone.lineTo(3, 27);
-        cone.closeSubpath();
-        QLinearGradient lg(0, 16, 0, 27);
-        lg.setColorAt(0, QColor(255, 235, 120, 170));
-        lg.setColorAt(1, QColor(255, 235, 120, 0));
-        p.setPen(Qt::NoPen);
-        p.setBrush(lg);
-        p.drawPath(cone);
+        lightBeam(p, QPolygonF({QPointF(8, 16), QPointF(24, 16), QPointF(29, 27), QPointF(3, 27)}), QPointF(0, 16),
+                  QPointF(0, 27), QColor(255, 235, 120), 170, 0);
     }
     QPainterPath shade;
     shade.moveTo(11, 4);
@@ -142,13 +149,8 @@ void drawFloorLamp(QPainter& p, bool on)
     p.setBrush(on ? QColor(255, 236, 130) : QColor(190, 182, 165));
     p.drawPath(shade);
     if (on) {
-        p.setPen(Qt::NoPen);
-        QLinearGradient lg(0, 11, 0, 24);
-        lg.setColorAt(0, QColor(255, 235, 120, 150));
-        lg.setColorAt(1, QColor(255, 235, 120, 0));
-        p.setBrush(lg);
-        QPolygonF cone({QPointF(9, 11), QPointF(23, 11), QPointF(28, 24), QPointF(4, 24)});
-        p.drawPolygon(cone);
+        lightBeam(p, QPolygonF({QPointF(9, 11), QPointF(23, 11), QPointF(28, 24), QPointF(4, 24)}), QPointF(0, 11),
+                  QPointF(0, 24), QColor(255, 235, 120), 150, 0);
     }
     p.setPen(outline());
     p.setBrush(kMetalDark);
@@ -188,18 +190,8 @@ void drawLampost(QPainter& p, bool on)
 void drawDeskLamp(QPainter& p, bool on)
 {
     if (on) {
-        QPainterPath cone;
-        cone.moveTo(19, 12);
-        cone.lineTo(25, 9);
-        cone.lineTo(31, 29);
-        cone.lineTo(14, 29);
-        cone.closeSubpath();
-        QLinearGradient lg(22, 10, 22, 29);
-        lg.setColorAt(0, QColor(255, 235, 110, 200));
-        lg.setColorAt(1, QColor(255, 235, 110, 40));
-        p.setPen(Qt::NoPen);
-        p.setBrush(lg);
-        p.drawPath(cone);
+        lightBeam(p, QPolygonF({QPointF(19, 12), QPointF(25, 9), QPointF(31, 29), QPointF(14, 29)}), QPointF(22, 10),
+                  QPointF(22, 29), QColor(255, 235, 110), 200, 40);
     }
     p.setPen(QPen(kMetalDark, 2, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(8, 28), QPointF(10, 16));
@@ -225,14 +217,9 @@ void drawDeskLamp(QPainter& p, bool on)
 void drawTrackLight(QPainter& p, bool on)
 {
     if (on) {
-        for (qreal x : {7.0, 16.0, 25.0}) {
-            QLinearGradient lg(0, 12, 0, 31);
-            lg.setColorAt(0, QColor(255, 235, 110, 190));
-            lg.setColorAt(1, QColor(255, 235, 110, 0));
-            p.setPen(Qt::NoPen);
-            p.setBrush(lg);
-            p.drawPolygon(QPolygonF({QPointF(x - 2, 12), QPointF(x + 2, 12), QPointF(x + 5.5, 31), QPointF(x - 5.5, 31)}));
-        }
+        for (qreal x : {7.0, 16.0, 25.0})
+            lightBeam(p, QPolygonF({QPointF(x - 2, 12), QPointF(x + 2, 12), QPointF(x + 5.5, 31), QPointF(x - 5.5, 31)}),
+                      QPointF(0, 12), QPointF(0, 31), QColor(255, 235, 110), 190, 0);
     }
     p.setPen(outline());
     p.setBrush(QColor(70, 70, 80));
