@@ -4,7 +4,7 @@
 // kind shows.
 #pragma once
 
-#include "shell/MenuResources.h"
+#include "core/MenuResources.h"
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 // hands to the state tracker, so the icons follow without hardware.
 #include "ProgramFixture.h"
 
-#include "shell/MenuResources.h"
+#include "core/MenuResources.h"
 #include "shell/StartupRules.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "ProgramFixture.h"
 
 #include "plix/SimulatedPlixBoard.h"
-#include "shell/MenuResources.h"
+#include "core/MenuResources.h"
 #include "shell/gui/PlixWiring.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "shell/MenuResources.h"
+#include "core/MenuResources.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +68,9 @@ TEST(MenuResources, SharedPopupsHaveTheirItemsIdsAndSeparators)
         SCOPED_TRACE(menuResourceName(kind));
         EXPECT_EQ(layout(popupNamed(kind, "&Interface")), iface);
         EXPECT_EQ(layout(popupNamed(kind, "&Help")), help);
-        if (kind != MenuKind::Frame)
+        if (kind != MenuKind::Frame) {
             EXPECT_EQ(layout(popupNamed(kind, "&Window")), childWindow);
+        }
     }
     EXPECT_EQ(layout(popupNamed(MenuKind::Frame, "&Window")),
               (std::vector<std::string>{"&Cascade\tShift+F5 350", "&Tile\tShift+F4 351", "Arrange &Icons 352", "-",

@@ -7,6 +7,7 @@
 #include "platform/HelpViewer.h"
 #include "platform/IconFile.h"
 #include "platform/InputLock.h"
+#include "platform/MenuBuilder.h"
 #include "platform/Style3D.h"
 #include "shared/winextra.h"
 #include "core/CommandIds.h"
@@ -110,31 +111,22 @@ MainFrame::~MainFrame()
 
 QMenu* MainFrame::buildPopup(const MenuEntry& entry, MenuKind kind)
 {
-    auto* menu = new QMenu(QString::fromStdString(entry.text), this);
-    menu->setEnabled(!entry.grayed);
-    for (const MenuEntry& e : entry.items) {
-        if (e.isSeparator()) {
-            menu->addSeparator();
-        } else if (e.isPopup()) {
-            QMenu* sub = buildPopup(e, kind);
-            menu->addMenu(sub);
-            if (kind == MenuKind::Module && e.text == "&Dim")
-                levelDim_ = sub;
-        } else {
-            QAction* action = menu->addAction(QString::fromStdString(e.text));
-            action->setData(e.id);
-            action->setEnabled(!e.grayed);
-            const int id = e.id;
-            connect(action, &QAction::triggered, this, [this, action, id] {
-                // Qt flips a checkable item on its own; the command decides.
-                action->setChecked(marks_[id]);
-                command(id);
-            });
-            actions_.emplace(id, action);
-        }
-    }
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] { onPopupShown(menu); });
-    return menu;
+    platform::MenuBuildHooks hooks;
+    hooks.command = [this](QAction* action, const MenuEntry& e) {
+        const int id = e.id;
+        connect(action, &QAction::triggered, this, [this, action, id] {
+            // Qt flips a checkable item on its own; the command decides.
+            action->setChecked(marks_[id]);
+            command(id);
+        });
+        actions_.emplace(id, action);
+    };
+    hooks.popup = [this, kind](QMenu* menu, const MenuEntry& e) {
+        if (kind == MenuKind::Module && e.text == "&Dim")
+            levelDim_ = menu;
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { onPopupShown(menu); });
+    };
+    return platform::buildMenu(entry, this, hooks);
 }
 
 void MainFrame::buildMenus()

@@ -9,7 +9,7 @@
 #include "cp290/ByteChannel.h"
 #include "cp290/Cp290Link.h"
 #include "shell/InterfaceCommands.h"
-#include "shell/MenuResources.h"
+#include "core/MenuResources.h"
 #include "shell/gui/ShellSeams.h"
 #include "units/IconTypes.h"
 #include "units/UnitState.h"

@@ -4,7 +4,7 @@
 #include "core/ConfigKeys.h"
 #include "platform/FileDialogs.h"
 #include "platform/IconFile.h"
-#include "shell/MenuResources.h"
+#include "core/MenuResources.h"
 #include "shell/gui/MainFrame.h"
 
 #include <QAction>

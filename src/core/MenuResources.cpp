@@ -1,4 +1,4 @@
-#include "shell/MenuResources.h"
+#include "core/MenuResources.h"
 
 #include "core/X10.h"
 
