@@ -1,8 +1,10 @@
 #include "units/gui/UnitsWindow.h"
 
 #include "core/ConfigKeys.h"
+#include "core/MenuResources.h"
 #include "core/Messages.h"
 #include "core/Settings.h"
+#include "platform/MenuBuilder.h"
 #include "units/gui/BuiltinIcons.h"
 #include "units/gui/UnitDialog.h"
 
@@ -44,13 +46,6 @@ private:
 };
 
 namespace {
-
-QAction* addCommand(QMenu* menu, const QString& text, int id)
-{
-    QAction* a = menu->addAction(text);
-    a->setData(id);
-    return a;
-}
 
 std::uint32_t rgbOf(const QColor& c) { return c.rgb() & 0xFFFFFFu; }
 
@@ -96,62 +91,23 @@ void UnitsWindow::buildMenus()
     menuBar_->setNativeMenuBar(false);
     menuBar_->hide();
 
-    fileMenu_ = menuBar_->addMenu(QStringLiteral("&File"));
-    addCommand(fileMenu_, QStringLiteral("&New Event Window"), 204);
-    addCommand(fileMenu_, QStringLiteral("Open &Event File"), 205);
-    fileMenu_->addSeparator();
-    addCommand(fileMenu_, QStringLiteral("&Print"), cmd::Print);
-    addCommand(fileMenu_, QStringLiteral("P&rint Setup..."), 219);
-    fileMenu_->addSeparator();
-    addCommand(fileMenu_, QStringLiteral("E&xit"), 201);
-    addCommand(fileMenu_, QStringLiteral("Exi&t - Don't Save Cfg"), 173);
-
-    editMenu_ = menuBar_->addMenu(QStringLiteral("&Edit"));
-    addCommand(editMenu_, QStringLiteral("&Add\tIns"), cmd::Add);
-    addCommand(editMenu_, QStringLiteral("&Del\tDel"), cmd::Del);
-    addCommand(editMenu_, QStringLiteral("C&hange"), cmd::Change);
-
-    directMenu_ = menuBar_->addMenu(QStringLiteral("&Direct"));
-    addCommand(directMenu_, QStringLiteral("O&n"), cmd::On);
-    addCommand(directMenu_, QStringLiteral("O&ff"), cmd::Off);
-    dimLevels_ = new QMenu(QStringLiteral("&Dim"), this);
-    plixDim_ = new QMenu(QStringLiteral("&Dim"), this);
-    for (int k = 0; k < 16; ++k) {
-        addCommand(dimLevels_, QString::fromStdString(dimLevelMenuText(k)), cmd::DimLevel0 + k);
-        addCommand(plixDim_, QString::fromStdString(brightStepsMenuText(k + 1)), cmd::DimLevel0 + k);
-    }
-    directMenu_->addMenu(dimLevels_);
-    bright_ = new QMenu(QStringLiteral("&Bright"), this);
-    for (int n = 1; n <= 16; ++n)
-        addCommand(bright_, QString::fromStdString(brightStepsMenuText(n)), cmd::Bright1 - 1 + n);
-    directMenu_->addMenu(bright_);
-    bright_->menuAction()->setEnabled(false);
-    addCommand(directMenu_, QStringLiteral("F&ade"), cmd::Fade);
-    addCommand(directMenu_, QStringLiteral("&Up"), cmd::Up);
-
-    allUnitsMenu_ = menuBar_->addMenu(QStringLiteral("&AllUnits"));
-    QMenu* m = allUnitsMenu_;
-    addCommand(m, QStringLiteral("All Lamps O&n - Base Housecode"), 233);
-    addCommand(m, QStringLiteral("All Lamps O&ff - Base Housecode"), 234);
-    allLampsDimBase_ = m->addMenu(QStringLiteral("All Lamps &Dim - Base Housecode"));
-    addCommand(m, QStringLiteral("All Lamps F&ade - Base Housecode"), 235);
-    m->addSeparator();
-    addCommand(m, QStringLiteral("All &Units On - Base Housecode"), 227);
-    addCommand(m, QStringLiteral("All Un&its Off - Base Housecode"), 228);
-    addCommand(m, QStringLiteral("All Units Fad&e - Base Housecode"), 229);
-    m->addSeparator();
-    addCommand(m, QStringLiteral("All &Lamps On - Any Housecode"), 236);
-    addCommand(m, QStringLiteral("All La&mps Off - Any Housecode"), 237);
-    allLampsDimAny_ = m->addMenu(QStringLiteral("All Lam&ps Dim - Any Housecode"));
-    addCommand(m, QStringLiteral("All Lamps Fade - Any &Housecode"), 238);
-    m->addSeparator();
-    addCommand(m, QStringLiteral("All Uni&ts On - Any Housecode"), 230);
-    addCommand(m, QStringLiteral("All Unit&s Off - Any Housecode"), 231);
-    addCommand(m, QStringLiteral("All Units Fade - Any House&code"), 232);
-    for (int k = 0; k < 16; ++k) {
-        addCommand(allLampsDimBase_, QString::fromStdString(dimLevelMenuText(k)), cmd::AllLampsDimBase0 + k);
-        addCommand(allLampsDimAny_, QString::fromStdString(dimLevelMenuText(k)), cmd::AllLampsDimAny0 + k);
-    }
+    // This window's own popups of "MODULE": File, Edit, Direct and AllUnits.
+    const std::vector<MenuEntry>& module = menuResource(MenuKind::Module);
+    fileMenu_ = platform::buildMenu(module.at(0), this);
+    editMenu_ = platform::buildMenu(module.at(1), this);
+    directMenu_ = platform::buildMenu(module.at(kModuleDirectPopup), this);
+    allUnitsMenu_ = platform::buildMenu(module.at(kModuleAllUnitsPopup), this);
+    for (QMenu* menu : {fileMenu_, editMenu_, directMenu_, allUnitsMenu_})
+        menuBar_->addMenu(menu);
+    dimLevels_ = directMenu_->actions().at(kDirectDimPosition)->menu();
+    bright_ = directMenu_->actions().at(kDirectBrightPosition)->menu();
+    allLampsDimBase_ = allUnitsMenu_->actions().at(kAllUnitsBaseDimPosition)->menu();
+    allLampsDimAny_ = allUnitsMenu_->actions().at(kAllUnitsAnyDimPosition)->menu();
+    MenuEntry steps;
+    steps.kind = MenuEntry::Kind::Popup;
+    steps.text = "&Dim";
+    steps.items = menuResource(MenuKind::PlixDim);
+    plixDim_ = platform::buildMenu(steps, this);
 
     if (ctx_.dispatchOwnMenu)
         connect(menuBar_, &QMenuBar::triggered, this, [this](QAction* a) {
