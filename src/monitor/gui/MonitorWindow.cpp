@@ -2,8 +2,10 @@
 
 #include "core/ConfigKeys.h"
 #include "core/ConfigStore.h"
+#include "core/MenuResources.h"
 #include "core/Settings.h"
 #include "monitor/MonitorLinkWiring.h"
+#include "platform/MenuBuilder.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -27,10 +29,6 @@ namespace lumora {
 namespace {
 
 // Items of the "&File" popup that the frame carries out.
-constexpr int kNewEventWindow = 204;
-constexpr int kOpenEventFile = 205;
-constexpr int kExit = 201;
-constexpr int kExitNoSave = 173;
 
 constexpr int kHorizontalPage = 8;  // characters per page left or right
 // How soon the rest of a report read in part is looked for: a little more
@@ -116,39 +114,24 @@ void MonitorWindow::connectToLink(Cp290Link& link)
     connectMonitorToLink(model_, link);
 }
 
-QAction* MonitorWindow::addCommand(QMenu* menu, const char* text, int id, bool checkable)
-{
-    QAction* a = menu->addAction(QString::fromUtf8(text));
-    a->setData(id);
-    a->setCheckable(checkable);
-    return a;
-}
-
 void MonitorWindow::buildMenus()
 {
     // The popups belong to this window, so that they outlive a menu bar the
     // frame replaces (a main window deletes the menu bar it lets go of).
     menuBar_ = new QMenuBar(nullptr);
     menuBar_->setObjectName(QStringLiteral("MONITOR"));
-    fileMenu_ = new QMenu(QStringLiteral("&File"), this);
+    // This window's own popups of "MONITOR": File and Options.
+    const std::vector<MenuEntry>& monitor = menuResource(MenuKind::Monitor);
+    platform::MenuBuildHooks hooks;
+    hooks.command = [](QAction* action, const MenuEntry& e) {
+        const int id = e.id;
+        action->setCheckable(id == cmd::DateStamp || id == cmd::TimeStamp || id == cmd::ShowPlix ||
+                             id == cmd::PlixBeep || id == cmd::ShowCp290);
+    };
+    fileMenu_ = platform::buildMenu(monitor.at(0), this, hooks);
+    optionsMenu_ = platform::buildMenu(monitor.at(1), this, hooks);
     menuBar_->addMenu(fileMenu_);
-    addCommand(fileMenu_, "&New Event Window", kNewEventWindow);
-    addCommand(fileMenu_, "Open &Event File", kOpenEventFile);
-    fileMenu_->addSeparator();
-    addCommand(fileMenu_, "Open &Log", cmd::OpenLog);
-    fileMenu_->addSeparator();
-    addCommand(fileMenu_, "E&xit", kExit);
-    addCommand(fileMenu_, "Exi&t - Don't Save Cfg", kExitNoSave);
-
-    optionsMenu_ = new QMenu(QStringLiteral("&Options"), this);
     menuBar_->addMenu(optionsMenu_);
-    addCommand(optionsMenu_, "Date Stamp", cmd::DateStamp, true);
-    addCommand(optionsMenu_, "Time Stamp", cmd::TimeStamp, true);
-    addCommand(optionsMenu_, "Show PLIX", cmd::ShowPlix, true);
-    addCommand(optionsMenu_, "PLIX Beep", cmd::PlixBeep, true);
-    addCommand(optionsMenu_, "Show CP290", cmd::ShowCp290, true);
-    optionsMenu_->addSeparator();
-    addCommand(optionsMenu_, "ClearScreen", cmd::ClearScreen);
 
     connect(fileMenu_, &QMenu::triggered, this, &MonitorWindow::menuTriggered);
     connect(optionsMenu_, &QMenu::triggered, this, &MonitorWindow::menuTriggered);

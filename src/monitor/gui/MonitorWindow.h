@@ -93,7 +93,6 @@ protected:
 
 private:
     void buildMenus();
-    QAction* addCommand(QMenu* menu, const char* text, int id, bool checkable = false);
     void menuTriggered(QAction* action);
     void openOrCloseLog();
     void trafficShown();
