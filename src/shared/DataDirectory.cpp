@@ -7,13 +7,20 @@
 
 namespace lumora {
 
-std::filesystem::path defaultDataDirectory()
+namespace {
+std::filesystem::path xdgDirectory(const char* variable, const char* belowHome)
 {
-    if (const char* v = std::getenv("XDG_DATA_HOME"); v && *v == '/')
-        return std::filesystem::path(v) / "lumora";
+    if (const char* v = std::getenv(variable); v && *v == '/')
+        return v;
     const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : ".") / ".local/share/lumora";
+    return std::filesystem::path(home && *home ? home : ".") / belowHome;
 }
+}  // namespace
+
+std::filesystem::path xdgDataHome() { return xdgDirectory("XDG_DATA_HOME", ".local/share"); }
+std::filesystem::path xdgConfigHome() { return xdgDirectory("XDG_CONFIG_HOME", ".config"); }
+
+std::filesystem::path defaultDataDirectory() { return xdgDataHome() / "lumora"; }
 
 std::filesystem::path dataDirectory(const ConfigStore& config)
 {

@@ -8,6 +8,11 @@
 
 namespace lumora {
 
+// $XDG_DATA_HOME (~/.local/share) and $XDG_CONFIG_HOME (~/.config); a
+// value that is not an absolute path is ignored, as the XDG rules say.
+std::filesystem::path xdgDataHome();
+std::filesystem::path xdgConfigHome();
+
 std::filesystem::path defaultDataDirectory();
 std::filesystem::path dataDirectory(const ConfigStore& config);
 
