@@ -4,7 +4,7 @@
 
 namespace lumora::pmgrpapi {
 
-std::optional<std::string> quoted(std::string_view text)
+std::optional<std::string> quotedField(std::string_view text)
 {
     if (text.find_first_of("\"\r\n") != std::string_view::npos)
         return std::nullopt;
@@ -13,7 +13,7 @@ std::optional<std::string> quoted(std::string_view text)
 
 std::optional<std::string> createGroupCommand(std::string_view group)
 {
-    const auto g = quoted(group);
+    const auto g = quotedField(group);
     if (!g || group.empty())
         return std::nullopt;
     return "[CreateGroup(" + *g + ")]";
@@ -21,7 +21,7 @@ std::optional<std::string> createGroupCommand(std::string_view group)
 
 std::optional<std::string> replaceItemCommand(std::string_view item)
 {
-    const auto i = quoted(item);
+    const auto i = quotedField(item);
     if (!i || item.empty())
         return std::nullopt;
     return "[ReplaceItem(" + *i + ")]";
@@ -33,14 +33,14 @@ std::optional<std::string> addItemCommand(const std::vector<std::string>& comman
         return std::nullopt;
     std::string line;
     for (const auto& arg : commandLine) {
-        const auto q = quoted(arg);
+        const auto q = quotedField(arg);
         if (!q)
             return std::nullopt;
         if (!line.empty())
             line += ' ';
         line += *q;
     }
-    const auto c = quoted(caption);
+    const auto c = quotedField(caption);
     if (!c)
         return std::nullopt;
     return "[AddItem(" + line + "," + *c + ")]";

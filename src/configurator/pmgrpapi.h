@@ -17,7 +17,7 @@ class ProgramManager;
 namespace lumora::pmgrpapi {
 
 // "\"text\"", or nothing when text holds a double quote (or a line break).
-std::optional<std::string> quoted(std::string_view text);
+std::optional<std::string> quotedField(std::string_view text);
 
 // The command texts; nothing when an argument cannot be quoted.
 std::optional<std::string> createGroupCommand(std::string_view group);
