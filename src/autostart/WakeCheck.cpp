@@ -1,6 +1,6 @@
 #include "autostart/WakeCheck.h"
 
-#include "core/ConfigKeys.h"
+#include "core/AutoDownload.h"
 #include "core/Messages.h"
 #include "shared/DataDirectory.h"
 #include "shared/ProgramNames.h"
@@ -9,17 +9,6 @@
 
 namespace lumora {
 namespace {
-
-// Days since the last download, the year always counted as 365 days; a
-// download is due once they reach the interval. Only a negative
-// "LastDownload" means none; intervals run from 1 to 365 (0 is off).
-bool downloadDue(int today, int lastDownload, int interval)
-{
-    if (interval <= 0 || interval > 365 || lastDownload < 0 || lastDownload > 365)
-        return false;
-    const int elapsed = today >= lastDownload ? today - lastDownload : today + 365 - lastDownload;
-    return elapsed >= interval;
-}
 
 std::string formatInt(const char* pattern, int value, const std::string& text)
 {
@@ -40,15 +29,6 @@ std::string formatInt(const char* pattern, int value, const std::string& text)
 
 }  // namespace
 
-WakeSettings readWakeSettings(const ConfigStore& config)
-{
-    WakeSettings s;
-    s.autoFile = config.readString(szSec_options, KEY_AutoFile, "");
-    s.lastDownload = config.readInt(szSec_options, KEY_LastDownload, -1);
-    s.autoInterval = config.readInt(szSec_options, KEY_AutoInterval, 0);
-    return s;
-}
-
 std::string wakeProgramPath(const std::string& exeName, const std::filesystem::path& ownExecutable)
 {
     if (exeName.find('/') != std::string::npos) {
@@ -63,20 +43,18 @@ std::string markedEventFile(const std::string& autoFile, const ConfigStore& conf
 {
     if (autoFile.empty())
         return {};
-    std::string path = autoFile;
-    if (path.front() != '/')
-        path = (dataDirectory(config) / autoFile).string();
+    std::string path = resolveAutoFile(autoFile, dataDirectory(config).string()).string();
     reinterpret_cast<unsigned char&>(path.front()) |= 0x80;
     return path;
 }
 
-std::string wakeQuestion(const WakeSettings& settings, const std::string& exeName)
+std::string wakeQuestion(const AutoDownloadSettings& settings, const std::string& exeName)
 {
-    if (!settings.autoFile.empty())
+    if (!settings.file.empty())
         return formatInt("The last CP-290 download was done over %d days ago, do you want to download\r %s?",
-                         settings.autoInterval, settings.autoFile);
+                         settings.interval, settings.file);
     return formatInt("The last CP-290 download was done over %d days ago, do you want to start %s?",
-                     settings.autoInterval, exeName);
+                     settings.interval, exeName);
 }
 
 std::optional<std::vector<std::string>> runWake(const char* rawProgram, const ConfigStore& config,
@@ -87,8 +65,8 @@ std::optional<std::vector<std::string>> runWake(const char* rawProgram, const Co
         return std::nullopt;
     }
     const std::string exeName = rawProgram;
-    const WakeSettings settings = readWakeSettings(config);
-    if (!downloadDue(environment.dayOfYear, settings.lastDownload, settings.autoInterval))
+    const AutoDownloadSettings settings = readAutoDownloadSettings(config);
+    if (!isDownloadDue(environment.dayOfYear, settings.lastDownload, settings.interval))
         return std::nullopt;
     if (showMessage(wakeQuestion(settings, exeName), kWakeCaption, MsgIcon::Question, MsgButtons::YesNo) !=
         MsgAnswer::Yes)
@@ -97,7 +75,7 @@ std::optional<std::vector<std::string>> runWake(const char* rawProgram, const Co
     // Program and event file are two arguments, so that blanks in either
     // stay where they are.
     std::vector<std::string> argv{wakeProgramPath(exeName, environment.ownExecutable)};
-    if (auto file = markedEventFile(settings.autoFile, config); !file.empty())
+    if (auto file = markedEventFile(settings.file, config); !file.empty())
         argv.push_back(std::move(file));
     if (const auto failure = environment.start ? environment.start(argv) : std::optional<int>(0)) {
         showMessage(formatInt("Error starting download, code = %d", *failure, ""), kWakeCaption, MsgIcon::Stop,
@@ -105,14 +83,6 @@ std::optional<std::vector<std::string>> runWake(const char* rawProgram, const Co
         return std::nullopt;
     }
     return argv;
-}
-
-int localDayOfYear()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local.tm_yday;
 }
 
 }  // namespace lumora

@@ -3,6 +3,7 @@
 // with the marked event file or plainly.
 #pragma once
 
+#include "core/AutoDownload.h"
 #include "core/ConfigStore.h"
 
 #include <filesystem>
@@ -17,15 +18,6 @@ inline constexpr const char* kWakeCaption = "LUMWAKE";
 inline constexpr const char* kWakeNoProgram =
     "I don't know what program to run (first command line parameter is missing).";
 
-// "AutoFile", "LastDownload" and "AutoInterval" as LUMWAKE reads them.
-// An absent "LastDownload" is -1 (no download known); 0 is 1 January.
-struct WakeSettings {
-    std::string autoFile;
-    int lastDownload = -1;
-    int autoInterval = 0;
-};
-WakeSettings readWakeSettings(const ConfigStore& config);
-
 // The program to start, always an absolute path: a name with a "/" as it
 // is (made absolute against the current directory), a bare name beside
 // LUMWAKE's own executable, with the old program names mapped to the
@@ -38,7 +30,7 @@ std::string wakeProgramPath(const std::string& exeName, const std::filesystem::p
 std::string markedEventFile(const std::string& autoFile, const ConfigStore& config);
 
 // The question; %d is the configured interval.
-std::string wakeQuestion(const WakeSettings& settings, const std::string& exeName);
+std::string wakeQuestion(const AutoDownloadSettings& settings, const std::string& exeName);
 
 struct WakeEnvironment {
     int dayOfYear = 0;  // today, 0 = 1 January
@@ -53,8 +45,5 @@ struct WakeEnvironment {
 // nothing when nothing was started.
 std::optional<std::vector<std::string>> runWake(const char* rawProgram, const ConfigStore& config,
                                                 const WakeEnvironment& environment);
-
-// Today's day of the year in local time (0 = 1 January).
-int localDayOfYear();
 
 }  // namespace lumora

@@ -23,7 +23,7 @@ int main(int argc, char** argv)
 
     const lumora::ConfigStore config = lumora::ConfigStore::x10Ini();
     lumora::WakeEnvironment environment;
-    environment.dayOfYear = lumora::localDayOfYear();
+    environment.dayOfYear = lumora::todayDayOfYear();
     environment.ownExecutable = lumora::ownExecutable();
     environment.start = [](const std::vector<std::string>& args) -> std::optional<int> {
         const auto started = lumora::platform::startProgram(args);

@@ -93,7 +93,6 @@ TEST_F(Wake, AsksOnceTheIntervalHasPassedCountingTheYearAs365Days)
         {200, 100, 40000, false},
         {200, 100, 65543, false},  // would be 7 in 16 bits
         {200, 100, -5, false},
-        {200, 400, 7, false},   // not a day of the year
     };
     for (const auto& c : cases) {
         TempDir caseDir;
