@@ -19,6 +19,7 @@
 #include "shell/gui/HouseCodeDialog.h"
 #include "shell/gui/PlixWiring.h"
 #include "shell/gui/SubsystemChildren.h"
+#include "units/UnitCommands.h"
 #include "platform/SerialPortChannel.h"
 
 #include <QAction>
@@ -205,7 +206,7 @@ void MainFrame::setPlixMenus(bool plix)
         bright->setEnabled(plix);
     items.at(kDirectUpPosition)->setEnabled(!plix);
     const QList<QAction*> all = allUnits->actions();
-    for (int id : kPlixGrayedAllUnits)
+    for (int id : plixGreyedAllUnitsIds())
         for (QAction* a : all)
             if (a->data().toInt() == id)
                 a->setEnabled(!plix);
