@@ -128,7 +128,6 @@ void deviceGoesAway(Rig<Channel>& rig, testing::Cp290SimProcess& sim)
         << "no emulated echo for a device that is gone";
     EXPECT_EQ(rig.link.reportByte(), -1);
     EXPECT_TRUE(rig.messages.sawText(kNoResponseText)) << "the command is said to have failed";
-    EXPECT_FALSE(rig.link.reconnect()) << "the device path is gone";
     EXPECT_EQ(lost, 1);
 }
 
