@@ -119,7 +119,7 @@ TEST_F(FrameFixture, AComPortThatFailsFallsBackToDemoAndRemovesPort)
     ASSERT_TRUE(frame->link().portOpen());
     frame->command(cmd::Com1 + 2);
     settle();
-    EXPECT_TRUE(messages.sawText("Cannot open COM port, running in demo mode"));
+    EXPECT_TRUE(messages.sawTextStarting("Cannot open COM3: (/nowhere): No such file or directory"));
     EXPECT_FALSE(frame->link().portOpen());
     EXPECT_EQ(checkedPortItems(), std::vector<int>{cmd::Demo});
     EXPECT_FALSE(config->readString(SEC_INTERFACE, KEY_PORT).has_value());
