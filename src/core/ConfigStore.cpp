@@ -140,6 +140,16 @@ bool ConfigStore::deleteSection(std::string_view section)
     return modify([&](IniFile& ini) { ini.removeSection(section); });
 }
 
+bool ConfigStore::replaceSection(std::string_view section,
+                                 const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    return modify([&](IniFile& ini) {
+        ini.removeSection(section);
+        for (const auto& [key, value] : entries)
+            ini.setValue(section, key, value);
+    });
+}
+
 std::string comDevicePath(const ConfigStore& config, int index)
 {
     static constexpr const char* kKeys[4] = {"COM1", "COM2", "COM3", "COM4"};

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumora {
@@ -43,6 +44,10 @@ public:
     bool writeInt(std::string_view section, std::string_view key, int value);
     bool deleteKey(std::string_view section, std::string_view key);
     bool deleteSection(std::string_view section);
+    // Replaces the whole section by these keys and values, in this order, in
+    // one write: a failure leaves the file as it was.
+    bool replaceSection(std::string_view section,
+                        const std::vector<std::pair<std::string, std::string>>& entries);
 
     // Why the last write failed.
     const std::string& lastError() const { return error_; }
