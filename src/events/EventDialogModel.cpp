@@ -88,7 +88,7 @@ std::string offsetMinutesText(int minutes)
 }
 
 EventDialogModel::EventDialogModel(const EventDialogRequest& request)
-    : request_(request), slots_(*request.slots)
+    : request_(request), slots_(*request.list)
 {
     for (const auto& unit : request_.units)
         unitItems_.push_back(unitItemText(unit));
