@@ -30,8 +30,8 @@ struct EventWindowData {
     EventWindowData& operator=(const EventWindowData&) = delete;
 
     bool isCurrent() const { return current_; }
-    EventSlots& slots() { return *list_; }
-    const EventSlots& slots() const { return *list_; }
+    EventSlots& eventSlots() { return *list_; }
+    const EventSlots& eventSlots() const { return *list_; }
 
     int clientWidth = 0;
     int clientHeight = 0;

@@ -81,7 +81,7 @@ void EventWindowModel::refillList(int hint)
 {
     const int oldPosition = selected_;
     const int oldSlot = selectedSlot();
-    EventList list = buildEventList(data_.slots(), data_.sortMode, lineOptions(), lineContext());
+    EventList list = buildEventList(data_.eventSlots(), data_.sortMode, lineOptions(), lineContext());
     lines_ = std::move(list.lines);
     data_.eventCount = list.count;
     selected_ = selectionAfterRefill(lines_, hint, oldPosition, oldSlot);
@@ -140,7 +140,7 @@ void EventWindowModel::sendNowOrMark(int slot)
 
 std::optional<int> EventWindowModel::addCommand()
 {
-    const EditTarget t = addTarget(data_.slots());
+    const EditTarget t = addTarget(data_.eventSlots());
     if (t.full) {
         showMessage(kSlotsUsedUp, "Add Event", MsgIcon::Stop);
         return std::nullopt;
@@ -154,7 +154,7 @@ std::optional<EditTarget> EventWindowModel::changeCommand()
         beep();
         return std::nullopt;
     }
-    const EditTarget t = changeTarget(data_.slots(), selectedSlot());
+    const EditTarget t = changeTarget(data_.eventSlots(), selectedSlot());
     if (t.full) {
         showMessage(kSlotsUsedUp, "Add Event", MsgIcon::Stop);
         return std::nullopt;
@@ -177,7 +177,7 @@ bool EventWindowModel::deleteSelected()
         return false;
     }
     const int slot = selectedSlot();
-    data_.slots()[static_cast<std::size_t>(slot)].setMode(EventMode::Empty);
+    data_.eventSlots()[static_cast<std::size_t>(slot)].setMode(EventMode::Empty);
     // Every line of the event goes, not just the selected one: a line left
     // behind would point at a free slot.
     refillList(kKeepSelectedPosition);
@@ -191,7 +191,7 @@ std::optional<TimerEvent> EventWindowModel::copySelected()
         beep();
         return std::nullopt;
     }
-    return data_.slots()[static_cast<std::size_t>(selectedSlot())];
+    return data_.eventSlots()[static_cast<std::size_t>(selectedSlot())];
 }
 
 bool EventWindowModel::paste(const std::optional<std::vector<std::uint8_t>>& clipboard)
@@ -205,7 +205,7 @@ bool EventWindowModel::paste(const std::optional<std::vector<std::uint8_t>>& cli
         showMessage(clipboardProblemText(got.problem), "Paste Event", MsgIcon::Exclamation);
         return false;
     }
-    const auto used = pasteIntoFreeSlots(data_.slots(), got.events);
+    const auto used = pasteIntoFreeSlots(data_.eventSlots(), got.events);
     if (!used) {
         showMessage(kSlotsUsedUp, "Paste Event", MsgIcon::Stop);
         return false;
@@ -222,7 +222,7 @@ bool EventWindowModel::globalCondition(int id)
         beep();
         return false;
     }
-    if (!applyGlobalCondition(data_.slots(), id))
+    if (!applyGlobalCondition(data_.eventSlots(), id))
         return false;
     markChanged();  // also in immediate mode: nothing of it was sent
     refillList(kKeepSelectedEvent);
@@ -253,7 +253,7 @@ void EventWindowModel::toggleImmediate() { state_.immediate = !state_.immediate;
 
 bool EventWindowModel::openFile(const std::filesystem::path& path)
 {
-    if (!readEventFile(path, data_.slots(), data_.sortMode, state_.sun, state_.offsetScale))
+    if (!readEventFile(path, data_.eventSlots(), data_.sortMode, state_.sun, state_.offsetScale))
         return false;
     data_.file = path;
     data_.content = ContentState::FromFile;
@@ -274,7 +274,7 @@ AppendResult EventWindowModel::append(const std::filesystem::path& path)
     AppendFilter filter;
     if (data_.isCurrent())
         filter = [](const TimerEvent& e) { return e.mode() != EventMode::Now; };
-    const AppendResult result = appendEventFile(path, data_.slots(), filter);
+    const AppendResult result = appendEventFile(path, data_.eventSlots(), filter);
     if (result.refused > 0)
         showMessage(nowEventsRefusedText(result.refused), "Append", MsgIcon::Exclamation);
     markChanged();
@@ -284,7 +284,7 @@ AppendResult EventWindowModel::append(const std::filesystem::path& path)
 
 bool EventWindowModel::save(const EventFileLayout& layout)
 {
-    if (!writeEventFile(data_.file, data_.slots(), layout))
+    if (!writeEventFile(data_.file, data_.eventSlots(), layout))
         return false;
     if (!data_.isCurrent())
         data_.changed = false;
@@ -293,7 +293,7 @@ bool EventWindowModel::save(const EventFileLayout& layout)
 
 bool EventWindowModel::saveAs(const std::filesystem::path& path, const EventFileLayout& layout)
 {
-    if (!writeEventFile(path, data_.slots(), layout))
+    if (!writeEventFile(path, data_.eventSlots(), layout))
         return false;
     if (data_.isCurrent())
         return true;
@@ -306,7 +306,7 @@ bool EventWindowModel::saveAs(const std::filesystem::path& path, const EventFile
 void EventWindowModel::refresh()
 {
     if (!data_.isCurrent())
-        resolveSunTimes(data_.slots(), state_.sun, state_.offsetScale);
+        resolveSunTimes(data_.eventSlots(), state_.sun, state_.offsetScale);
     refillList(kKeepSelectedEvent);
 }
 

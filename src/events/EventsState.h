@@ -20,6 +20,7 @@ struct EventWindowData;
 struct EventsState {
     EventSlots currentList{};  // all free at start-up
     ConditionState conditions;
+    GeoPosition position;  // "Latitude"/"Longitude"
     SunTimes sun;
     int offsetScale = 1;  // minutes per offset step, 1..10
 

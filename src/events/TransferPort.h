@@ -18,8 +18,9 @@ public:
 
     // "&Download to CP-290" (sunRecalc) and "Do&wnload - no sun recalc.".
     virtual void startDownload(EventWindowData& source, bool sunRecalc) = 0;
-    // "&Upload to PC" (withConditionals) and "Up&load - no conditionals".
-    virtual void startUpload(bool withConditionals) = 0;
+    // "&Upload to PC" (noConditionals false; it asks its first-upload
+    // question itself) and "Up&load - no conditionals" (true).
+    virtual void startUpload(bool noConditionals) = 0;
 
     // Immediate mode: slot 0..127 of the Current list goes to the CP290 as
     // its event of that number (a free slot erases it there). Runs on the

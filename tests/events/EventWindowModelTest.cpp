@@ -77,8 +77,8 @@ protected:
 TEST_F(EventWindowModelTest, SixteenUnitEventShowsSixteenLinesAndDeletesAsAWhole)
 {
     auto& m = fileWindow();
-    fileData.slots()[5] = EventBuilder().units({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
-    fileData.slots()[9] = EventBuilder().house('B').units({3});
+    fileData.eventSlots()[5] = EventBuilder().units({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+    fileData.eventSlots()[9] = EventBuilder().house('B').units({3});
     m.refillList(kKeepSelectedEvent);
     ASSERT_EQ(m.lines().size(), 17u);
     EXPECT_EQ(fileData.eventCount, 2);
@@ -90,14 +90,14 @@ TEST_F(EventWindowModelTest, SixteenUnitEventShowsSixteenLinesAndDeletesAsAWhole
     EXPECT_EQ(slotsShown(), std::vector<int>{9});
     EXPECT_EQ(m.selectedLine(), 0);
     EXPECT_TRUE(fileData.changed);
-    EXPECT_FALSE(fileData.slots()[5].isUsed());
+    EXPECT_FALSE(fileData.eventSlots()[5].isUsed());
 }
 
 TEST_F(EventWindowModelTest, DeleteKeepsThePositionOrTakesTheLastLine)
 {
     auto& m = fileWindow();
     for (int i = 0; i < 3; ++i)
-        fileData.slots()[static_cast<std::size_t>(i)] = EventBuilder().units({i + 1});
+        fileData.eventSlots()[static_cast<std::size_t>(i)] = EventBuilder().units({i + 1});
     m.refillList(kKeepSelectedEvent);
     m.setSelectedLine(1);
     m.deleteSelected();
@@ -114,9 +114,9 @@ TEST_F(EventWindowModelTest, DeleteKeepsThePositionOrTakesTheLastLine)
 TEST_F(EventWindowModelTest, SortChangeKeepsTheSelectedEvent)
 {
     auto& m = fileWindow();
-    fileData.slots()[0] = EventBuilder().units({1}).at(23, 0);
-    fileData.slots()[1] = EventBuilder().units({2}).at(1, 0);
-    fileData.slots()[2] = EventBuilder().units({3}).at(12, 0);
+    fileData.eventSlots()[0] = EventBuilder().units({1}).at(23, 0);
+    fileData.eventSlots()[1] = EventBuilder().units({2}).at(1, 0);
+    fileData.eventSlots()[2] = EventBuilder().units({3}).at(12, 0);
     m.refillList(kKeepSelectedEvent);
     EXPECT_EQ(slotsShown(), (std::vector<int>{0, 1, 2}));
     m.setSelectedLine(0);
@@ -141,28 +141,28 @@ TEST_F(EventWindowModelTest, RefillHints)
 TEST_F(EventWindowModelTest, PasteIntoAFullListChangesNothing)
 {
     auto& m = fileWindow();
-    fill(fileData.slots(), kEventSlotCount);
+    fill(fileData.eventSlots(), kEventSlotCount);
     m.refillList(kKeepSelectedEvent);
-    const EventSlots before = fileData.slots();
+    const EventSlots before = fileData.eventSlots();
     const TimerEvent extra = EventBuilder().house('C');
     EXPECT_FALSE(m.paste(encodeClipboardEvents({extra})));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Sorry, all slots used up");
     EXPECT_EQ(messages.shown[0].caption, "Paste Event");
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Stop);
-    EXPECT_EQ(fileData.slots(), before);
+    EXPECT_EQ(fileData.eventSlots(), before);
     EXPECT_FALSE(fileData.changed);
 }
 
 TEST_F(EventWindowModelTest, PasteGoesToTheFirstFreeSlot)
 {
     auto& m = fileWindow();
-    fill(fileData.slots(), 3);
-    fileData.slots()[1] = TimerEvent{};
+    fill(fileData.eventSlots(), 3);
+    fileData.eventSlots()[1] = TimerEvent{};
     m.refillList(kKeepSelectedEvent);
     const TimerEvent pasted = EventBuilder().house('D').units({4});
     ASSERT_TRUE(m.paste(encodeClipboardEvents({pasted})));
-    EXPECT_EQ(fileData.slots()[1], pasted);
+    EXPECT_EQ(fileData.eventSlots()[1], pasted);
     EXPECT_TRUE(fileData.changed);
     EXPECT_EQ(fileData.eventCount, 3);
     EXPECT_FALSE(m.paste(std::nullopt));
@@ -254,7 +254,7 @@ TEST_F(EventWindowModelTest, AddModeAlwaysStoresAtTheFirstFreeSlot)
     EXPECT_FALSE(changeTarget(slots, 3).full);
 
     auto& m = fileWindow();
-    fill(fileData.slots(), kEventSlotCount);
+    fill(fileData.eventSlots(), kEventSlotCount);
     m.refillList(kKeepSelectedEvent);
     EXPECT_FALSE(m.addCommand());
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -265,7 +265,7 @@ TEST_F(EventWindowModelTest, AddModeAlwaysStoresAtTheFirstFreeSlot)
 TEST_F(EventWindowModelTest, FailedSaveKeepsTheChangedFlagAndTheFile)
 {
     auto& m = fileWindow();
-    fileData.slots()[0] = EventBuilder();
+    fileData.eventSlots()[0] = EventBuilder();
     const auto good = dir / "good.x10";
     ASSERT_TRUE(m.saveAs(good, EventFileLayout{}));
     EXPECT_EQ(fileData.file, good);
@@ -342,8 +342,8 @@ TEST_F(EventWindowModelTest, GlobalConditionsTouchEverySlot)
     auto& m = fileWindow();
     EXPECT_FALSE(m.globalCondition(379));
     EXPECT_EQ(messages.beeps, 1);
-    fileData.slots()[0] = EventBuilder().userConds(0b101).vacation();
-    fileData.slots()[7] = EventBuilder();
+    fileData.eventSlots()[0] = EventBuilder().userConds(0b101).vacation();
+    fileData.eventSlots()[7] = EventBuilder();
     m.refillList(kKeepSelectedEvent);
     struct Case {
         int id;
@@ -357,10 +357,10 @@ TEST_F(EventWindowModelTest, GlobalConditionsTouchEverySlot)
     };
     for (const Case& c : steps) {
         ASSERT_TRUE(m.globalCondition(c.id)) << c.id;
-        EXPECT_EQ(fileData.slots()[0].freeze(), c.freeze) << c.id;
-        EXPECT_EQ(fileData.slots()[0].vacation(), c.vacation) << c.id;
-        EXPECT_EQ(fileData.slots()[0].userConds(), c.conds0) << c.id;
-        EXPECT_EQ(fileData.slots()[7].freeze(), c.freeze) << c.id;
+        EXPECT_EQ(fileData.eventSlots()[0].freeze(), c.freeze) << c.id;
+        EXPECT_EQ(fileData.eventSlots()[0].vacation(), c.vacation) << c.id;
+        EXPECT_EQ(fileData.eventSlots()[0].userConds(), c.conds0) << c.id;
+        EXPECT_EQ(fileData.eventSlots()[7].freeze(), c.freeze) << c.id;
     }
     EXPECT_TRUE(fileData.changed);
 }
