@@ -10,6 +10,7 @@
 #include "platform/MenuBuilder.h"
 #include "platform/Style3D.h"
 #include "shared/winextra.h"
+#include "shared/gui/DoAutoDlg.h"
 #include "core/CommandIds.h"
 #include "shell/FrameCommands.h"
 #include "shell/StartupRules.h"
@@ -435,6 +436,8 @@ void MainFrame::command(int id)
     case F::AutoDownload:
         if (factories_.autoDownloadDialog)
             factories_.autoDownloadDialog(*context_, this);
+        else
+            DoAutoDlg(this, config_);
         break;
     case F::NoPlix: noPlix(); break;
     case F::Cascade: mdi_->cascadeSubWindows(); break;
