@@ -347,7 +347,8 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event)
             if (closeCommandAction(it->second->childKind()) == ChildAction::Minimize)
                 window->showMinimized();
             else if (it->second->queryClose())
-                QMetaObject::invokeMethod(this, [this, window] { closeChild(window, false); },
+                // The system menu's Close also records the window's layout.
+                QMetaObject::invokeMethod(this, [this, window] { closeChild(window, true); },
                                           Qt::QueuedConnection);
             return true;
         }
