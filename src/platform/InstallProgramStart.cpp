@@ -40,6 +40,25 @@ StartedProgram startProgram(const std::vector<std::string>& argv)
     return started;
 }
 
+int programStartCode(int error)
+{
+    switch (error) {
+    case ENOENT: return 2;
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG: return 3;
+    case EACCES:
+    case EPERM: return 5;
+    case ENOMEM:
+    case E2BIG:
+    case EAGAIN: return 8;
+    case ENOEXEC:
+    case ELIBBAD:
+    case ETXTBSY: return 11;
+    default: return 0;
+    }
+}
+
 bool programRunning(pid_t pid)
 {
     if (pid <= 0)

@@ -107,36 +107,32 @@ std::string safeFileName(std::string_view name)
 }
 
 // The arguments between the parentheses: split at commas outside double
-// quotes, quotes removed, blanks around each argument dropped.
+// quotes, blanks around each argument dropped. Quotes around a whole
+// argument are removed; quotes inside one ("prog \"a b\"") belong to the
+// command line and are kept, so that its quoted arguments stay whole.
 std::vector<std::string> splitArguments(std::string_view s)
 {
     std::vector<std::string> args;
-    std::string current;
-    bool quoted = false;
-    bool hadQuote = false;
-    auto finishArg = [&] {
-        std::string_view v = current;
-        if (!hadQuote) {
-            while (!v.empty() && isBlank(v.front()))
-                v.remove_prefix(1);
-            while (!v.empty() && isBlank(v.back()))
-                v.remove_suffix(1);
-        }
+    auto finishArg = [&args](std::string_view v) {
+        while (!v.empty() && isBlank(v.front()))
+            v.remove_prefix(1);
+        while (!v.empty() && isBlank(v.back()))
+            v.remove_suffix(1);
+        if (v.size() >= 2 && v.front() == '"' && v.find('"', 1) == v.size() - 1)
+            v = v.substr(1, v.size() - 2);
         args.emplace_back(v);
-        current.clear();
-        hadQuote = false;
     };
-    for (const char c : s) {
-        if (c == '"') {
+    bool quoted = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '"') {
             quoted = !quoted;
-            hadQuote = true;
-        } else if (c == ',' && !quoted) {
-            finishArg();
-        } else {
-            current += c;
+        } else if (s[i] == ',' && !quoted) {
+            finishArg(s.substr(start, i - start));
+            start = i + 1;
         }
     }
-    finishArg();
+    finishArg(s.substr(start));
     return args;
 }
 
@@ -213,6 +209,51 @@ std::string desktopExecValue(const std::vector<std::string>& argv)
         exec += quote ? "\"" + word + "\"" : word;
     }
     return exec;
+}
+
+std::vector<std::string> desktopExecArguments(std::string_view value)
+{
+    const std::string exec = unescapeValue(value);
+    std::vector<std::string> argv;
+    std::string current;
+    bool inArgument = false;
+    bool quoted = false;
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        const char c = exec[i];
+        if (quoted) {
+            if (c == '"') {
+                quoted = false;
+            } else if (c == '\\' && i + 1 < exec.size()) {
+                current += exec[++i];
+            } else if (c == '%' && i + 1 < exec.size() && exec[i + 1] == '%') {
+                current += exec[++i];
+            } else {
+                current += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+            inArgument = true;
+        } else if (c == ' ') {
+            if (inArgument)
+                argv.push_back(std::move(current));
+            current.clear();
+            inArgument = false;
+        } else if (c == '%' && i + 1 < exec.size()) {
+            // "%%" is a percent sign; field codes (%f, %u ...) stand for
+            // files handed over, none here.
+            if (exec[++i] == '%')
+                current += '%';
+            inArgument = true;
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (quoted)
+        return {};
+    if (inArgument)
+        argv.push_back(std::move(current));
+    return argv;
 }
 
 ProgramManager::ProgramManager()
