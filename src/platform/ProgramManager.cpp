@@ -241,9 +241,10 @@ std::vector<std::string> desktopExecArguments(std::string_view value)
         } else if (c == '%' && i + 1 < exec.size()) {
             // "%%" is a percent sign; field codes (%f, %u ...) stand for
             // files handed over, none here.
-            if (exec[++i] == '%')
+            if (exec[++i] == '%') {
                 current += '%';
-            inArgument = true;
+                inArgument = true;
+            }
         } else {
             current += c;
             inArgument = true;
