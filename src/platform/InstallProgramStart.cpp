@@ -40,7 +40,7 @@ StartedProgram startProgram(const std::vector<std::string>& argv)
     return started;
 }
 
-int startErrorCode(int error)
+int programStartCode(int error)
 {
     switch (error) {
     case ENOENT: return 2;
@@ -48,13 +48,13 @@ int startErrorCode(int error)
     case ELOOP:
     case ENAMETOOLONG: return 3;
     case EACCES:
-    case EPERM:
-    case ETXTBSY: return 5;
+    case EPERM: return 5;
     case ENOMEM:
-    case EAGAIN:
-    case E2BIG: return 8;
+    case E2BIG:
+    case EAGAIN: return 8;
     case ENOEXEC:
-    case EISDIR: return 11;
+    case ELIBBAD:
+    case ETXTBSY: return 11;
     default: return 0;
     }
 }

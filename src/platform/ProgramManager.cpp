@@ -108,43 +108,33 @@ std::string safeFileName(std::string_view name)
 }
 
 // The arguments between the parentheses: split at commas outside double
-// quotes, blanks around each argument dropped. The quotes stay in the
-// text: a command line keeps them for its own split into arguments, and a
-// name loses them through unquoted().
+// quotes, blanks around each argument dropped. Quotes around a whole
+// argument are removed; quotes inside one ("prog \"a b\"") belong to the
+// command line and are kept, so that its quoted arguments stay whole.
 std::vector<std::string> splitArguments(std::string_view s)
 {
     std::vector<std::string> args;
-    std::string current;
-    bool quoted = false;
-    auto finishArg = [&] {
-        std::string_view v = current;
+    auto finishArg = [&args](std::string_view v) {
         while (!v.empty() && isBlank(v.front()))
             v.remove_prefix(1);
         while (!v.empty() && isBlank(v.back()))
             v.remove_suffix(1);
+        if (v.size() >= 2 && v.front() == '"' && v.find('"', 1) == v.size() - 1)
+            v = v.substr(1, v.size() - 2);
         args.emplace_back(v);
-        current.clear();
     };
-    for (const char c : s) {
-        if (c == '"')
+    bool quoted = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '"') {
             quoted = !quoted;
-        else if (c == ',' && !quoted) {
-            finishArg();
-            continue;
+        } else if (s[i] == ',' && !quoted) {
+            finishArg(s.substr(start, i - start));
+            start = i + 1;
         }
-        current += c;
     }
-    finishArg();
+    finishArg(s.substr(start));
     return args;
-}
-
-std::string unquoted(std::string_view s)
-{
-    std::string out;
-    for (const char c : s)
-        if (c != '"')
-            out += c;
-    return out;
 }
 
 std::string nameFromEntry(const std::filesystem::path& file)
@@ -224,6 +214,52 @@ std::string desktopExecValue(const std::vector<std::string>& argv)
 
 std::string desktopEntryValue(std::string_view value) { return escapeValue(asUtf8(value)); }
 
+std::vector<std::string> desktopExecArguments(std::string_view value)
+{
+    const std::string exec = unescapeValue(value);
+    std::vector<std::string> argv;
+    std::string current;
+    bool inArgument = false;
+    bool quoted = false;
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        const char c = exec[i];
+        if (quoted) {
+            if (c == '"') {
+                quoted = false;
+            } else if (c == '\\' && i + 1 < exec.size()) {
+                current += exec[++i];
+            } else if (c == '%' && i + 1 < exec.size() && exec[i + 1] == '%') {
+                current += exec[++i];
+            } else {
+                current += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+            inArgument = true;
+        } else if (c == ' ') {
+            if (inArgument)
+                argv.push_back(std::move(current));
+            current.clear();
+            inArgument = false;
+        } else if (c == '%' && i + 1 < exec.size()) {
+            // "%%" is a percent sign; field codes (%f, %u ...) stand for
+            // files handed over, none here.
+            if (exec[++i] == '%') {
+                current += '%';
+                inArgument = true;
+            }
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (quoted)
+        return {};
+    if (inArgument)
+        argv.push_back(std::move(current));
+    return argv;
+}
+
 ProgramManager::ProgramManager()
     : applications_(xdgDirectory("XDG_DATA_HOME", ".local/share") / "applications"),
       autostart_(xdgDirectory("XDG_CONFIG_HOME", ".config") / "autostart")
@@ -276,11 +312,7 @@ bool ProgramManager::execute(std::string_view commands)
         std::string_view name = commands.substr(pos + 1, open - pos - 1);
         while (!name.empty() && isBlank(name.back()))
             name.remove_suffix(1);
-        auto args = splitArguments(commands.substr(open + 1, close - open - 1));
-        // Only an item's command line keeps its quotes (they group its
-        // arguments); every name loses them.
-        for (std::size_t i = equalsIgnoreCase(name, "AddItem") ? 1 : 0; i < args.size(); ++i)
-            args[i] = unquoted(args[i]);
+        const auto args = splitArguments(commands.substr(open + 1, close - open - 1));
         bool ok = false;
         if (equalsIgnoreCase(name, "CreateGroup"))
             ok = createGroup(args);

@@ -17,6 +17,7 @@
 #include "tools/lumoractl/CliSession.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -507,6 +508,9 @@ int cmdList(const Invocation& inv, const CommandInfo& info)
     return kExitOk;
 }
 
+// The system's reason for a failed file operation.
+const char* reason(int errorNumber) { return std::strerror(errorNumber ? errorNumber : EIO); }
+
 int cmdExpand(const Invocation& inv, const CommandInfo& info)
 {
     if (inv.args.size() != 2)
@@ -519,7 +523,7 @@ int cmdExpand(const Invocation& inv, const CommandInfo& info)
         std::printf("%s\n", target.c_str());
         return kExitOk;
     case installer::PlaceStatus::SourceMissing:
-        std::fprintf(stderr, "lumoractl: cannot open %s\n", source.c_str());
+        std::fprintf(stderr, "lumoractl: cannot open %s: %s\n", source.c_str(), reason(result.errorNumber));
         break;
     case installer::PlaceStatus::NotPacked:
         std::fprintf(stderr, "lumoractl: %s is not a compressed file (its name does not end in \"$\")\n",
@@ -527,23 +531,22 @@ int cmdExpand(const Invocation& inv, const CommandInfo& info)
         break;
     case installer::PlaceStatus::TargetFailed:
     case installer::PlaceStatus::WriteError:
-        std::fprintf(stderr, "lumoractl: cannot write %s: %s\n", target.c_str(),
-                     result.errorNumber ? std::strerror(result.errorNumber) : "failed");
+        std::fprintf(stderr, "lumoractl: cannot write %s: %s\n", target.c_str(), reason(result.errorNumber));
         break;
     case installer::PlaceStatus::BadStoredName:
         std::fprintf(stderr, "lumoractl: %s stores the name \"%s\", which is not a plain file name; refused\n",
                      source.c_str(), result.storedName.c_str());
         break;
-    case installer::PlaceStatus::Damaged: {
-        // A script must not find half a file under the right name.
-        std::error_code ec;
-        std::filesystem::remove(result.target, ec);
-        std::fprintf(stderr, "lumoractl: the expanded file is damaged: %s\n", target.c_str());
+    case installer::PlaceStatus::Damaged:
+        // Nothing is left under the target name: a script never finds half a file.
+        if (result.headerDamaged)
+            std::fprintf(stderr, "lumoractl: %s is damaged: its header is cut short or invalid\n", source.c_str());
+        else
+            std::fprintf(stderr, "lumoractl: the expanded file is damaged (CRC mismatch): %s from %s\n",
+                         target.c_str(), source.c_str());
         break;
-    }
     case installer::PlaceStatus::ReadError:
-        std::fprintf(stderr, "lumoractl: cannot read %s: %s\n", source.c_str(),
-                     result.errorNumber ? std::strerror(result.errorNumber) : "failed");
+        std::fprintf(stderr, "lumoractl: cannot read %s: %s\n", source.c_str(), reason(result.errorNumber));
         break;
     case installer::PlaceStatus::Cancelled:
         break;
