@@ -340,12 +340,17 @@ bool ProgramManager::replaceItem(const std::vector<std::string>& args)
     if (current_.empty() || args.empty() || args[0].empty())
         return false;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(groupDirectory(current_), ec)) {
-        if (entry.path().extension() != ".desktop")
-            continue;
-        if (equalsIgnoreCase(nameFromEntry(entry.path()), args[0]))
-            std::filesystem::remove(entry.path(), ec);
+    // The error-code forms throughout: a folder that cannot be read is an
+    // empty group here, never an exception.
+    std::vector<std::filesystem::path> matches;
+    for (std::filesystem::directory_iterator it(groupDirectory(current_), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::filesystem::path& entry = it->path();
+        if (entry.extension() == ".desktop" && equalsIgnoreCase(nameFromEntry(entry), args[0]))
+            matches.push_back(entry);
     }
+    for (const auto& entry : matches)
+        std::filesystem::remove(entry, ec);
     return true;
 }
 

@@ -887,7 +887,7 @@ void MainFrame::handleCommandLine(const char* raw)
 {
     CommandLineFile file = parseCommandLineFile(raw);
     autoDownload_ = file.autoDownload;
-    if (!file.path.empty() && !std::filesystem::exists(file.path)) {
+    if (!file.path.empty() && !commandLineFileExists(file.path)) {
         showMessage(kCannotOpenInitial, kOpenInitialCaption, MsgIcon::Exclamation);
         file.path.clear();
     }
