@@ -572,8 +572,7 @@ void Cp290Link::sendUnitCommand(Requester requester, int commandId, HouseCode ho
         plix_->queue(commandId, house, mask, level + 1);
         return;
     }
-    const int id = commandId == cmd::AllUnitsOnBase ? cmd::On : commandId == cmd::AllUnitsOffBase ? cmd::Off : commandId;
-    const int function = (id + 4) % 16;
+    const int function = cp290FunctionOf(commandId);
     const bool longWait = commandId >= cmd::Fade && commandId <= cmd::AllUnitsOffBase;
     sendDirectAndWait(requester, function, house, mask, level,
                       longWait ? cp290wait::LongCommand : cp290wait::Ack);

@@ -122,7 +122,7 @@ TEST_F(Device, StatusGivesTheClockSetBefore)
 
 TEST_F(Device, DirectCommandIsAcknowledgedAndReported)
 {
-    link.sendUnitCommand(nullptr, 225, 0, 0x8000, 9);
+    link.sendUnitCommand(nullptr, cmd::Dim, 0, 0x8000, 9);
     channel.advance(10);
     const auto routes = host.deliver(link);
     EXPECT_EQ(routes, std::vector{AnswerRoute::ToMonitor});

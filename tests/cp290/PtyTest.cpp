@@ -86,7 +86,7 @@ void statusAndDirectCommand(Rig<Channel>& rig)
     EXPECT_EQ(std::popcount(rig.link.clock().dayMask), 1);
     EXPECT_EQ(rig.config.readString(SEC_INTERFACE, KEY_BASE), "A");
 
-    rig.link.sendUnitCommand(nullptr, 222, 0, 0x8000, 0);
+    rig.link.sendUnitCommand(nullptr, cmd::On, 0, 0x8000, 0);
     ASSERT_TRUE(rig.pump([&] { return rig.link.idle(); }, 3000));
     EXPECT_EQ(rig.routes.back(), AnswerRoute::ToMonitor);
     EXPECT_EQ(rig.readReport(), kOnA1Report);
