@@ -28,7 +28,7 @@ std::string startAndExit(ConfigStore& config, bool& framed)
     EXPECT_TRUE(frame.startUp({config.path().parent_path(), nullptr}));
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
     // The window manager reparents and frames the window after it maps.
-    QTest::qWaitFor([&] { return frame.frameGeometry() != frame.geometry(); }, 3000);
+    (void)QTest::qWaitFor([&] { return frame.frameGeometry() != frame.geometry(); }, 3000);
     QTest::qWait(300);
     framed = frame.frameGeometry() != frame.geometry();
     frame.command(cmd::Exit);
