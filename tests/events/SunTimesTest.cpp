@@ -198,6 +198,7 @@ TEST(SunTimes, ResolveSunTime)
 
 TEST(LatLong, Display)
 {
+    testing::ScopedTimeZone zone("EST5");
     const auto d = latLongDisplay({41, 74}, day(3, 21, false));
     EXPECT_EQ(d.sunrise, "06:06");
     EXPECT_EQ(d.dawn, "05:51");
