@@ -154,6 +154,18 @@ bool ConfigStore::update(const std::function<bool(IniFile&)>& change)
     return modify([&](IniFile& ini) { return change(ini); });
 }
 
+bool ConfigStore::replaceSection(std::string_view section,
+                                 const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    return update([&](IniFile& ini) {
+        ini.removeSection(section);
+        for (const auto& [key, value] : entries)
+            if (!ini.setValue(section, key, value))
+                return false;
+        return true;
+    });
+}
+
 std::string comDevicePath(const ConfigStore& config, int index)
 {
     static constexpr const char* kKeys[4] = {"COM1", "COM2", "COM3", "COM4"};

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumora {
@@ -50,6 +51,10 @@ public:
     // (change returns false to write nothing, as when IniFile::setValue
     // refuses a name or value).
     bool update(const std::function<bool(IniFile&)>& change);
+    // Replaces the whole section by these keys and values, in this order, in
+    // one write: a failure leaves the file as it was.
+    bool replaceSection(std::string_view section,
+                        const std::vector<std::pair<std::string, std::string>>& entries);
 
     // Why the last write failed.
     const std::string& lastError() const { return error_; }

@@ -183,7 +183,7 @@ bool readEventFile(const std::filesystem::path& file, EventSlots& target, SortMo
     return true;
 }
 
-AppendResult appendEventFile(const std::filesystem::path& file, EventSlots& target)
+AppendResult appendEventFile(const std::filesystem::path& file, EventSlots& target, const AppendFilter& accept)
 {
     AppendResult result;
     Fd in(openRegularFile(file));
@@ -201,6 +201,10 @@ AppendResult appendEventFile(const std::filesystem::path& file, EventSlots& targ
         }
         if (!event.isUsed())
             continue;
+        if (accept && !accept(event)) {
+            ++result.refused;
+            continue;
+        }
         const int slot = firstFreeSlot(target, next);
         if (slot >= kEventSlotCount) {
             in.close();

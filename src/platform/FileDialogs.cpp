@@ -143,6 +143,8 @@ void rememberDirectoryOf(const std::string& chosenPath, ConfigStore& config)
     config.writeString(szSec_options, KEY_DIR, dir);
 }
 
+int runFileDialog(QFileDialog& dialog) { return runDialog(dialog); }
+
 FileDialogDriver setFileDialogDriver(FileDialogDriver driver)
 {
     const FileDialogDriver previous = g_driver;

@@ -47,6 +47,10 @@ int chooseSaveFile(QWidget* owner, FileKind kind, bool& exists, std::string& nam
 // becomes the current directory and "Data_Directory".
 void rememberDirectoryOf(const std::string& chosenPath, ConfigStore& config);
 
+// Runs a file dialog of the program (also one built elsewhere, such as the
+// automatic-download settings) with the test driver, when one is set.
+int runFileDialog(QFileDialog& dialog);
+
 // Tests drive the dialog: called once the dialog is set up and shown,
 // before it runs. Returns the previous driver.
 using FileDialogDriver = void (*)(QFileDialog& dialog);
