@@ -362,9 +362,19 @@ int cmdMonitor(const Invocation& inv, const CommandInfo& info)
         g_stop = 0;
         std::signal(SIGINT, [](int) { g_stop = 1; });
         std::signal(SIGTERM, [](int) { g_stop = 1; });
-        const int limitMs = seconds ? *seconds * 1000 : 0x7FFFFFFF;
-        session.pumpUntil([&] { return g_stop || (count && session.linesShown() >= *count) || !session.link().portOpen(); },
-                          limitMs);
+        const auto done = [&] {
+            return g_stop || (count && session.linesShown() >= *count) || !session.link().portOpen();
+        };
+        // The wait goes in slices that an int of milliseconds can hold; with
+        // no --seconds it lasts until the count is reached or a signal comes.
+        long long remainingMs = seconds ? *seconds * 1000LL : -1;
+        while (!done() && remainingMs != 0) {
+            constexpr long long kSliceMs = 24LL * 3600 * 1000;
+            const long long slice = remainingMs < 0 ? kSliceMs : std::min(remainingMs, kSliceMs);
+            session.pumpUntil(done, static_cast<int>(slice));
+            if (remainingMs > 0)
+                remainingMs -= slice;
+        }
         if (!session.link().portOpen())
             return kExitFailed;  // the link has said that the device went away
         if (count && session.linesShown() < *count)
@@ -373,12 +383,19 @@ int cmdMonitor(const Invocation& inv, const CommandInfo& info)
     });
 }
 
-std::optional<CalendarDay> parseDate(const std::string& text, std::optional<bool> dst)
+// A date of the local clock; its zone on that day (daylight saving
+// included) gives the sun times.
+std::optional<CalendarDay> parseDate(const std::string& text)
 {
-    int y = 0, m = 0, d = 0;
-    char extra = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &extra) != 3)
+    // Exactly YYYY-MM-DD: digits only, no signs or blanks.
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
         return std::nullopt;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+    const int y = std::stoi(text.substr(0, 4));
+    const int m = std::stoi(text.substr(5, 2));
+    const int d = std::stoi(text.substr(8, 2));
     std::tm tm{};
     tm.tm_year = y - 1900;
     tm.tm_mon = m - 1;
@@ -393,7 +410,7 @@ std::optional<CalendarDay> parseDate(const std::string& text, std::optional<bool
     day.month = m;
     day.day = d;
     day.weekday = (check.tm_wday + 6) % 7;
-    day.daylightSaving = dst.value_or(check.tm_isdst > 0);
+    day.daylightSaving = check.tm_isdst > 0;
     return day;
 }
 
@@ -404,14 +421,6 @@ int cmdSun(const Invocation& inv, const CommandInfo& info)
     const auto lat = takeValue(args, "--lat", bad);
     const auto lon = takeValue(args, "--lon", bad);
     const auto date = takeValue(args, "--date", bad);
-    std::optional<bool> dst;
-    if (hasFlag(args, "--dst"))
-        dst = true;
-    if (hasFlag(args, "--no-dst")) {
-        if (dst)
-            return usage(info, "--dst and --no-dst exclude each other");
-        dst = false;
-    }
     if (bad || !args.empty())
         return usage(info, "unknown or incomplete option");
     auto config = openConfig(inv);
@@ -430,12 +439,10 @@ int cmdSun(const Invocation& inv, const CommandInfo& info)
     }
     CalendarDay day = SystemCalendarClock().today();
     if (date) {
-        const auto parsed = parseDate(*date, dst);
+        const auto parsed = parseDate(*date);
         if (!parsed)
             return usage(info, "--date takes YYYY-MM-DD");
         day = *parsed;
-    } else if (dst) {
-        day.daylightSaving = *dst;
     }
     std::printf("sunrise %s\n", sunTime(position.latitude, position.longitude, 'r', day).c_str());
     std::printf("sunset %s\n", sunTime(position.latitude, position.longitude, 's', day).c_str());
