@@ -50,6 +50,7 @@ public:
     void fillMemory();
     void setPowerLost(bool lost) { powerLost_ = lost; }
     void setSilent(bool silent) { options_.silent = silent; }
+    void setBadChecksum(bool bad) { options_.badChecksum = bad; }
     void setBaseHouse(HouseCode house) { baseHouseByte_ = houseToCp290Byte(house); }
     HouseCode baseHouse() const { return cp290ByteToHouse(baseHouseByte_); }
     // Minute of the week now (0 = Monday 00:00).
