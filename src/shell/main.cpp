@@ -3,6 +3,7 @@
 #include "core/ConfigStore.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
+#include "shell/gui/EventChildren.h"
 #include "shell/gui/MainFrame.h"
 
 #include <QApplication>
@@ -41,7 +42,9 @@ int main(int argc, char** argv)
     lumora::platform::installQtMessageBoxes(&messageOwner);
 
     lumora::ConfigStore config = lumora::ConfigStore::x10Ini();
-    lumora::MainFrame frame(config, lumora::ChildFactories{});
+    lumora::ChildFactories factories;
+    lumora::addEventWindows(factories);
+    lumora::MainFrame frame(config, factories);
     g_frame = &frame;
     QObject::connect(&instance, &lumora::platform::SingleInstance::activationRequested, &frame, [&frame] {
         if (frame.isMinimized())

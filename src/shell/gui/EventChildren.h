@@ -1,0 +1,22 @@
+// The Current window and the event-file windows of the events subsystem,
+// seen by the frame as FrameChild: fills the event-window seams of
+// ChildFactories with one program-wide set of event state.
+#pragma once
+
+#include "shell/gui/ShellSeams.h"
+
+namespace lumora {
+
+class TransferPort;
+struct EventsState;
+
+// Puts the Current window, the event-file windows and Base HouseCode's
+// erase of the Current list into factories. transfers may be null (nothing
+// is sent). The event state lives as long as any of the factories.
+void addEventWindows(ChildFactories& factories, TransferPort* transfers = nullptr);
+
+// The event state behind the windows of this frame (tests, the transfers),
+// or null before the Current window was created.
+EventsState* eventsStateOf(const MainFrame& frame);
+
+}  // namespace lumora
