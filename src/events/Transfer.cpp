@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "events/EventFile.h"
 #include "events/EventRules.h"
+#include "events/EventWindowData.h"
 
 #include <span>
 
@@ -60,8 +61,6 @@ Transfer::Transfer(TransferContext context) : ctx_(std::move(context)), scratch_
 {
     if (!ctx_.dayOfYear)
         ctx_.dayOfYear = [] { return todayDayOfYear(); };
-    if (!ctx_.offsetScale)
-        ctx_.offsetScale = [] { return 1; };
     if (!ctx_.dataDirectory)
         ctx_.dataDirectory = [this] {
             return std::filesystem::path(normalizedDataDirectory(ctx_.config.readString(szSec_options, KEY_DIR, "")));
@@ -90,7 +89,7 @@ bool Transfer::startDownload(Requester window, const EventSlots& list, bool from
     if (inProgress() || !link.idle())
         return false;
     if (sunRecalc)
-        refreshSunTimes(ctx_.sun, configuredPosition(ctx_.config), ctx_.clock);
+        refreshSunTimes(ctx_.events.sun, ctx_.events.position, *ctx_.events.clock);
     if (!link.portOpen()) {
         showMessage(kDemoDownload, "Download", MsgIcon::Exclamation);
         lastEnd_ = End::Refused;
@@ -99,7 +98,7 @@ bool Transfer::startDownload(Requester window, const EventSlots& list, bool from
     const bool commandList = isCommandList(list);
     // A command list leaves the Current list alone, so its changes are not
     // in the way.
-    if (!fromCurrent && !commandList && ctx_.current.changed) {
+    if (!fromCurrent && !commandList && currentChanged()) {
         Message m{kIgnoreChanges, "Download", MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::Yes};
         if (showMessage(m) == MsgAnswer::No) {
             lastEnd_ = End::Refused;
@@ -132,7 +131,7 @@ bool Transfer::startDownload(Requester window, const EventSlots& list, bool from
         link.setBaseHouseCode(link.baseHouse());
         // The CP290 is empty now; so is what mirrors it.
         if (!fromCurrent_)
-            ctx_.current.slots = EventSlots{};
+            ctx_.events.currentList = EventSlots{};
         link.startWait(LinkState::DownloadBaseAck, cp290wait::DownloadFrame);
         link.setRequester(window);
     } else {
@@ -188,7 +187,7 @@ void Transfer::downloadStep()
         if (e.mode() == EventMode::Now || isTodayOrTomorrow(e)) {
             // Hidden weekdays do not stop a once-only event, so an inactive
             // one is not sent at all.
-            if (!isActiveToday(e, ctx_.conditions, ctx_.clock)) {
+            if (!isActiveToday(e, ctx_.events.conditions, *ctx_.events.clock)) {
                 if (fromCurrent_ && isTodayOrTomorrow(e))
                     held_.push_back(e);
                 ++next_;
@@ -203,9 +202,9 @@ void Transfer::downloadStep()
     TimerEvent& e = source_[static_cast<std::size_t>(next_)];
     if (single_ || e.mode() != EventMode::Now) {
         if (sunRecalc_ && e.sunMode() != SunMode::AsDisplayed)
-            resolveSunTime(e, ctx_.sun, ctx_.offsetScale());
+            resolveSunTime(e, ctx_.events.sun, ctx_.events.offsetScale);
         TimerEvent wire = e;
-        const bool hidden = e.isUsed() && !isActiveToday(e, ctx_.conditions, ctx_.clock);
+        const bool hidden = e.isUsed() && !isActiveToday(e, ctx_.events.conditions, *ctx_.events.clock);
         if (hidden)
             hideDays(wire);
         link.downloadEvent(n_, std::span<const std::uint8_t, 8>(wire.bytes.data(), 8));
@@ -213,7 +212,7 @@ void Transfer::downloadStep()
         AuxWord aux = copy.aux();
         aux.setDisabled(hidden);
         copy.setAux(aux);
-        ctx_.current.slots[static_cast<std::size_t>(n_)] = copy;
+        ctx_.events.currentList[static_cast<std::size_t>(n_)] = copy;
         link.startWait(LinkState::DownloadAuxLow, cp290wait::DownloadFrame);
         return;
     }
@@ -260,9 +259,9 @@ void Transfer::keepUnsentInCurrent()
     int slot = n_;
     for (const TimerEvent& e : kept)
         if (slot < kEventSlotCount)
-            ctx_.current.slots[static_cast<std::size_t>(slot++)] = e;
+            ctx_.events.currentList[static_cast<std::size_t>(slot++)] = e;
     if (!kept.empty())
-        ctx_.current.changed = true;
+        setCurrentChanged(true);
 }
 
 void Transfer::finish()
@@ -278,12 +277,13 @@ void Transfer::finish()
         return;
     if (!commandList_) {
         for (int s = n_; s < kEventSlotCount; ++s)
-            ctx_.current.slots[static_cast<std::size_t>(s)] = TimerEvent{};
-        ctx_.current.changed = false;
+            ctx_.events.currentList[static_cast<std::size_t>(s)] = TimerEvent{};
+        setCurrentChanged(false);
         keepUnsentInCurrent();
-        ctx_.current.mirrorsCp290 = true;
+        lostTrack_ = false;
+        ctx_.events.downloadedThisRun = true;
         ctx_.config.writeInt(szSec_options, KEY_LastDownload, startDay_);
-        ctx_.host.settingsDownloaded();
+        ctx_.events.settingsChanged = EventSettingsChanged{};
     }
     ctx_.host.closeProgress();
     ctx_.host.refillCurrent();
@@ -298,7 +298,7 @@ void Transfer::abortDownload()
     ctx_.host.releaseMouse();
     if (single_) {
         // The slot may not have reached the CP290.
-        ctx_.current.changed = true;
+        setCurrentChanged(true);
         return;
     }
     ctx_.host.closeProgress();
@@ -306,24 +306,45 @@ void Transfer::abortDownload()
     if (!commandList_) {
         // What the CP290 holds past the last whole event is not known.
         for (int s = n_; s < kEventSlotCount; ++s)
-            ctx_.current.slots[static_cast<std::size_t>(s)] = TimerEvent{};
+            ctx_.events.currentList[static_cast<std::size_t>(s)] = TimerEvent{};
         keepUnsentInCurrent();
-        ctx_.current.changed = true;
-        ctx_.current.mirrorsCp290 = false;
+        setCurrentChanged(true);
+        lostTrack_ = true;
         ctx_.host.refillCurrent();
     }
+}
+
+// --- The Current window's flags --------------------------------------------
+
+bool Transfer::currentChanged() const
+{
+    return ctx_.events.currentWindow ? ctx_.events.currentWindow->changed : ownChanged_;
+}
+
+void Transfer::setCurrentChanged(bool changed)
+{
+    if (ctx_.events.currentWindow)
+        ctx_.events.currentWindow->changed = changed;
+    else
+        ownChanged_ = changed;
+}
+
+bool Transfer::currentMirrorsCp290() const
+{
+    const bool uploaded = ctx_.events.currentWindow && ctx_.events.currentWindow->content == ContentState::Uploaded;
+    return !lostTrack_ && (ctx_.events.downloadedThisRun || uploaded || uploadedHere_);
 }
 
 // --- Immediate mode ---------------------------------------------------------
 
 bool Transfer::canSendNow() const
 {
-    return immediate_ && ctx_.link.portOpen() && ctx_.current.mirrorsCp290 && !inProgress() && ctx_.link.idle();
+    return ctx_.events.immediate && ctx_.link.portOpen() && currentMirrorsCp290() && !inProgress() && ctx_.link.idle();
 }
 
 void Transfer::startSlotDownload(int slot)
 {
-    source_ = ctx_.current.slots;
+    source_ = ctx_.events.currentList;
     next_ = slot;
     end_ = slot + 1;
     n_ = slot;
@@ -343,7 +364,7 @@ bool Transfer::downloadSlotNow(int slot)
 {
     if (!canSendNow() || slot < 0 || slot >= kEventSlotCount) {
         if (slot >= 0 && slot < kEventSlotCount)
-            ctx_.current.changed = true;
+            setCurrentChanged(true);
         return false;
     }
     singleSync_ = true;
@@ -357,7 +378,7 @@ bool Transfer::downloadSlotNow(int slot)
             downloading_ = false;
             singleSync_ = false;
             ctx_.host.releaseMouse();
-            ctx_.current.changed = true;
+            setCurrentChanged(true);
             lastEnd_ = End::TimedOut;
             Message m{kNoResponse, "X10 Comm Error", MsgIcon::Stop, MsgButtons::Ok, MsgAnswer::Ok};
             showMessage(m);
@@ -372,7 +393,7 @@ bool Transfer::downloadSlotNow(int slot)
 bool Transfer::downloadSlotNowAsync(Requester currentWindow, int slot)
 {
     if (!canSendNow() || slot < 0 || slot >= kEventSlotCount) {
-        ctx_.current.changed = true;
+        setCurrentChanged(true);
         return false;
     }
     startSlotDownload(slot);
@@ -404,12 +425,13 @@ bool Transfer::startUpload(Requester currentWindow, UploadChoice choice)
         // Demo mode: the events saved as "current.x10" stand in for the CP290's.
         EventSlots slots{};
         SortMode sort = SortMode::ByUnitThenTime;
-        if (!readEventFile(ctx_.dataDirectory() / kDemoUploadFile, slots, sort, ctx_.sun, ctx_.offsetScale())) {
+        if (!readEventFile(ctx_.dataDirectory() / kDemoUploadFile, slots, sort, ctx_.events.sun, ctx_.events.offsetScale)) {
             lastEnd_ = End::Refused;
             return false;
         }
-        ctx_.current.slots = slots;
-        ctx_.current.changed = false;
+        ctx_.events.currentList = slots;
+        setCurrentChanged(false);
+        markUploaded();
         ctx_.host.refillCurrent();
         lastEnd_ = End::Finished;
         return true;
@@ -417,7 +439,7 @@ bool Transfer::startUpload(Requester currentWindow, UploadChoice choice)
     withConditionals_ = with;
     uploading_ = true;
     eventsDamaged_ = false;
-    scratch_->slots = ctx_.current.slots;
+    scratch_->slots = ctx_.events.currentList;
     link.setUploadTarget(scratch_.get());
     ctx_.host.setChildAreaEnabled(false);
     ctx_.host.showUploadProgress();
@@ -455,6 +477,14 @@ void Transfer::endUpload()
     ctx_.host.closeProgress();
 }
 
+void Transfer::markUploaded()
+{
+    lostTrack_ = false;
+    uploadedHere_ = true;
+    if (ctx_.events.currentWindow)
+        ctx_.events.currentWindow->content = ContentState::Uploaded;
+}
+
 void Transfer::uploadDone(long lParam)
 {
     if (!uploading_)
@@ -479,9 +509,9 @@ void Transfer::uploadDone(long lParam)
             e.setAux(aux);
         }
     }
-    ctx_.current.slots = scratch_->slots;
-    ctx_.current.changed = false;
-    ctx_.current.mirrorsCp290 = true;
+    ctx_.events.currentList = scratch_->slots;
+    setCurrentChanged(false);
+    markUploaded();
     lastEnd_ = End::Finished;
     ctx_.host.refillCurrent();
 }

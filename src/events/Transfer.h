@@ -8,6 +8,7 @@
 #include "core/ConfigStore.h"
 #include "cp290/Cp290Link.h"
 #include "events/Calendar.h"
+#include "events/EventsState.h"
 #include "events/ImmediateSend.h"
 #include "events/SunTimes.h"
 #include "events/TimerEvent.h"
@@ -19,16 +20,6 @@
 #include <vector>
 
 namespace lumora {
-
-// The program-wide Current list: it mirrors what the CP290 holds.
-struct CurrentList {
-    EventSlots slots{};
-    // The Current window's changed flag: the list differs from the CP290.
-    bool changed = false;
-    // Uploaded or downloaded in this run: the list is what the CP290 holds,
-    // so immediate mode may send single slots.
-    bool mirrorsCp290 = false;
-};
 
 // What the transfers need of the program around them. Every call has an
 // empty default so a host without windows overrides only what it uses.
@@ -55,24 +46,20 @@ public:
     // When the board has sent the command, call Transfer::plixSent().
     virtual bool plixConfigured() const { return false; }
     virtual void plixSend(int commandId, HouseCode house, UnitMask units, int level) {}
-    // The conditions and offset scale in force went into the CP290.
-    virtual void settingsDownloaded() {}
     // The follow-up of a finished (not timed out) download: command list
     // and automatic download.
     virtual void afterDownload(bool commandList) {}
 };
 
-// The program-wide values a download reads.
+// The program-wide values a transfer reads and writes: the Current list,
+// the conditions, today's sun times, the offset scale, the clock and the
+// Current window's flags (events.currentWindow; without one, as in
+// lumoractl, the transfer keeps the changed flag itself).
 struct TransferContext {
     ConfigStore& config;
     Cp290Link& link;
-    CurrentList& current;
+    EventsState& events;
     TransferHost& host;
-    const ConditionState& conditions;
-    SunTimes& sun;
-    const CalendarClock& clock;
-    // Minutes per offset step.
-    std::function<int()> offsetScale = [] { return 1; };
     // The day of the year (0 = 1 January) "LastDownload" records.
     std::function<int()> dayOfYear;
     // Where "current.x10" of the demo-mode upload lies.
@@ -119,8 +106,6 @@ public:
     void uploadDone(long lParam);
 
     // --- Immediate mode -------------------------------------------------
-    bool immediateMode() const { return immediate_; }
-    void setImmediateMode(bool on) { immediate_ = on; }
     // ImmediateSender: a port is open, immediate mode is on, no transfer
     // runs and the Current list mirrors the CP290.
     bool canSendNow() const override;
@@ -148,6 +133,13 @@ public:
     int nowCommandsSent() const { return nowSent_; }
     bool commandListRun() const { return commandList_; }
 
+    // The Current window's changed flag: its list differs from the CP290.
+    bool currentChanged() const;
+    void setCurrentChanged(bool changed);
+    // Uploaded or downloaded in this run, and no transfer lost track since:
+    // immediate mode may send single slots.
+    bool currentMirrorsCp290() const;
+
 private:
     class ScratchTarget;
 
@@ -157,6 +149,7 @@ private:
     bool sendNextOrFinish();
     void startSlotDownload(int slot);
     void endUpload();
+    void markUploaded();
 
     TransferContext ctx_;
     std::unique_ptr<ScratchTarget> scratch_;
@@ -186,7 +179,9 @@ private:
     bool withConditionals_ = true;
     bool eventsDamaged_ = false;
 
-    bool immediate_ = false;
+    bool ownChanged_ = false;
+    bool lostTrack_ = false;
+    bool uploadedHere_ = false;
     End lastEnd_ = End::None;
 };
 

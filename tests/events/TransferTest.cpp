@@ -4,6 +4,7 @@
 #include "events/EventBuilder.h"
 #include "events/EventFile.h"
 #include "events/EventRules.h"
+#include "events/EventWindowData.h"
 #include "support/LinkFakes.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,6 @@ struct RecordingHost : TransferHost {
     void setCommandedLevel(HouseCode h, UnitMask u, int level) override { levels.push_back({h, u, level}); }
     bool plixConfigured() const override { return plix; }
     void plixSend(int id, HouseCode, UnitMask, int) override { plixIds.push_back(id); }
-    void settingsDownloaded() override { ++settingsSent; }
     void afterDownload(bool commandList) override { after.push_back(commandList); }
 
     int progressShown = 0;
@@ -57,9 +57,10 @@ struct TransferRig : ::testing::Test {
     testing::FakeHost linkHost;
     Cp290Link link{channel, linkHost, config};
     RecordingHost host;
-    CurrentList current;
-    ConditionState conditions;
-    SunTimes sun;
+    EventsState events;
+    EventWindowData currentData{events, dir.path()};
+    ConditionState& conditions = events.conditions;
+    SunTimes& sun = events.sun;
     FixedCalendarClock clock{kToday};
     std::unique_ptr<Transfer> transfer;
     int window = 0, currentWindow = 0;
@@ -70,11 +71,12 @@ struct TransferRig : ::testing::Test {
         link.openDevice("/sim", 0);
         channel.holdUntilAdvance = true;
         conditions.setCurrentMonth(kToday.month);
+        events.clock = &clock;
+        events.currentWindow = &currentData;
         long seconds = 0;
         link.setSecondsClock([seconds]() mutable { return seconds++; });
-        transfer = std::make_unique<Transfer>(TransferContext{config, link, current, host, conditions, sun, clock,
-                                                              [] { return 1; }, [] { return 106; },
-                                                              [this] { return dir.path(); }});
+        transfer = std::make_unique<Transfer>(
+            TransferContext{config, link, events, host, [] { return 106; }, [this] { return dir.path(); }});
     }
 
     // The frame's loop: bytes arrive, answers are handled, until the
@@ -129,7 +131,7 @@ struct TransferRig : ::testing::Test {
     int usedInCurrent() const
     {
         int used = 0;
-        for (const TimerEvent& e : current.slots)
+        for (const TimerEvent& e : events.currentList)
             used += e.isUsed();
         return used;
     }
@@ -155,6 +157,7 @@ TEST_F(TransferRig, SlotsThreeSevenAndNinetyBecomeCp290EventsZeroToTwoWithTheirC
     conditions.setTrue(1, true);
     c.bytes[11] = 0x34;
     channel.device.fillMemory();  // the base house code frame must empty it
+    events.settingsChanged.conditions = true;
     ASSERT_TRUE(download(listWith({{3, a}, {7, b}, {90, c}})));
 
     EXPECT_EQ(transfer->lastEnd(), Transfer::End::Finished);
@@ -172,17 +175,18 @@ TEST_F(TransferRig, SlotsThreeSevenAndNinetyBecomeCp290EventsZeroToTwoWithTheirC
 
     // The Current list holds exactly the events sent, in slots 0..2.
     EXPECT_EQ(usedInCurrent(), 3);
-    EXPECT_EQ(current.slots[0], a);
-    EXPECT_EQ(current.slots[2], c);
-    EXPECT_FALSE(current.slots[1].disabled());
-    EXPECT_TRUE(current.mirrorsCp290);
-    EXPECT_FALSE(current.changed);
+    EXPECT_EQ(events.currentList[0], a);
+    EXPECT_EQ(events.currentList[2], c);
+    EXPECT_FALSE(events.currentList[1].disabled());
+    EXPECT_TRUE(transfer->currentMirrorsCp290());
+    EXPECT_FALSE(currentData.changed);
     EXPECT_EQ(config.readInt(szSec_options, KEY_LastDownload, -1), 106);
     EXPECT_EQ(config.readInt(szSec_options, KEY_DidUpload, 0), 1);
     EXPECT_FALSE(host.progressOpen);
     EXPECT_TRUE(host.areaEnabled);
     EXPECT_EQ(host.after, std::vector<bool>{false});
-    EXPECT_EQ(host.settingsSent, 1);
+    EXPECT_FALSE(events.settingsChanged.conditions);
+    EXPECT_TRUE(events.downloadedThisRun);
     EXPECT_TRUE(link.idle());
     EXPECT_EQ(linkHost.timer, 0);
     EXPECT_EQ(host.texts.front(), "1");
@@ -193,17 +197,17 @@ TEST_F(TransferRig, AFrozenEventGoesDownHiddenAndComesBackWithItsDaysAndDisabled
     const TimerEvent frozen = EventBuilder().at(5, 10).days(kWeekdays).freeze();
     ASSERT_TRUE(download(listWith({{12, frozen}})));
     EXPECT_EQ(deviceSlot(0)[TimerEvent::kDays], 0);  // the CP290 never runs it
-    EXPECT_TRUE(current.slots[0].disabled());
-    EXPECT_EQ(current.slots[0].days(), kWeekdays);  // the list keeps its days
+    EXPECT_TRUE(events.currentList[0].disabled());
+    EXPECT_EQ(events.currentList[0].days(), kWeekdays);  // the list keeps its days
 
-    current.slots = EventSlots{};
+    events.currentList = EventSlots{};
     ASSERT_TRUE(transfer->startUpload(&currentWindow, UploadChoice::WithConditionals));
     run();
     EXPECT_EQ(transfer->lastEnd(), Transfer::End::Finished);
-    EXPECT_EQ(current.slots[0].days(), kWeekdays);
-    EXPECT_TRUE(current.slots[0].disabled());
-    EXPECT_TRUE(current.slots[0].freeze());
-    EXPECT_EQ(current.slots[0].hour(), 5);
+    EXPECT_EQ(events.currentList[0].days(), kWeekdays);
+    EXPECT_TRUE(events.currentList[0].disabled());
+    EXPECT_TRUE(events.currentList[0].freeze());
+    EXPECT_EQ(events.currentList[0].hour(), 5);
     EXPECT_EQ(usedInCurrent(), 1);
 }
 
@@ -211,8 +215,8 @@ TEST_F(TransferRig, ANowOnlyListIsACommandListAndLeavesTheCp290AndLastDownloadAl
 {
     channel.device.fillMemory();
     const auto before = channel.device.memory();
-    current.slots[5] = EventBuilder().at(1, 1);
-    current.changed = true;  // not asked about: a command list leaves it alone
+    events.currentList[5] = EventBuilder().at(1, 1);
+    currentData.changed = true;  // not asked about: a command list leaves it alone
     const TimerEvent on = EventBuilder().mode(EventMode::Now).units({2});
     const TimerEvent dim = EventBuilder().mode(EventMode::Now).house('B').units({3}).function(cp290fn::Dim, 9);
     const TimerEvent frozenNow = EventBuilder().mode(EventMode::Now).freeze();
@@ -228,8 +232,8 @@ TEST_F(TransferRig, ANowOnlyListIsACommandListAndLeavesTheCp290AndLastDownloadAl
     EXPECT_EQ(direct, 2);
     EXPECT_EQ(channel.device.memory(), before);
     EXPECT_FALSE(config.readString(szSec_options, KEY_LastDownload).has_value());
-    EXPECT_TRUE(current.slots[5].isUsed());
-    EXPECT_TRUE(current.changed);
+    EXPECT_TRUE(events.currentList[5].isUsed());
+    EXPECT_TRUE(currentData.changed);
     ASSERT_EQ(host.levels.size(), 1u);
     EXPECT_EQ(host.levels[0].level, 9);
     EXPECT_EQ(host.after, std::vector<bool>{true});
@@ -267,17 +271,17 @@ TEST_F(TransferRig, StopAfterTheSecondEventLeavesTwo)
     EXPECT_EQ(transfer->lastEnd(), Transfer::End::Stopped);
     EXPECT_EQ(deviceEvents(), 2);
     EXPECT_EQ(usedInCurrent(), 2);
-    EXPECT_FALSE(current.changed);
+    EXPECT_FALSE(currentData.changed);
     EXPECT_EQ(host.after.size(), 1u);
 }
 
 TEST_F(TransferRig, StoppingTheCurrentListItselfKeepsItsUnsentEvents)
 {
-    current.slots = listWith({{2, EventBuilder().at(1, 0)},
+    events.currentList = listWith({{2, EventBuilder().at(1, 0)},
                               {5, EventBuilder().at(2, 0)},
                               {9, EventBuilder().at(3, 0)},
                               {40, EventBuilder().at(4, 0)}});
-    ASSERT_TRUE(transfer->startDownload(&currentWindow, current.slots, true, false));
+    ASSERT_TRUE(transfer->startDownload(&currentWindow, events.currentList, true, false));
     run([&] {
         if (transfer->eventsSent() == 2)
             transfer->requestStop();
@@ -285,19 +289,19 @@ TEST_F(TransferRig, StoppingTheCurrentListItselfKeepsItsUnsentEvents)
     EXPECT_EQ(deviceEvents(), 2);
     // Two sent (slots 0, 1), the other two kept behind them, none twice.
     EXPECT_EQ(usedInCurrent(), 4);
-    EXPECT_EQ(current.slots[0].hour(), 1);
-    EXPECT_EQ(current.slots[1].hour(), 2);
-    EXPECT_EQ(current.slots[2].hour(), 3);
-    EXPECT_EQ(current.slots[3].hour(), 4);
-    EXPECT_TRUE(current.changed);
+    EXPECT_EQ(events.currentList[0].hour(), 1);
+    EXPECT_EQ(events.currentList[1].hour(), 2);
+    EXPECT_EQ(events.currentList[2].hour(), 3);
+    EXPECT_EQ(events.currentList[3].hour(), 4);
+    EXPECT_TRUE(currentData.changed);
 }
 
 TEST_F(TransferRig, ATimeoutMidDownloadKeepsTheEventsSentAndSettlesNothing)
 {
-    current.slots = listWith({{2, EventBuilder().at(1, 0)},
+    events.currentList = listWith({{2, EventBuilder().at(1, 0)},
                               {5, EventBuilder().at(2, 0)},
                               {9, EventBuilder().at(3, 0)}});
-    ASSERT_TRUE(transfer->startDownload(&currentWindow, current.slots, true, false));
+    ASSERT_TRUE(transfer->startDownload(&currentWindow, events.currentList, true, false));
     run([&] {
         if (transfer->eventsSent() == 2)
             channel.device.setSilent(true);
@@ -316,10 +320,10 @@ TEST_F(TransferRig, ATimeoutMidDownloadKeepsTheEventsSentAndSettlesNothing)
     EXPECT_TRUE(link.idle());
     // Nothing claims the download happened, and no event is there twice.
     EXPECT_FALSE(config.readString(szSec_options, KEY_LastDownload).has_value());
-    EXPECT_TRUE(current.changed);
-    EXPECT_FALSE(current.mirrorsCp290);
+    EXPECT_TRUE(currentData.changed);
+    EXPECT_FALSE(transfer->currentMirrorsCp290());
     EXPECT_EQ(usedInCurrent(), 3);
-    EXPECT_EQ(current.slots[2].hour(), 3);
+    EXPECT_EQ(events.currentList[2].hour(), 3);
 }
 
 TEST_F(TransferRig, InactiveTodayEventsAreNotSentButStayInTheCurrentList)
@@ -331,12 +335,12 @@ TEST_F(TransferRig, InactiveTodayEventsAreNotSentButStayInTheCurrentList)
     EXPECT_EQ(slotBytes(0), wire(normal));
     EXPECT_EQ(usedInCurrent(), 1);  // a file window's copy: the file keeps it
 
-    current.slots = listWith({{0, today}, {1, normal}});
-    ASSERT_TRUE(download(current.slots, true));
+    events.currentList = listWith({{0, today}, {1, normal}});
+    ASSERT_TRUE(download(events.currentList, true));
     EXPECT_EQ(deviceEvents(), 1);
     EXPECT_EQ(usedInCurrent(), 2);
-    EXPECT_EQ(current.slots[1], today);
-    EXPECT_TRUE(current.changed);
+    EXPECT_EQ(events.currentList[1], today);
+    EXPECT_TRUE(currentData.changed);
 }
 
 TEST_F(TransferRig, SunRecalcResolvesSunEventsForToday)
@@ -352,14 +356,14 @@ TEST_F(TransferRig, SunRecalcResolvesSunEventsForToday)
 
 TEST_F(TransferRig, ChangedCurrentEventsAreAskedAboutAndDemoModeRefuses)
 {
-    current.changed = true;
+    currentData.changed = true;
     messages.answer(MsgAnswer::No);
     EXPECT_FALSE(transfer->startDownload(&window, listWith({{0, EventBuilder()}}), false, false));
     EXPECT_TRUE(messages.sawText("Ignore changes to current events?"));
     EXPECT_TRUE(link.idle());
     messages.answer(MsgAnswer::Yes);
     ASSERT_TRUE(download(listWith({{0, EventBuilder()}})));
-    EXPECT_FALSE(current.changed);
+    EXPECT_FALSE(currentData.changed);
 
     link.closePort();
     EXPECT_FALSE(transfer->startDownload(&window, listWith({{0, EventBuilder()}}), false, false));
@@ -375,26 +379,26 @@ TEST_F(TransferRig, UploadWithAndWithoutConditionals)
     for (int i = 1; i < 8; ++i)
         channel.device.memory()[static_cast<std::size_t>(8 + i)] = static_cast<std::uint8_t>(i);
     std::fill_n(&channel.device.memory()[0x404], 4, 0xFF);
-    current.slots = EventSlots{};
-    current.slots[1].bytes[8] = 0x5A;  // what the list held before stays
+    events.currentList = EventSlots{};
+    events.currentList[1].bytes[8] = 0x5A;  // what the list held before stays
 
     ASSERT_TRUE(transfer->startUpload(&currentWindow, UploadChoice::WithConditionals));
     EXPECT_EQ(link.state(), LinkState::UploadHeader);
     run();
     EXPECT_EQ(transfer->lastEnd(), Transfer::End::Finished);
-    EXPECT_EQ(current.slots[0].userConds(), 0x04);
-    EXPECT_EQ(current.slots[0].months(), 0x00F);
-    EXPECT_EQ(current.slots[1].bytes[8], 0x5A);
-    EXPECT_TRUE(current.mirrorsCp290);
+    EXPECT_EQ(events.currentList[0].userConds(), 0x04);
+    EXPECT_EQ(events.currentList[0].months(), 0x00F);
+    EXPECT_EQ(events.currentList[1].bytes[8], 0x5A);
+    EXPECT_TRUE(transfer->currentMirrorsCp290());
     EXPECT_NE(std::find(host.texts.begin(), host.texts.end(), "Conditionals"), host.texts.end());
 
     ASSERT_TRUE(transfer->startUpload(&currentWindow, UploadChoice::NoConditionals));
     run();
-    EXPECT_EQ(current.slots[0].userConds(), 0);
-    EXPECT_EQ(current.slots[0].months(), kAllYear);
+    EXPECT_EQ(events.currentList[0].userConds(), 0);
+    EXPECT_EQ(events.currentList[0].months(), kAllYear);
     // Hidden (no condition of it is true today), so it comes back disabled.
-    EXPECT_EQ(current.slots[0].aux().value, AuxWord{(kAllYear << 1) | AuxWord::kDisabledBit}.value);
-    EXPECT_EQ(current.slots[0].hour(), 6);
+    EXPECT_EQ(events.currentList[0].aux().value, AuxWord{(kAllYear << 1) | AuxWord::kDisabledBit}.value);
+    EXPECT_EQ(events.currentList[0].hour(), 6);
     EXPECT_FALSE(host.progressOpen);
     EXPECT_TRUE(host.areaEnabled);
 }
@@ -402,7 +406,7 @@ TEST_F(TransferRig, UploadWithAndWithoutConditionals)
 TEST_F(TransferRig, ADamagedUploadIsReportedAndTheCurrentListKept)
 {
     ASSERT_TRUE(download(listWith({{0, EventBuilder().at(6, 0)}})));
-    const EventSlots before = current.slots;
+    const EventSlots before = events.currentList;
     for (const bool damageEvents : {true, false}) {
         channel.device.setBadChecksum(damageEvents);
         ASSERT_TRUE(transfer->startUpload(&currentWindow, UploadChoice::WithConditionals));
@@ -416,7 +420,7 @@ TEST_F(TransferRig, ADamagedUploadIsReportedAndTheCurrentListKept)
         });
         EXPECT_EQ(transfer->lastEnd(), Transfer::End::Damaged) << damageEvents;
         EXPECT_EQ(messages.shown.back().text, kUploadDamaged);
-        EXPECT_EQ(current.slots, before);
+        EXPECT_EQ(events.currentList, before);
         EXPECT_FALSE(host.progressOpen);
         EXPECT_TRUE(link.idle());
         channel.device.setBadChecksum(false);
@@ -425,8 +429,8 @@ TEST_F(TransferRig, ADamagedUploadIsReportedAndTheCurrentListKept)
 
 TEST_F(TransferRig, AnUploadThatTimesOutKeepsTheOldList)
 {
-    current.slots = listWith({{0, EventBuilder().at(9, 9)}});
-    const EventSlots before = current.slots;
+    events.currentList = listWith({{0, EventBuilder().at(9, 9)}});
+    const EventSlots before = events.currentList;
     channel.device.fillMemory();
     ASSERT_TRUE(transfer->startUpload(&currentWindow, UploadChoice::WithConditionals));
     // Half of the stream, then nothing more.
@@ -439,7 +443,7 @@ TEST_F(TransferRig, AnUploadThatTimesOutKeepsTheOldList)
     ASSERT_TRUE(transfer->uploading());
     timerFires();
     EXPECT_EQ(transfer->lastEnd(), Transfer::End::TimedOut);
-    EXPECT_EQ(current.slots, before);
+    EXPECT_EQ(events.currentList, before);
     EXPECT_FALSE(host.progressOpen);
     EXPECT_TRUE(host.areaEnabled);
     EXPECT_TRUE(link.idle());
@@ -455,12 +459,12 @@ TEST_F(TransferRig, TheFirstUploadAsksWhichKind)
     EXPECT_EQ(config.readInt(szSec_options, KEY_DidUpload, 0), 0);
     EXPECT_EQ(messages.shown.back().buttons, MsgButtons::YesNoCancel);
 
-    current.slots[0].bytes[9] = 0x77;
+    events.currentList[0].bytes[9] = 0x77;
     messages.answer(MsgAnswer::Yes);  // without conditionals
     ASSERT_TRUE(transfer->startUpload(&currentWindow, UploadChoice::Ask));
     run();
     EXPECT_EQ(config.readInt(szSec_options, KEY_DidUpload, 0), 1);
-    EXPECT_EQ(current.slots[0].months(), kAllYear);
+    EXPECT_EQ(events.currentList[0].months(), kAllYear);
 
     // Answered once: no question, with conditionals.
     const std::size_t shown = messages.shown.size();
@@ -476,30 +480,30 @@ TEST_F(TransferRig, DemoModeUploadReadsTheSavedCurrentEvents)
     ASSERT_TRUE(writeEventFile(dir.path() / "current.x10", saved, EventFileLayout{}));
     config.writeInt(szSec_options, KEY_DidUpload, 1);
     ASSERT_TRUE(transfer->startUpload(&currentWindow, UploadChoice::Ask));
-    EXPECT_EQ(current.slots[4].hour(), 4);
+    EXPECT_EQ(events.currentList[4].hour(), 4);
     EXPECT_EQ(host.refills, 1);
 }
 
 TEST_F(TransferRig, ImmediateModeSendsOneSlotSynchronouslyOnlyWhileTheListMirrorsTheCp290)
 {
-    transfer->setImmediateMode(true);
-    current.slots[3] = EventBuilder().at(10, 0);
+    events.immediate = true;
+    events.currentList[3] = EventBuilder().at(10, 0);
     // Never uploaded nor downloaded: nothing is sent, the list is changed.
     EXPECT_FALSE(transfer->canSendNow());
     EXPECT_FALSE(transfer->downloadSlotNow(3));
-    EXPECT_TRUE(current.changed);
+    EXPECT_TRUE(currentData.changed);
     EXPECT_EQ(deviceEvents(), 0);
 
     ASSERT_TRUE(download(listWith({{0, EventBuilder().at(1, 0)}})));
-    current.slots[3] = EventBuilder().at(10, 0).freeze();
+    events.currentList[3] = EventBuilder().at(10, 0).freeze();
     channel.holdUntilAdvance = false;  // the answers are waited for in the call
     ASSERT_TRUE(transfer->canSendNow());
     EXPECT_TRUE(transfer->downloadSlotNow(3));
     EXPECT_EQ(slotBytes(3)[TimerEvent::kDays], 0);  // hidden
-    EXPECT_TRUE(current.slots[3].disabled());
+    EXPECT_TRUE(events.currentList[3].disabled());
     EXPECT_TRUE(link.idle());
     EXPECT_EQ(linkHost.timer, 0);  // no "No response" ten seconds later
-    EXPECT_FALSE(current.changed);
+    EXPECT_FALSE(currentData.changed);
     EXPECT_EQ(host.after.size(), 1u);  // only the download's
     EXPECT_EQ(config.readInt(szSec_options, KEY_LastDownload, -1), 106);
 
@@ -511,14 +515,14 @@ TEST_F(TransferRig, ImmediateModeSendsOneSlotSynchronouslyOnlyWhileTheListMirror
     EXPECT_TRUE(link.idle());
     EXPECT_FALSE(link.busy());
     EXPECT_EQ(linkHost.timer, 0);
-    EXPECT_TRUE(current.changed);
+    EXPECT_TRUE(currentData.changed);
 }
 
 TEST_F(TransferRig, ImmediateModeFromTheEditCommandsRunsOnTheAcknowledgements)
 {
     ASSERT_TRUE(download(listWith({{0, EventBuilder().at(1, 0)}})));
-    transfer->setImmediateMode(true);
-    current.slots[0] = TimerEvent{};  // Del: an emptied slot clears the CP290's event
+    events.immediate = true;
+    events.currentList[0] = TimerEvent{};  // Del: an emptied slot clears the CP290's event
     const int refills = host.refills;
     ASSERT_TRUE(transfer->downloadSlotNowAsync(&currentWindow, 0));
     run();
@@ -528,11 +532,11 @@ TEST_F(TransferRig, ImmediateModeFromTheEditCommandsRunsOnTheAcknowledgements)
     EXPECT_EQ(host.progressShown, 1);
 
     channel.device.setSilent(true);
-    current.slots[1] = EventBuilder().at(2, 0);
+    events.currentList[1] = EventBuilder().at(2, 0);
     ASSERT_TRUE(transfer->downloadSlotNowAsync(&currentWindow, 1));
     run([&] { timerFires(); });
     EXPECT_EQ(transfer->lastEnd(), Transfer::End::TimedOut);
-    EXPECT_TRUE(current.changed);
+    EXPECT_TRUE(currentData.changed);
 }
 
 }  // namespace
