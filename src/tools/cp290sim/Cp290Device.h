@@ -23,6 +23,7 @@ struct DeviceOptions {
     bool badChecksum = false;       // every checksum it sends is off by one
     bool failDiagnostics = false;
     int diagnosticsMs = 2000;       // how long the self-test takes
+    int silentAfterFrames = -1;     // >= 0: answers that many frames, then none
 };
 
 class Cp290Device {
@@ -96,7 +97,13 @@ private:
     int clockAtSet_ = 0;                 // minute of the week
     long long clockSetMs_ = 0;
     int lastRunMinute_ = -1;
+    int framesTaken_ = 0;
 };
+
+// The 0x600 bytes of memory as one line of hex digits, and back (false on
+// anything but 3072 hex digits).
+std::string memoryHex(const std::array<std::uint8_t, Cp290Device::kMemorySize>& memory);
+bool parseMemoryHex(const std::string& text, std::array<std::uint8_t, Cp290Device::kMemorySize>& memory);
 
 // "A1 on", "B3,5,7 off", "P16 dim": house letter, units, function name or
 // report number. Returns false on anything else.
