@@ -11,6 +11,12 @@
 #include "events/EventFile.h"
 #include "events/EventLine.h"
 #include "events/SunTimes.h"
+#include "events/Conditions.h"
+#include "events/EventsState.h"
+#include "events/Transfer.h"
+#include "core/AutoDownload.h"
+#include "core/SafeFile.h"
+#include <unistd.h>
 #include "installer/Expand.h"
 
 #include <cstring>
@@ -558,6 +564,130 @@ int cmdExpand(const Invocation& inv, const CommandInfo& info)
     return kExitFailed;
 }
 
+
+// --- download and upload ----------------------------------------------------
+
+// The windows' side of a transfer on the command line: progress on standard
+// error while it is a terminal.
+class CliTransferHost : public TransferHost {
+public:
+    CliTransferHost(int total, bool upload) : total_(total), upload_(upload), tty_(::isatty(STDERR_FILENO) == 1) {}
+    ~CliTransferHost() override { endLine(); }
+    void setProgressText(const std::string& text) override
+    {
+        if (!tty_ || text.empty() || text[0] < '0' || text[0] > '9')
+            return;
+        const int n = std::atoi(text.c_str());
+        if (upload_)
+            std::fprintf(stderr, "\revent %d", n);
+        else if (n <= total_)
+            std::fprintf(stderr, "\revent %d of %d", n, total_);
+        else
+            return;
+        std::fflush(stderr);
+        shown_ = true;
+    }
+    void closeProgress() override { endLine(); }
+
+private:
+    void endLine()
+    {
+        if (shown_)
+            std::fprintf(stderr, "\n");
+        shown_ = false;
+    }
+    int total_;
+    bool upload_;
+    bool tty_;
+    bool shown_ = false;
+};
+
+// The event state a transfer reads, as LUMORA has it at start-up: the
+// conditions, position, offset scale and month from X10.INI and the clock.
+struct CliEvents {
+    explicit CliEvents(const ConfigStore& config)
+    {
+        readEventOptions(config, state);
+        state.position = configuredPosition(config);
+        state.clock = &clock;
+        loadConditions(state.conditions, config, clock);
+        refreshSunTimes(state.sun, state.position, clock);
+    }
+    SystemCalendarClock clock;
+    EventsState state;
+};
+
+// Runs the session until the transfer is over; a timeout of the link ends
+// the transfer the way the window's timeout would.
+bool pumpTransfer(CliSession& session, Transfer& transfer, int maxMs)
+{
+    session.pumpUntil([&] { return !transfer.inProgress(); }, maxMs);
+    if (transfer.inProgress()) {
+        if (!session.timedOut())
+            session.link().onTimer1();
+        transfer.onTimeout(session.requester());
+    }
+    return transfer.lastEnd() == Transfer::End::Finished || transfer.lastEnd() == Transfer::End::Stopped;
+}
+
+int cmdDownload(const Invocation& inv, const CommandInfo& info)
+{
+    std::vector<std::string> args = inv.args;
+    const bool noSun = hasFlag(args, "--no-sun-recalc");
+    if (args.size() != 1 || args[0].rfind("--", 0) == 0)
+        return usage(info, "give one event file");
+    return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
+        CliEvents events(config);
+        EventSlots slots{};
+        SortMode sort = SortMode::ByUnitThenTime;
+        if (!readEventFile(args[0], slots, sort, events.state.sun, events.state.offsetScale))
+            return kExitFailed;
+        int timerEvents = 0, frames = 1;
+        for (const TimerEvent& e : slots) {
+            if (!e.isUsed())
+                continue;
+            frames += e.mode() == EventMode::Now ? 1 : 3;
+            timerEvents += e.mode() != EventMode::Now;
+        }
+        CliTransferHost host(timerEvents, false);
+        Transfer transfer(TransferContext{config, session.link(), events.state, host, [] { return todayDayOfYear(); },
+                                          [&config] {
+                                              return std::filesystem::path(normalizedDataDirectory(
+                                                  config.readString(szSec_options, KEY_DIR, "")));
+                                          }});
+        if (!transfer.startDownload(session.requester(), slots, false, !noSun))
+            return kExitFailed;
+        if (!pumpTransfer(session, transfer, frames * cp290wait::DownloadFrame + kLoopSlackMs))
+            return kExitFailed;
+        return kExitOk;
+    });
+}
+
+int cmdUpload(const Invocation& inv, const CommandInfo& info)
+{
+    std::vector<std::string> args = inv.args;
+    const bool noConditionals = hasFlag(args, "--no-conditionals");
+    if (args.size() != 1 || args[0].rfind("--", 0) == 0)
+        return usage(info, "give the event file to write");
+    return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
+        CliEvents events(config);
+        CliTransferHost host(0, true);
+        Transfer transfer(TransferContext{config, session.link(), events.state, host, [] { return todayDayOfYear(); },
+                                          [] { return std::filesystem::current_path(); }});
+        if (!transfer.startUpload(session.requester(),
+                                  noConditionals ? UploadChoice::NoConditionals : UploadChoice::WithConditionals))
+            return kExitFailed;
+        if (!pumpTransfer(session, transfer, cp290wait::Upload + kLoopSlackMs))
+            return kExitFailed;
+        const auto bytes = encodeEventSlots(events.state.currentList);
+        if (const FileWriteResult written = writeFileSafely(args[0], bytes); !written) {
+            std::fprintf(stderr, "lumoractl: %s\n", written.message.c_str());
+            return kExitFailed;
+        }
+        return kExitOk;
+    });
+}
+
 }  // namespace
 
 int runCommand(const Invocation& inv, const CommandInfo& info)
@@ -573,6 +703,8 @@ int runCommand(const Invocation& inv, const CommandInfo& info)
     if (name == "sun") return cmdSun(inv, info);
     if (name == "list") return cmdList(inv, info);
     if (name == "expand") return cmdExpand(inv, info);
+    if (name == "download") return cmdDownload(inv, info);
+    if (name == "upload") return cmdUpload(inv, info);
     return usage(info, "not a command");
 }
 
