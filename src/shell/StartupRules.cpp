@@ -12,7 +12,10 @@ CommandLineFile parseCommandLineFile(const char* rawArgument)
         return file;
     file.path = rawArgument;
     auto& first = reinterpret_cast<unsigned char&>(file.path[0]);
-    if (first & 0x80) {
+    // Every non-ASCII first byte of a UTF-8 name has bit 7; only a marked
+    // "/" (0xAF, never the first byte of a UTF-8 character) is the mark,
+    // and LUMWAKE always passes an absolute path.
+    if (first == (0x80 | '/')) {
         first &= 0x7F;
         file.autoDownload = true;
     }

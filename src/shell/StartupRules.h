@@ -26,8 +26,8 @@ inline constexpr const char* kWhiteButtonsCaption = "Enable 3D Controls";
 inline constexpr const char* kCannotOpenInitial = "Cannot open file for reading";
 inline constexpr const char* kOpenInitialCaption = "Open Initial File";
 
-// The one argument: an event file name whose first byte, when bit 7 is
-// set, asks for an automatic download. The bytes are taken raw, before any
+// The one argument: an event file name whose first byte, when it is "/"
+// with bit 7 set, asks for an automatic download. The bytes are taken raw, before any
 // text decoding, and the bit is cleared before the name is used.
 struct CommandLineFile {
     std::string path;           // empty: no file
