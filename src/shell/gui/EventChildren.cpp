@@ -27,7 +27,7 @@ namespace {
 struct EventWindows {
     EventsState state;
     SystemCalendarClock clock;
-    TransferPort* transfers = nullptr;
+    EventWindowsOptions options;
     bool ready = false;
 
     void setUp(ShellContext& context)
@@ -53,7 +53,8 @@ EventWindowHooks makeHooks(ShellContext& context, EventWindows& shared)
 {
     EventWindowHooks h;
     h.config = &context.config;
-    h.transfers = shared.transfers;
+    h.transfers = shared.options.transfers;
+    h.runEventDialog = shared.options.runEventDialog;
     h.font = unitQFont();
     UnitTable& units = context.units;
     h.unitText = [&units](HouseCode house, int unit) -> std::optional<UnitLabelText> {
@@ -193,10 +194,10 @@ EventsState* eventsStateOf(const MainFrame& frame)
     return it == statesByFrame().end() ? nullptr : it->second;
 }
 
-void addEventWindows(ChildFactories& factories, TransferPort* transfers)
+void addEventWindows(ChildFactories& factories, EventWindowsOptions options)
 {
     auto shared = std::make_shared<EventWindows>();
-    shared->transfers = transfers;
+    shared->options = std::move(options);
 
     factories.current = [shared](ShellContext& context) -> std::unique_ptr<FrameChild> {
         shared->setUp(context);
