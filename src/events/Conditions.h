@@ -22,6 +22,9 @@ struct EventSettingsChanged {
     bool offsetScale = false;
 };
 
+// At most 24 characters (of UTF-8 text) of a condition name.
+std::string cutConditionName(std::string name);
+
 // The key a free position n (1..8) is kept under, with an empty value.
 std::string placeHolderKey(int position);
 
@@ -36,8 +39,12 @@ void loadConditions(ConditionState& conditions, const ConfigStore& config, const
 // written (and it holds what it held before).
 bool saveConditions(ConfigStore& config, const ConditionState& conditions);
 
-// Why a name typed for position 1..8 cannot be kept, or empty when it can.
-// names: the eight fields as they will be stored (empty: free position).
+// Why a name typed for position 1..8 cannot be kept, or empty when it can:
+// written as a key it would not read back as itself (a "=", "[" or "]", a
+// control character, outer blanks, a leading ";"), or would read back as
+// the vacation switch, a free position or an earlier position's twin (keys
+// match without regard to case). names: the eight fields as they will be
+// stored (empty: a free position).
 std::string conditionNameProblem(const std::array<std::string, ConditionState::kUserConditions>& names,
                                  int position);
 

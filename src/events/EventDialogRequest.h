@@ -26,7 +26,7 @@ struct EventDialogUnit {
 
 struct EventDialogRequest {
     // The owner window's list; the dialog writes the slots it stores.
-    EventSlots* slots = nullptr;
+    EventSlots* list = nullptr;
     // Add: a new event in the list's first free slot (a full list gives
     // "Sorry, all slots used up" and the dialog does not open). Change: the
     // event of slot; a slot outside 0..127 opens in Add mode.

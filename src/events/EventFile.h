@@ -58,10 +58,10 @@ using AppendFilter = std::function<bool(const TimerEvent& event)>;
 AppendResult appendEventFile(const std::filesystem::path& file, EventSlots& target,
                              const AppendFilter& accept = {});
 
-// Save and Save As: writes the list and its trailer to a temporary file in
-// the same directory and renames it over the old file, so a failed save
-// leaves the old file as it was. A file that exists but may not be written
-// is not replaced. Shows "Cannot save event file." (caption "Save") and
+// Save and Save As: writes the list and its trailer through the safe file
+// writer (core/SafeFile.h), so a failed save leaves the old file as it was
+// and the file keeps its owner, mode, links. A file that exists but may not
+// be written is not replaced. Shows "Cannot save event file." (caption "Save") and
 // returns false on failure.
 bool writeEventFile(const std::filesystem::path& file, const EventSlots& slots, const EventFileLayout& layout);
 

@@ -31,6 +31,10 @@ struct FileStatus {
     std::string path;
 };
 
+// Shown (no caption, warning icon) when the name typed or chosen holds a
+// line break; the dialog then runs again.
+inline constexpr const char* kFileNameLineBreakMessage = "File names cannot contain line breaks.";
+
 // Returns 1 when a file was chosen (name: without its directory; exists:
 // whether it exists), 0 when cancelled (name empty, exists 0). On entry,
 // exists says whether the file must exist.

@@ -125,7 +125,7 @@ protected:
     std::vector<int> checkedPortItems() const
     {
         std::vector<int> ids;
-        for (int id = 240; id <= 244; ++id)
+        for (int id = cmd::Com1; id <= cmd::Demo; ++id)
             if (frame->isCheckedEverywhere(id))
                 ids.push_back(id);
         return ids;

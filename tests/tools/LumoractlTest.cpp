@@ -4,6 +4,7 @@
 #include "support/Cp290SimProcess.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
+#include "cp290/SerialLock.h"
 #include "tools/lzhuf-pack/LzhufPack.h"
 #include "../events/EventBuilder.h"
 
@@ -11,6 +12,10 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace lumora {
 namespace {
@@ -98,6 +103,46 @@ TEST_F(Lumoractl, ASilentDeviceFailsWithTheProgramsOwnMessage)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find(kNoResponse), std::string::npos) << result.err;
     EXPECT_EQ(runOn(sim, {"status"}).exitCode, 1);
+}
+
+// A port that cannot be used, or a device that goes away mid-command: exit
+// 1 with port, device and reason on standard error, and no word of a demo
+// mode that lumoractl does not have.
+TEST_F(Lumoractl, PortTroubleIsExitOneNamingPortDeviceAndReason)
+{
+    Cp290SimProcess sim({"--fast", "--silent"});
+    ASSERT_FALSE(sim.slavePath().empty());
+    std::ofstream(dir / "X10.INI", std::ios::app) << "[Devices]\nCOM1=" << sim.slavePath() << "\nCOM2=/nonexistent/ttyUSB7\n";
+
+    const int holder = ::open(sim.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(claimSerialDevice(holder), 0) << "as LUMORA holds COM1";
+    const auto inUse = run({"--port", "COM1:", "status"});
+    ::close(holder);
+    EXPECT_EQ(inUse.exitCode, 1);
+    EXPECT_EQ(inUse.err, "lumoractl: COM1: (" + sim.slavePath() + ") is in use by another program\n");
+
+    const auto missing = run({"--port", "COM2:", "status"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("Cannot open COM2: (/nonexistent/ttyUSB7): No such file or directory"),
+              std::string::npos)
+        << missing.err;
+
+    // The silent device vanishes while "on" waits up to 10 s for its echo.
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        sim.stop(SIGKILL);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const auto lost = run({"--port", "COM1:", "on", "A1"});
+    later.join();
+    EXPECT_EQ(lost.exitCode, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "not by the timeout";
+    EXPECT_NE(lost.err.find("The CP290 on COM1: (" + sim.slavePath() + ") was lost"), std::string::npos) << lost.err;
+    EXPECT_EQ(lost.err.find(kNoResponse), std::string::npos);
+
+    for (const auto* r : {&inUse, &missing, &lost})
+        EXPECT_EQ(r->err.find("demo mode"), std::string::npos) << r->err;
 }
 
 TEST_F(Lumoractl, BadUsageExitsTwoWithAUsageLine)

@@ -14,7 +14,7 @@ class QWidget;
 namespace lumora {
 
 // "&Add", a dropped unit, "C&hange" and a double click: edits one event of
-// request.slots modally.
+// request.list modally.
 EventDialogResult runEventDialog(QWidget* parent, const EventDialogRequest& request);
 
 // "Set &Conditionals...": after OK the new names and truths are in

@@ -441,7 +441,7 @@ void EventWindow::runDialog(const EditTarget& target, std::optional<UnitAddress>
     if (!hooks_.runEventDialog)
         return;
     EventDialogRequest request;
-    request.slots = &data_->eventSlots();
+    request.list = &data_->eventSlots();
     request.addMode = target.addMode;
     request.slot = target.slot;
     request.window = data_->isCurrent() ? EventWindowKind::Current : EventWindowKind::File;

@@ -19,6 +19,7 @@
 #include "shell/gui/HouseCodeDialog.h"
 #include "shell/gui/PlixWiring.h"
 #include "shell/gui/SubsystemChildren.h"
+#include "units/UnitCommands.h"
 #include "platform/SerialPortChannel.h"
 
 #include <QAction>
@@ -82,8 +83,22 @@ MainFrame::MainFrame(ConfigStore& config, ChildFactories factories, std::unique_
     connect(&timer1_, &QTimer::timeout, this, [this] { link_->onTimer1(); });
     timer2_.setObjectName(QStringLiteral("timer2"));
 
+    // A lost device is looked for every 2 s; when it is back the port is
+    // open again and the CP290 is asked for its status.
+    reconnect_.setObjectName(QStringLiteral("reconnect"));
+    reconnect_.setInterval(2000);
+    connect(&reconnect_, &QTimer::timeout, this, [this] {
+        if (!link_->deviceLost() || link_->reconnect())
+            reconnect_.stop();
+    });
+
     LinkHooks hooks;
     hooks.openClockDialog = [this] { openClockDialog(this, *link_); };
+    hooks.deviceLost = [this] {
+        markDeviceLost(*link_, *this);
+        reconnect_.start();
+    };
+    hooks.deviceBack = [this] { deviceReturned(*link_, *this); };
     link_->setHooks(std::move(hooks));
 
     buildMenus();
@@ -205,7 +220,7 @@ void MainFrame::setPlixMenus(bool plix)
         bright->setEnabled(plix);
     items.at(kDirectUpPosition)->setEnabled(!plix);
     const QList<QAction*> all = allUnits->actions();
-    for (int id : kPlixGrayedAllUnits)
+    for (int id : plixGreyedAllUnitsIds())
         for (QAction* a : all)
             if (a->data().toInt() == id)
                 a->setEnabled(!plix);

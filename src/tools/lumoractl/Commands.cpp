@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "core/X10.h"
 #include "events/Calendar.h"
+#include "events/Conditions.h"
 #include "events/EventFile.h"
 #include "events/EventLine.h"
 #include "events/SunTimes.h"
@@ -64,9 +65,12 @@ std::unique_ptr<ConfigStore> openConfig(const Invocation& inv)
     return std::make_unique<ConfigStore>(ConfigStore::x10Ini());
 }
 
-// The device to talk to: --device, --port (through [Devices]) or "Port".
-std::optional<std::string> devicePath(const Invocation& inv, const ConfigStore& config, std::string& why)
+// The device to talk to: --device, --port (through [Devices]) or "Port";
+// portName is the port's name, or empty for --device.
+std::optional<std::string> devicePath(const Invocation& inv, const ConfigStore& config, std::string& portName,
+                                      std::string& why)
 {
+    portName.clear();
     if (inv.global.device)
         return *inv.global.device;
     if (inv.global.port) {
@@ -75,14 +79,18 @@ std::optional<std::string> devicePath(const Invocation& inv, const ConfigStore& 
             std::string given = *inv.global.port;
             for (auto& c : given)
                 c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-            if (given == name || given + ":" == name)
+            if (given == name || given + ":" == name) {
+                portName = name;
                 return comDevicePath(config, i);
+            }
         }
         why = "--port takes COM1: to COM4:";
         return std::nullopt;
     }
-    if (const auto index = configuredComPort(config))
+    if (const auto index = configuredComPort(config)) {
+        portName = kComPortNames[*index];
         return comDevicePath(config, *index);
+    }
     why = "no CP290 port is configured (\"Port\" in X10.INI is empty: demo mode); give --device PATH or --port COMn:";
     return std::nullopt;
 }
@@ -144,14 +152,13 @@ std::optional<std::string> takeValue(std::vector<std::string>& args, const std::
 // Opens the session's port; the exit code on failure.
 std::optional<int> openSession(const Invocation& inv, const CommandInfo& info, ConfigStore& config, CliSession& session)
 {
-    std::string why;
-    const auto path = devicePath(inv, config, why);
+    std::string why, portName;
+    const auto path = devicePath(inv, config, portName, why);
     if (!path)
         return usage(info, why);
-    if (!session.open(*path)) {
-        std::fprintf(stderr, "lumoractl: cannot use %s as the CP290's port\n", path->c_str());
+    // The link has said why (port, device, reason) on standard error.
+    if (!session.open(*path, portName))
         return kExitFailed;
-    }
     return std::nullopt;
 }
 
@@ -159,7 +166,7 @@ std::optional<int> openSession(const Invocation& inv, const CommandInfo& info, C
 int finishExchange(CliSession& session, int timeoutMs)
 {
     session.waitIdle(timeoutMs + kLoopSlackMs);
-    if (session.timedOut() || !session.link().idle())
+    if (session.failed() || !session.link().idle())
         return kExitFailed;
     return kExitOk;
 }
@@ -328,7 +335,7 @@ int cmdTest(const Invocation& inv, const CommandInfo& info)
         session.link().runDiagnostics();
         session.pumpUntil([&] { return !session.link().diagnosticsRunning() && session.link().idle(); },
                           cp290wait::Diagnostics + 4 * cp290wait::DiagnosticsAgain);
-        if (session.timedOut() || session.link().diagnosticsRunning())
+        if (session.failed() || session.link().diagnosticsRunning())
             return kExitFailed;
         return messages.last && messages.last->text == "The CP290 passed diagnostics" ? kExitOk : kExitFailed;
     });
@@ -358,10 +365,8 @@ int cmdMonitor(const Invocation& inv, const CommandInfo& info)
         const int limitMs = seconds ? *seconds * 1000 : 0x7FFFFFFF;
         session.pumpUntil([&] { return g_stop || (count && session.linesShown() >= *count) || !session.link().portOpen(); },
                           limitMs);
-        if (!session.link().portOpen()) {
-            std::fprintf(stderr, "lumoractl: the CP290's port went away\n");
-            return kExitFailed;
-        }
+        if (!session.link().portOpen())
+            return kExitFailed;  // the link has said that the device went away
         if (count && session.linesShown() < *count)
             return kExitFailed;
         return kExitOk;
@@ -461,7 +466,7 @@ int cmdList(const Invocation& inv, const CommandInfo& info)
     const SystemCalendarClock clock;
     SunTimes sun;
     refreshSunTimes(sun, configuredPosition(*config), clock);
-    const int offsetScale = config->readInt(szSec_options, KEY_OffsetVal, 1);
+    const int offsetScale = configuredOffsetScale(*config);
     EventSlots slots{};
     SortMode fileSort = SortMode::ByUnitThenTime;
     if (!readEventFile(args[0], slots, fileSort, sun, offsetScale))

@@ -10,6 +10,7 @@
 #include "tools/cp290sim/Cp290Device.h"
 
 #include <array>
+#include <cerrno>
 #include <deque>
 #include <vector>
 
@@ -54,6 +55,7 @@ public:
     {
         openedPath = path;
         open_ = openResult == ChannelOpen::Ok;
+        setOpenError(open_ ? 0 : failErrno);
         return openResult;
     }
     void close() override { open_ = false; }
@@ -84,6 +86,7 @@ public:
     void pull() { notifyLost(), open_ = false; }
 
     ChannelOpen openResult = ChannelOpen::Ok;
+    int failErrno = ENOENT;  // the reason a failing open gives
     std::string openedPath;
     std::vector<std::uint8_t> written;
     std::deque<std::uint8_t> in;
