@@ -28,7 +28,6 @@
 
 #include <fstream>
 
-#undef slots
 
 namespace lumora {
 namespace {
@@ -72,7 +71,7 @@ protected:
             EventDialogResult result;
             if (!stored)
                 return result;
-            (*r.slots)[static_cast<std::size_t>(r.slot)] = *stored;
+            (*r.list)[static_cast<std::size_t>(r.slot)] = *stored;
             result.code = 1;
             result.end = EventDialogEnd::Ok;
             result.lastSlot = r.slot;

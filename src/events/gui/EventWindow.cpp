@@ -21,8 +21,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-// The event dialog's request has a member named like Qt's keyword macro.
-#undef slots
 
 namespace lumora {
 namespace {
