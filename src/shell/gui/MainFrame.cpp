@@ -392,6 +392,17 @@ void MainFrame::closeActiveChild()
 
 bool MainFrame::closeWalk(CloseWalk walk)
 {
+    if (refusalStopsWalk(walk)) {
+        // Every window is asked before any is destroyed: a refusal keeps
+        // the program running with all its windows, the Current one too.
+        for (FrameChild* c : children())
+            if (closeWalkAction(walk, c->childKind()) == ChildAction::AskAndClose && !c->queryClose())
+                return false;
+        for (FrameChild* c : children())
+            if (closeWalkAction(walk, c->childKind()) == ChildAction::AskAndClose)
+                closeChild(subWindowOf(c), true);
+        return true;
+    }
     for (FrameChild* c : children()) {
         QMdiSubWindow* window = subWindowOf(c);
         switch (closeWalkAction(walk, c->childKind())) {
