@@ -1,5 +1,8 @@
 #include "shell/StartupRules.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace lumora {
 
 CommandLineFile parseCommandLineFile(const char* rawArgument)
@@ -24,6 +27,12 @@ bool decideUse3D(int use3dValue, bool buttonFacesWhite)
     if (use3dValue == -1)
         return !buttonFacesWhite;
     return use3dValue != 0;
+}
+
+bool commandLineFileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(path, ec) && !ec;
 }
 
 }  // namespace lumora

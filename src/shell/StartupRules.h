@@ -34,6 +34,10 @@ struct CommandLineFile {
     bool autoDownload = false;  // stays on even when the file is then dropped
 };
 CommandLineFile parseCommandLineFile(const char* rawArgument);
+// Whether the command-line file is there. A name that cannot even be
+// examined (too long, inside a folder the user may not enter) is not: the
+// start-up says "Cannot open file for reading" and goes on without it.
+bool commandLineFileExists(const std::string& path);
 
 // "Use3D": -1 (or absent) means decide by the button-face colour.
 bool decideUse3D(int use3dValue, bool buttonFacesWhite);

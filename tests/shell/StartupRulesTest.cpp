@@ -1,9 +1,35 @@
 #include "shell/StartupRules.h"
 
+#include "events/Unprivileged.h"
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace lumora {
 namespace {
+
+// Names that cannot even be examined count as missing, never as an
+// exception that ends the program.
+TEST(StartupRules, ACommandLineFileThatCannotBeExaminedIsMissing)
+{
+    testing::TempDir dir;
+    std::ofstream(dir / "week.x10") << "x";
+    std::filesystem::create_directory(dir / "closed");
+    std::ofstream(dir / "closed" / "inside.x10") << "x";
+    std::filesystem::permissions(dir / "closed", std::filesystem::perms::none);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all, std::filesystem::perm_options::add);
+
+    EXPECT_TRUE(commandLineFileExists((dir / "week.x10").string()));
+    EXPECT_FALSE(commandLineFileExists((dir / "absent.x10").string()));
+    EXPECT_FALSE(commandLineFileExists(""));
+    EXPECT_FALSE(commandLineFileExists((dir / std::string(300, 'n')).string() + ".x10")) << "name too long";
+    const std::string inside = (dir / "closed" / "inside.x10").string();
+    EXPECT_EQ(testing::runUnprivileged([&] { return commandLineFileExists(inside) ? 1 : 0; }), 0)
+        << "a folder the user may not enter";
+}
 
 TEST(StartupRules, CommandLineFileAndItsAutomaticDownloadMark)
 {
