@@ -4,6 +4,7 @@
 // reason when no X server or xdotool is there.
 #include "support/Files.h"
 #include "support/RunProgram.h"
+#include "support/XDriver.h"
 #include "support/XServer.h"
 
 #include <gtest/gtest.h>
@@ -20,38 +21,8 @@ namespace {
 using testfiles::readAll;
 using testfiles::writeAll;
 
-bool run(const std::vector<std::string>& args)
-{
-    return testing::runProgram("/usr/bin/env", args, 10000).exitCode == 0;
-}
-
-// Waits until a window of that exact title is mapped, then gives it the
-// focus.
-bool focusWindow(const std::string& title, int ms = 15000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        const auto found = testing::runProgram("/usr/bin/env",
-                                               {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, 5000);
-        if (found.exitCode == 0 && !found.out.empty()) {
-            const std::string id = found.out.substr(0, found.out.find('\n'));
-            run({"xdotool", "windowactivate", "--sync", id});
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
-}
-
-// A key, then time for what it starts (a mnemonic clicks its button only
-// after the button's short press animation).
-bool key(const std::string& k)
-{
-    const bool ok = run({"xdotool", "key", "--clearmodifiers", k});
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    return ok;
-}
+using testing::focusWindow;
+using testing::key;
 
 class ConfX11 : public ::testing::Test {
 protected:
@@ -60,7 +31,7 @@ protected:
 
     void SetUp() override
     {
-        if (testing::runProgram("/usr/bin/env", {"xdotool", "--version"}, 5000).exitCode != 0)
+        if (!testing::haveXdotool())
             GTEST_SKIP() << "xdotool is not installed";
         if (!server.start())
             GTEST_SKIP() << "no X server with a window manager: " << server.why();
