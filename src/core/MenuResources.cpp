@@ -1,5 +1,6 @@
 #include "core/MenuResources.h"
 
+#include "core/CommandIds.h"
 #include "core/X10.h"
 
 #include <cstdio>
@@ -52,28 +53,30 @@ std::vector<MenuEntry> steps(int firstId)
 MenuEntry interfacePopup()
 {
     return popup("&Interface", {
-        item("COM&1:", 240), item("COM&2:", 241), item("COM&3:", 242), item("COM&4:", 243),
-        item("&Demo", 244),
+        item("COM&1:", cmd::Com1), item("COM&2:", cmd::Com1 + 1), item("COM&3:", cmd::Com1 + 2),
+        item("COM&4:", cmd::Com1 + 3),
+        item("&Demo", cmd::Demo),
         separator(),
-        popup("&PLIX", {item("LPT&1:", 248), item("LPT&2:", 249), item("LPT&3:", 250),
-                        item("&No PLIX", 254)}),
+        popup("&PLIX", {item("LPT&1:", cmd::Lpt1), item("LPT&2:", cmd::Lpt1 + 1), item("LPT&3:", cmd::Lpt1 + 2),
+                        item("&No PLIX", cmd::NoPlix)}),
         separator(),
-        item("&Clock...", 245), item("Base &HouseCode...", 246),
+        item("&Clock...", cmd::Clock), item("Base &HouseCode...", cmd::BaseHouseCode),
         separator(),
-        item("&Test CP290", 247),
+        item("&Test CP290", cmd::TestCp290),
         separator(),
-        item("&AutoDownload...", 251),
+        item("&AutoDownload...", cmd::AutoDownload),
     });
 }
 
 MenuEntry childWindowPopup()
 {
     return popup("&Window", {
-        item("&Cascade\tShift+F5", 350), item("&Tile\tShift+F4", 351), item("Arrange &Icons", 352),
+        item("&Cascade\tShift+F5", cmd::Cascade), item("&Tile\tShift+F4", cmd::Tile),
+        item("Arrange &Icons", cmd::ArrangeIcons),
         separator(),
-        item("Use 3D controls", 357),
+        item("Use 3D controls", cmd::Use3D),
         separator(),
-        item("Close &All", 353), item("Close All &Event Windows", 356),
+        item("Close &All", cmd::CloseAll), item("Close All &Event Windows", cmd::CloseAllEventWindows),
     });
 }
 
@@ -81,24 +84,26 @@ MenuEntry childWindowPopup()
 MenuEntry frameWindowPopup()
 {
     return popup("&Window", {
-        item("&Cascade\tShift+F5", 350), item("&Tile\tShift+F4", 351), item("Arrange &Icons", 352),
+        item("&Cascade\tShift+F5", cmd::Cascade), item("&Tile\tShift+F4", cmd::Tile),
+        item("Arrange &Icons", cmd::ArrangeIcons),
         separator(), separator(),
-        item("Use 3D controls", 357),
-        item("Close &All", 353), item("Close All &Event Windows", 356),
+        item("Use 3D controls", cmd::Use3D),
+        item("Close &All", cmd::CloseAll), item("Close All &Event Windows", cmd::CloseAllEventWindows),
     });
 }
 
 MenuEntry helpPopup()
 {
     return popup("&Help", {
-        item("&Contents", 170), item("&Search for Help On...", 171), item("&How to Use Help", 172),
+        item("&Contents", cmd::HelpContents), item("&Search for Help On...", cmd::HelpSearch),
+        item("&How to Use Help", cmd::HelpOnHelp),
         separator(),
-        item("A&bout...", 200),
+        item("A&bout...", cmd::About),
     });
 }
 
-MenuEntry exitItem() { return item("E&xit", 201); }
-MenuEntry exitNoSaveItem() { return item("Exi&t - Don't Save Cfg", 173); }
+MenuEntry exitItem() { return item("E&xit", cmd::Exit); }
+MenuEntry exitNoSaveItem() { return item("Exi&t - Don't Save Cfg", cmd::ExitNoSave); }
 
 std::vector<MenuEntry> userConditions(int firstId)
 {
@@ -113,13 +118,13 @@ MenuEntry eventEditPopup()
     std::vector<MenuEntry> set = {item("&Frozen", 379)};
     for (auto& u : userConditions(371))
         set.push_back(u);
-    std::vector<MenuEntry> strip = {item("&Frozen", 360), item("&Vacation", 361), item("&All User", 213)};
+    std::vector<MenuEntry> strip = {item("&Frozen", 360), item("&Vacation", 361), item("&All User", cmd::StripAllUser)};
     for (auto& u : userConditions(362))
         strip.push_back(u);
     return popup("&Edit", {
-        item("&Add\tIns", 210), item("&Del\tDel", 211), item("C&hange", 212),
+        item("&Add\tIns", cmd::Add), item("&Del\tDel", cmd::Del), item("C&hange", cmd::Change),
         separator(),
-        item("Cu&t\tCtl+X", 214), item("&Copy\tCtrl+C", 215), item("&Paste\tCtrl+V", 216),
+        item("Cu&t\tCtl+X", cmd::Cut), item("&Copy\tCtrl+C", cmd::Copy), item("&Paste\tCtrl+V", cmd::Paste),
         separator(),
         popup("Global Cond &Set", std::move(set)),
         popup("Global Cond St&rip", std::move(strip)),
@@ -142,7 +147,8 @@ std::vector<MenuEntry> eventSortAndSettings()
 std::vector<MenuEntry> buildFrame()
 {
     return {
-        popup("&File", {item("&New Event Window", 204), item("Open &Event File", 205), item("&Close", 202),
+        popup("&File", {item("&New Event Window", cmd::NewEventWindow), item("Open &Event File", cmd::OpenEventFile),
+                        item("&Close", cmd::Close),
                         separator(), exitItem(), exitNoSaveItem()}),
         interfacePopup(), frameWindowPopup(), helpPopup(),
     };
@@ -151,34 +157,35 @@ std::vector<MenuEntry> buildFrame()
 std::vector<MenuEntry> buildModule()
 {
     return {
-        popup("&File", {item("&New Event Window", 204), item("Open &Event File", 205), separator(),
-                        item("&Print", 218), item("P&rint Setup...", 219), separator(), exitItem(),
+        popup("&File", {item("&New Event Window", cmd::NewEventWindow), item("Open &Event File", cmd::OpenEventFile),
+                        separator(),
+                        item("&Print", cmd::Print), item("P&rint Setup...", cmd::PrintSetup), separator(), exitItem(),
                         exitNoSaveItem()}),
-        popup("&Edit", {item("&Add\tIns", 210), item("&Del\tDel", 211), item("C&hange", 212)}),
+        popup("&Edit", {item("&Add\tIns", cmd::Add), item("&Del\tDel", cmd::Del), item("C&hange", cmd::Change)}),
         popup("&Direct", {
-            item("O&n", 222), item("O&ff", 223),
-            popup("&Dim", dimLevels(256)),
-            popup("&Bright", steps(360), true),
-            item("F&ade", 224), item("&Up", 226),
+            item("O&n", cmd::On), item("O&ff", cmd::Off),
+            popup("&Dim", dimLevels(cmd::DimLevel0)),
+            popup("&Bright", steps(cmd::Bright1), true),
+            item("F&ade", cmd::Fade), item("&Up", cmd::Up),
         }),
         popup("&AllUnits", {
-            item("All Lamps O&n - Base Housecode", 233),
-            item("All Lamps O&ff - Base Housecode", 234),
-            popup("All Lamps &Dim - Base Housecode", dimLevels(272)),
-            item("All Lamps F&ade - Base Housecode", 235),
+            item("All Lamps O&n - Base Housecode", cmd::AllLampsOnBase),
+            item("All Lamps O&ff - Base Housecode", cmd::AllLampsOffBase),
+            popup("All Lamps &Dim - Base Housecode", dimLevels(cmd::AllLampsDimBase0)),
+            item("All Lamps F&ade - Base Housecode", cmd::AllLampsFadeBase),
             separator(),
-            item("All &Units On - Base Housecode", 227),
-            item("All Un&its Off - Base Housecode", 228),
-            item("All Units Fad&e - Base Housecode", 229),
+            item("All &Units On - Base Housecode", cmd::AllUnitsOnBase),
+            item("All Un&its Off - Base Housecode", cmd::AllUnitsOffBase),
+            item("All Units Fad&e - Base Housecode", cmd::AllUnitsFadeBase),
             separator(),
-            item("All &Lamps On - Any Housecode", 236),
-            item("All La&mps Off - Any Housecode", 237),
-            popup("All Lam&ps Dim - Any Housecode", dimLevels(288)),
-            item("All Lamps Fade - Any &Housecode", 238),
+            item("All &Lamps On - Any Housecode", cmd::AllLampsOnAny),
+            item("All La&mps Off - Any Housecode", cmd::AllLampsOffAny),
+            popup("All Lam&ps Dim - Any Housecode", dimLevels(cmd::AllLampsDimAny0)),
+            item("All Lamps Fade - Any &Housecode", cmd::AllLampsFadeAny),
             separator(),
-            item("All Uni&ts On - Any Housecode", 230),
-            item("All Unit&s Off - Any Housecode", 231),
-            item("All Units Fade - Any House&code", 232),
+            item("All Uni&ts On - Any Housecode", cmd::AllUnitsOnAny),
+            item("All Unit&s Off - Any Housecode", cmd::AllUnitsOffAny),
+            item("All Units Fade - Any House&code", cmd::AllUnitsFadeAny),
         }),
         interfacePopup(), childWindowPopup(), helpPopup(),
     };
@@ -187,11 +194,13 @@ std::vector<MenuEntry> buildModule()
 std::vector<MenuEntry> buildMonitor()
 {
     return {
-        popup("&File", {item("&New Event Window", 204), item("Open &Event File", 205), separator(),
-                        item("Open &Log", 304), separator(), exitItem(), exitNoSaveItem()}),
-        popup("&Options", {item("&Date Stamp", 300), item("&Time Stamp", 301), separator(),
-                           item("Show &CP290", 306), item("Show &PLIX", 305), item("PLIX &Beep", 307),
-                           separator(), item("&ClearScreen", 302)}),
+        popup("&File", {item("&New Event Window", cmd::NewEventWindow), item("Open &Event File", cmd::OpenEventFile),
+                        separator(),
+                        item("Open &Log", cmd::OpenLog), separator(), exitItem(), exitNoSaveItem()}),
+        popup("&Options", {item("&Date Stamp", cmd::DateStamp), item("&Time Stamp", cmd::TimeStamp), separator(),
+                           item("Show &CP290", cmd::ShowCp290), item("Show &PLIX", cmd::ShowPlix),
+                           item("PLIX &Beep", cmd::PlixBeep),
+                           separator(), item("&ClearScreen", cmd::ClearScreen)}),
         interfacePopup(), childWindowPopup(), helpPopup(),
     };
 }
@@ -205,11 +214,11 @@ std::vector<MenuEntry> buildEvent()
     options.push_back(separator());
     options.push_back(item("&Immediate Mode", 330));
     return {
-        popup("&File", {item("&New Event Window", 204), item("Open &Event File", 205),
-                        item("Save &As", 207), item("Appe&nd", 209), separator(),
+        popup("&File", {item("&New Event Window", cmd::NewEventWindow), item("Open &Event File", cmd::OpenEventFile),
+                        item("Save &As", cmd::SaveAs), item("Appe&nd", cmd::Append), separator(),
                         item("&Upload to PC", 324), item("Up&load - no conditionals", 325),
                         item("&Download to CP-290", 326), item("Do&wnload - no sun recalc.", 329),
-                        separator(), item("&Print", 218), item("P&rint Setup...", 219), separator(),
+                        separator(), item("&Print", cmd::Print), item("P&rint Setup...", cmd::PrintSetup), separator(),
                         exitItem(), exitNoSaveItem()}),
         eventEditPopup(),
         popup("&Options", std::move(options)),
@@ -220,11 +229,12 @@ std::vector<MenuEntry> buildEvent()
 std::vector<MenuEntry> buildEventFile()
 {
     return {
-        popup("&File", {item("&New Event Window", 204), item("Open &Event File", 205),
-                        item("&OpenAnother Event File", 208), item("&Save", 206), item("Save &As", 207),
-                        item("Appe&nd", 209), item("&Close", 202), separator(),
-                        item("&Download to CP-290", 326), separator(), item("&Print", 218),
-                        item("P&rint Setup...", 219), separator(), exitItem(), exitNoSaveItem()}),
+        popup("&File", {item("&New Event Window", cmd::NewEventWindow), item("Open &Event File", cmd::OpenEventFile),
+                        item("&OpenAnother Event File", cmd::OpenAnother), item("&Save", cmd::Save),
+                        item("Save &As", cmd::SaveAs),
+                        item("Appe&nd", cmd::Append), item("&Close", cmd::Close), separator(),
+                        item("&Download to CP-290", 326), separator(), item("&Print", cmd::Print),
+                        item("P&rint Setup...", cmd::PrintSetup), separator(), exitItem(), exitNoSaveItem()}),
         eventEditPopup(),
         popup("&Options", eventSortAndSettings()),
         interfacePopup(), childWindowPopup(), helpPopup(),
@@ -263,7 +273,7 @@ const std::vector<MenuEntry>& menuResource(MenuKind kind)
     static const std::vector<MenuEntry> monitor = buildMonitor();
     static const std::vector<MenuEntry> event = buildEvent();
     static const std::vector<MenuEntry> eventFile = buildEventFile();
-    static const std::vector<MenuEntry> plixDim = steps(256);
+    static const std::vector<MenuEntry> plixDim = steps(cmd::DimLevel0);
     switch (kind) {
     case MenuKind::Frame: return frame;
     case MenuKind::Module: return module;

@@ -4,6 +4,8 @@
 // every bar so that a check mark set by id shows in all of them.
 #pragma once
 
+#include "core/CommandIds.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -43,8 +45,6 @@ inline constexpr int kDirectBrightPosition = 3;
 inline constexpr int kDirectUpPosition = 5;
 inline constexpr int kAllUnitsBaseDimPosition = 2;
 inline constexpr int kAllUnitsAnyDimPosition = 11;
-// The "&AllUnits" commands greyed while a PLIX port is selected.
-inline constexpr std::array<int, 8> kPlixGrayedAllUnits = {227, 230, 234, 237, 235, 238, 229, 232};
 
 // Every command id of a menu, in menu order, popups walked depth first.
 std::vector<int> commandIds(const std::vector<MenuEntry>& entries);
@@ -57,14 +57,14 @@ struct Accelerator {
     int id;
 };
 inline constexpr std::array<Accelerator, 8> kMyAccelerators = {{
-    {"Del", 211},
-    {"Ins", 210},
-    {"Shift+F5", 350},
-    {"Shift+F4", 351},
-    {"Shift+F1", 170},
-    {"Ctrl+X", 214},
-    {"Ctrl+C", 215},
-    {"Ctrl+V", 216},
+    {"Del", cmd::Del},
+    {"Ins", cmd::Add},
+    {"Shift+F5", cmd::Cascade},
+    {"Shift+F4", cmd::Tile},
+    {"Shift+F1", cmd::HelpContents},
+    {"Ctrl+X", cmd::Cut},
+    {"Ctrl+C", cmd::Copy},
+    {"Ctrl+V", cmd::Paste},
 }};
 
 }  // namespace lumora

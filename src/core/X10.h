@@ -2,6 +2,8 @@
 // levels and bright steps in their display, CP290 and PLIX forms.
 #pragma once
 
+#include "core/CommandIds.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -83,6 +85,17 @@ inline constexpr int Fade = 4;  // shown "Dim" when it comes back in a report
 inline constexpr int Dim = 5;   // dim to a level; shown "Up" in a report
 inline constexpr int Up = 6;
 }  // namespace cp290fn
+
+// The CP290 function of a direct command id passed on to the link: On,
+// Off, Fade, Dim and Up give 2..6; the all-unit On and Off entries pass on
+// AllUnitsOnBase and AllUnitsOffBase, which are On and Off.
+constexpr int cp290FunctionOf(int commandId)
+{
+    const int id = commandId == cmd::AllUnitsOnBase    ? cmd::On
+                   : commandId == cmd::AllUnitsOffBase ? cmd::Off
+                                                       : commandId;
+    return (id + 4) % 16;
+}
 
 // Letter <-> index; only 'A'..'P' are valid.
 std::optional<HouseCode> houseFromLetter(char letter);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,9 @@ std::string desktopExecValue(const std::vector<std::string>& argv);
 // desktop entry (its escapes and quoting undone, "%%" a percent sign, field
 // codes dropped); empty for a value with an unclosed quote.
 std::vector<std::string> desktopExecArguments(std::string_view value);
+
+// A string value as a desktop entry file holds it (UTF-8, escapes applied).
+std::string desktopEntryValue(std::string_view value);
 
 class ProgramManager {
 public:
@@ -50,11 +54,13 @@ private:
     bool showGroup(const std::vector<std::string>& args);
     bool addItem(const std::vector<std::string>& args);
     bool replaceItem(const std::vector<std::string>& args);
+    std::vector<std::filesystem::path> entriesNamed(std::string_view name) const;
 
     std::filesystem::path applications_;
     std::filesystem::path autostart_;
     std::string startupGroup_;
     std::string current_;
+    std::optional<std::string> replacing_;  // the item a ReplaceItem named
 };
 
 // The one Program Manager of the program, so that the current group lasts

@@ -29,12 +29,17 @@ std::optional<FrameCommand> frameCommandFor(int id)
     case cmd::NewEventWindow: return F::NewEventWindow;
     case cmd::OpenEventFile: return F::OpenEventFile;
     case cmd::PrintSetup: return F::PrintSetup;
-    case 240: case 241: case 242: case 243: return F::SelectComPort;
+    case cmd::Com1:
+    case cmd::Com1 + 1:
+    case cmd::Com1 + 2:
+    case cmd::Com1 + 3: return F::SelectComPort;
     case cmd::Demo: return F::Demo;
     case cmd::Clock: return F::Clock;
     case cmd::BaseHouseCode: return F::BaseHouseCode;
     case cmd::TestCp290: return F::TestCp290;
-    case 248: case 249: case 250: return F::SelectPlixPort;
+    case cmd::Lpt1:
+    case cmd::Lpt1 + 1:
+    case cmd::Lpt1 + 2: return F::SelectPlixPort;
     case cmd::AutoDownload: return F::AutoDownload;
     case cmd::NoPlix: return F::NoPlix;
     case cmd::Cascade: return F::Cascade;

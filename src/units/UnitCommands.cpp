@@ -13,20 +13,20 @@ using R = CommandRoute;
 
 // menu id, house, mask, route, passed id, function, level, time-out, PLIX steps.
 constexpr DirectEntry kFixedEntries[] = {
-    {cmd::On, H::CurrentUnit, M::CurrentUnit, R::UnitCommand, 222, 2, 0, 2000, 1},
-    {cmd::Off, H::CurrentUnit, M::CurrentUnit, R::UnitCommand, 223, 3, 0, 2000, 1},
-    {cmd::Fade, H::CurrentUnit, M::CurrentUnit, R::UnitCommand, 224, 4, 0, 10000, 1},
-    {cmd::Up, H::CurrentUnit, M::CurrentUnit, R::UnitCommand, 226, 6, 0, 10000, 0},
-    {cmd::AllLampsOnBase, H::Base, M::Lamps, R::UnitCommand, 227, 2, 0, 10000, 1},
-    {cmd::AllLampsOnAny, H::Any, M::Lamps, R::UnitCommand, 227, 2, 0, 10000, 1},
-    {cmd::AllLampsOffBase, H::Base, M::Lamps, R::UnitCommand, 228, 3, 0, 10000, 0},
-    {cmd::AllLampsOffAny, H::Any, M::Lamps, R::UnitCommand, 228, 3, 0, 10000, 0},
+    {cmd::On, H::CurrentUnit, M::CurrentUnit, R::UnitCommand, cmd::On, 2, 0, 2000, 1},
+    {cmd::Off, H::CurrentUnit, M::CurrentUnit, R::UnitCommand, cmd::Off, 3, 0, 2000, 1},
+    {cmd::Fade, H::CurrentUnit, M::CurrentUnit, R::UnitCommand, cmd::Fade, 4, 0, 10000, 1},
+    {cmd::Up, H::CurrentUnit, M::CurrentUnit, R::UnitCommand, cmd::Up, 6, 0, 10000, 0},
+    {cmd::AllLampsOnBase, H::Base, M::Lamps, R::UnitCommand, cmd::AllUnitsOnBase, 2, 0, 10000, 1},
+    {cmd::AllLampsOnAny, H::Any, M::Lamps, R::UnitCommand, cmd::AllUnitsOnBase, 2, 0, 10000, 1},
+    {cmd::AllLampsOffBase, H::Base, M::Lamps, R::UnitCommand, cmd::AllUnitsOffBase, 3, 0, 10000, 0},
+    {cmd::AllLampsOffAny, H::Any, M::Lamps, R::UnitCommand, cmd::AllUnitsOffBase, 3, 0, 10000, 0},
     {cmd::AllLampsFadeBase, H::Base, M::Lamps, R::DirectCommand, 0, 4, 0, 20000, 0},
     {cmd::AllLampsFadeAny, H::Any, M::Lamps, R::DirectCommand, 0, 4, 0, 20000, 0},
-    {cmd::AllUnitsOnBase, H::Base, M::AllUnits, R::UnitCommand, 227, 2, 0, 10000, 0},
-    {cmd::AllUnitsOnAny, H::Any, M::AllUnits, R::UnitCommand, 227, 2, 0, 10000, 0},
-    {cmd::AllUnitsOffBase, H::Base, M::AllUnits, R::UnitCommand, 228, 3, 0, 10000, 1},
-    {cmd::AllUnitsOffAny, H::Any, M::AllUnits, R::UnitCommand, 228, 3, 0, 10000, 1},
+    {cmd::AllUnitsOnBase, H::Base, M::AllUnits, R::UnitCommand, cmd::AllUnitsOnBase, 2, 0, 10000, 0},
+    {cmd::AllUnitsOnAny, H::Any, M::AllUnits, R::UnitCommand, cmd::AllUnitsOnBase, 2, 0, 10000, 0},
+    {cmd::AllUnitsOffBase, H::Base, M::AllUnits, R::UnitCommand, cmd::AllUnitsOffBase, 3, 0, 10000, 1},
+    {cmd::AllUnitsOffAny, H::Any, M::AllUnits, R::UnitCommand, cmd::AllUnitsOffBase, 3, 0, 10000, 1},
     {cmd::AllUnitsFadeBase, H::Base, M::AllUnits, R::DirectCommand, 0, 4, 0, 20000, 0},
     {cmd::AllUnitsFadeAny, H::Any, M::AllUnits, R::DirectCommand, 0, 4, 0, 20000, 0},
 };
@@ -58,7 +58,14 @@ std::optional<DirectEntry> directEntry(int menuId)
 
 const std::vector<int>& plixGreyedAllUnitsIds()
 {
-    static const std::vector<int> ids = {227, 230, 234, 237, 235, 238, 229, 232};
+    // The all-unit entries the board carries no steps for.
+    static const std::vector<int> ids = [] {
+        std::vector<int> out;
+        for (const DirectEntry& e : kFixedEntries)
+            if (e.house != H::CurrentUnit && e.plixSteps == 0)
+                out.push_back(e.menuId);
+        return out;
+    }();
     return ids;
 }
 

@@ -21,7 +21,7 @@ class Device : public ::testing::Test {
 protected:
     explicit Device(sim::DeviceOptions options = {}) : channel(options)
     {
-        link.openPort(0);
+        EXPECT_TRUE(link.openPort(0));
         link.setUploadTarget(&target);
         link.hooks().uploadEventsDone = [this](long l) { eventsDone.push_back(l); };
         link.hooks().uploadDone = [this](long l) { auxDone.push_back(l); };
@@ -122,7 +122,7 @@ TEST_F(Device, StatusGivesTheClockSetBefore)
 
 TEST_F(Device, DirectCommandIsAcknowledgedAndReported)
 {
-    link.sendUnitCommand(nullptr, 225, 0, 0x8000, 9);
+    link.sendUnitCommand(nullptr, cmd::Dim, 0, 0x8000, 9);
     channel.advance(10);
     const auto routes = host.deliver(link);
     EXPECT_EQ(routes, std::vector{AnswerRoute::ToMonitor});
@@ -187,7 +187,7 @@ TEST(DeviceOptions, PowerLostSilentAndBadChecksum)
     {
         testing::DeviceChannel ch({.powerLost = true});
         Cp290Link link{ch, host, config};
-        link.openPort(0);
+        ASSERT_TRUE(link.openPort(0));
         link.requestStatus();
         ch.advance(10);
         host.deliver(link);
@@ -196,7 +196,7 @@ TEST(DeviceOptions, PowerLostSilentAndBadChecksum)
     {
         testing::DeviceChannel ch({.silent = true});
         Cp290Link link{ch, host, config};
-        link.openPort(0);
+        ASSERT_TRUE(link.openPort(0));
         link.requestStatus();
         ch.advance(5000);
         EXPECT_TRUE(host.posted.empty());
@@ -208,7 +208,7 @@ TEST(DeviceOptions, PowerLostSilentAndBadChecksum)
         std::vector<long> done;
         link.hooks().uploadEventsDone = [&](long l) { done.push_back(l); };
         link.hooks().uploadDone = [&](long l) { done.push_back(l); };
-        link.openPort(0);
+        ASSERT_TRUE(link.openPort(0));
         link.requestEventUpload();
         ch.advance(10);
         host.deliver(link);

@@ -51,7 +51,7 @@ protected:
         EXPECT_EQ(d.at(kDirectDimPosition)->menu(), plix ? frame->plixDimMenu() : frame->levelDimMenu());
         EXPECT_EQ(d.at(kDirectBrightPosition)->isEnabled(), plix) << "Bright";
         EXPECT_EQ(d.at(kDirectUpPosition)->isEnabled(), !plix) << "Up";
-        for (int id : kPlixGrayedAllUnits) {
+        for (int id : plixGreyedAllUnitsIds()) {
             QAction* a = item(allUnits(), id);
             ASSERT_NE(a, nullptr) << id;
             EXPECT_EQ(a->isEnabled(), !plix) << id;

@@ -198,7 +198,7 @@ TEST_F(Arrival, RestOfAReportIsNotReadWhileTheLinkAwaitsAnAnswer)
     channel.queue.assign(report.begin(), report.begin() + 5);
     monitor.onCp290Report();
     ASSERT_TRUE(monitor.cp290ReportInProgress());
-    link.sendUnitCommand(nullptr, 223, 0, 0x4000, 0);  // now awaiting its acknowledgement
+    link.sendUnitCommand(nullptr, cmd::Off, 0, 0x4000, 0);  // now awaiting its acknowledgement
     channel.queue.assign({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01});
     EXPECT_FALSE(monitor.retryCp290Report());
     EXPECT_EQ(channel.queue.size(), 7u);
@@ -207,7 +207,7 @@ TEST_F(Arrival, RestOfAReportIsNotReadWhileTheLinkAwaitsAnAnswer)
 TEST_F(Arrival, ReportAfterTheAcknowledgementOfADirectCommand)
 {
     connect();
-    link.sendUnitCommand(nullptr, 222, 0, 0x8000, 0);
+    link.sendUnitCommand(nullptr, cmd::On, 0, 0x8000, 0);
     std::vector<int> answer = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01};
     for (const auto& r : {reportBytes(0x62, 0x8000), reportBytes(0x63, 0x4000)})
         answer.insert(answer.end(), r.begin(), r.end());
@@ -221,9 +221,9 @@ TEST_F(Arrival, DemoModeReadsTheEmulatedEchoOfEachCommand)
 {
     connect(false);
     ASSERT_EQ(link.portHandle(), kNoPortHandle);
-    link.sendUnitCommand(nullptr, 225, 1, unitBit(5), 3);  // Dim B5 to level 3
+    link.sendUnitCommand(nullptr, cmd::Dim, 1, unitBit(5), 3);  // Dim B5 to level 3
     runPosted();
-    link.sendUnitCommand(nullptr, 222, 0, 0x8000, 0);
+    link.sendUnitCommand(nullptr, cmd::On, 0, 0x8000, 0);
     runPosted();
     EXPECT_EQ(lines(), (std::vector<std::string>{"001 House B, Unit(5), Dim", "002 House A, Unit(1), On - Lamp"}));
 }

@@ -1,7 +1,5 @@
 #include "PlixTestSupport.h"
 
-#include "plix/PlixMenus.h"
-
 #include <gmock/gmock.h>
 
 using namespace lumora;
@@ -42,21 +40,21 @@ void PrintTo(const SendCase& c, std::ostream* os)
 constexpr HouseCode A = 0, B = 1;
 
 const SendCase kSendCases[] = {
-    {"OnA1", 222, A, 0x8000, 1, {6, 6, 2, 6, 20, 2}, {0x0606, 0x00020614}, false},
-    {"OffAllOfB", 223, B, 0xFFFF, 1, {7, 16, 2}, {0x00020710}, false},
-    {"FadeAllOfB", 224, B, 0xFFFF, 1, {7, 16, 2}, {0x00020710}, false},
-    {"OffA1A3", 223, A, 0xA000, 1, {6, 6, 2, 6, 4, 2, 6, 28, 2}, {0x0606, 0x0604, 0x0002061C}, false},
-    {"Dim3StepsA5", 225, A, 0x0800, 3, {6, 8, 2, 6, 18, 4}, {0x0608, 0x00030612}, true},
-    {"Dim15StepsA5", 225, A, 0x0800, 15, {6, 8, 2, 6, 18, 17}, {0x0608, 0x000F0612}, false},
-    {"Dim12StepsA5", 225, A, 0x0800, 12, {6, 8, 2, 6, 18, 13}, {0x0608, 0x000C0612}, true},
-    {"Dim0StepsClampedTo2", 225, A, 0x8000, 0, {6, 6, 2, 6, 18, 2}, {0x0606, 0x00000612}, false},
-    {"Bright16StepsA1", 360, A, 0x8000, 16, {6, 6, 2, 6, 26, 18}, {0x0606, 0x0010061A}, false},
-    {"Bright6StepsA1", 360, A, 0x8000, 6, {6, 6, 2, 6, 26, 7}, {0x0606, 0x0006061A}, true},
-    {"StepsAbove16CountAs16", 360, A, 0x8000, 40, {6, 6, 2, 6, 26, 18}, {0x0606, 0x0010061A}, false},
-    {"UpA1", 226, A, 0x8000, 1, {6, 6, 2, 6, 18, 2}, {0x0606, 0x00020612}, false},
-    {"AllUnitsOnB", 227, B, 0x1234, 1, {7, 24, 2}, {0x00020718}, false},
-    {"AllUnitsOffB", 228, B, 0xFFFF, 1, {7, 16, 2}, {0x00020710}, false},
-    {"UnknownIdSendsNothing", 229, A, 0xFFFF, 1, {}, {}, false},
+    {"OnA1", cmd::On, A, 0x8000, 1, {6, 6, 2, 6, 20, 2}, {0x0606, 0x00020614}, false},
+    {"OffAllOfB", cmd::Off, B, 0xFFFF, 1, {7, 16, 2}, {0x00020710}, false},
+    {"FadeAllOfB", cmd::Fade, B, 0xFFFF, 1, {7, 16, 2}, {0x00020710}, false},
+    {"OffA1A3", cmd::Off, A, 0xA000, 1, {6, 6, 2, 6, 4, 2, 6, 28, 2}, {0x0606, 0x0604, 0x0002061C}, false},
+    {"Dim3StepsA5", cmd::Dim, A, 0x0800, 3, {6, 8, 2, 6, 18, 4}, {0x0608, 0x00030612}, true},
+    {"Dim15StepsA5", cmd::Dim, A, 0x0800, 15, {6, 8, 2, 6, 18, 17}, {0x0608, 0x000F0612}, false},
+    {"Dim12StepsA5", cmd::Dim, A, 0x0800, 12, {6, 8, 2, 6, 18, 13}, {0x0608, 0x000C0612}, true},
+    {"Dim0StepsClampedTo2", cmd::Dim, A, 0x8000, 0, {6, 6, 2, 6, 18, 2}, {0x0606, 0x00000612}, false},
+    {"Bright16StepsA1", cmd::Bright1, A, 0x8000, 16, {6, 6, 2, 6, 26, 18}, {0x0606, 0x0010061A}, false},
+    {"Bright6StepsA1", cmd::Bright1, A, 0x8000, 6, {6, 6, 2, 6, 26, 7}, {0x0606, 0x0006061A}, true},
+    {"StepsAbove16CountAs16", cmd::Bright1, A, 0x8000, 40, {6, 6, 2, 6, 26, 18}, {0x0606, 0x0010061A}, false},
+    {"UpA1", cmd::Up, A, 0x8000, 1, {6, 6, 2, 6, 18, 2}, {0x0606, 0x00020612}, false},
+    {"AllUnitsOnB", cmd::AllUnitsOnBase, B, 0x1234, 1, {7, 24, 2}, {0x00020718}, false},
+    {"AllUnitsOffB", cmd::AllUnitsOffBase, B, 0xFFFF, 1, {7, 16, 2}, {0x00020710}, false},
+    {"UnknownIdSendsNothing", cmd::AllUnitsFadeBase, A, 0xFFFF, 1, {}, {}, false},
 };
 
 class PlixSend : public PlixFixture, public ::testing::WithParamInterface<SendCase> {};
@@ -79,17 +77,17 @@ INSTANTIATE_TEST_SUITE_P(Commands, PlixSend, ::testing::ValuesIn(kSendCases),
 TEST_F(PlixFixture, StartSequenceOnlyOncePerRunEvenAfterReopening)
 {
     openFound(0);
-    send(222, A, 0x8000, 1);
+    send(cmd::On, A, 0x8000, 1);
     link->selectNoPlix();
     openFound(1);
-    send(223, A, 0x8000, 1);
+    send(cmd::Off, A, 0x8000, 1);
     EXPECT_THAT(board->valuesReceived(), ElementsAre(6, 6, 2, 6, 28, 2));
 }
 
 TEST_F(PlixFixture, ACommandWaitsForTheDetection)
 {
     link->selectPlixPort(0);
-    link->plixQueueCommand(222, A, 0x8000, 1);
+    link->plixQueueCommand(cmd::On, A, 0x8000, 1);
     pump();
     EXPECT_THAT(board->valuesReceived(), IsEmpty());
     link->onTimer2();  // the detection drops what was queued while opening
@@ -102,7 +100,7 @@ TEST_F(PlixFixture, SendsOnlyBetweenPairsFromTheBoard)
     options.idlePairIntervalMs = 50;  // the board hands over a pair every 50 ms
     openFound();
     pump();  // the first pair
-    link->plixQueueCommand(222, A, 0x8000, 1);
+    link->plixQueueCommand(cmd::On, A, 0x8000, 1);
     pump();
     EXPECT_THAT(board->valuesReceived(), IsEmpty());
     clock.now += 50;
@@ -153,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, PlixPair, ::testing::ValuesIn(kPairCases),
 TEST_F(PlixFixture, EchoFlagDropsOneSmallPairAfterADim)
 {
     openFound();
-    send(225, A, 0x0800, 3);
+    send(cmd::Dim, A, 0x0800, 3);
     host.reports.clear();
     board->queueRawPair(16 + 6, 1);  // the stray pair
     board->queueRawPair(16 + 6, 1);
@@ -165,7 +163,7 @@ TEST_F(PlixFixture, EchoFlagDropsOneSmallPairAfterADim)
 TEST_F(PlixFixture, EchoFlagIsClearedByAnyFrame)
 {
     openFound();
-    send(225, A, 0x0800, 3);
+    send(cmd::Dim, A, 0x0800, 3);
     host.reports.clear();
     board->queueRawPair(16 + 6, 20);
     board->queueRawPair(16 + 6, 1);
@@ -184,7 +182,7 @@ TEST_F(TwoBoards, CommandSentByOneLinkReachesTheOther)
     openFound(0);
     otherHost.reports.clear();
 
-    send(222, A, 0x8000, 1);
+    send(cmd::On, A, 0x8000, 1);
     for (int i = 0; i < 20; ++i)
         runPlixSlice(*other);
     EXPECT_THAT(otherHost.reports, ElementsAre(0x0606u, 0x0614u));
@@ -211,10 +209,10 @@ TEST_F(PlixFixture, FoundBoardIsCheckedRememberedAndResetsTheMonitor)
     link->selectPlixPort(2);
     EXPECT_TRUE(host.cursorBusy);
     EXPECT_EQ(host.timer2Ms, 1000);
-    EXPECT_FALSE(host.checked(250));
+    EXPECT_FALSE(host.checked(cmd::Lpt1 + 2));
     link->onTimer2();
-    EXPECT_TRUE(host.checked(250));
-    EXPECT_FALSE(host.checked(254));
+    EXPECT_TRUE(host.checked(cmd::Lpt1 + 2));
+    EXPECT_FALSE(host.checked(cmd::NoPlix));
     EXPECT_EQ(host.brightEnabled, true);
     EXPECT_EQ(host.plixMenus, true);
     EXPECT_FALSE(host.cursorBusy);
@@ -229,17 +227,17 @@ TEST_F(PlixFixture, ChoosingTheSelectedPortAgainDoesNothing)
     link->selectPlixPort(0);
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(host.timer2Starts, 1);
-    EXPECT_TRUE(host.checked(248));
+    EXPECT_TRUE(host.checked(cmd::Lpt1));
 }
 
 TEST_F(PlixFixture, ChoosingAnotherPortClosesTheFirst)
 {
     openFound(0);
     link->selectPlixPort(1);
-    EXPECT_FALSE(host.checked(248));
+    EXPECT_FALSE(host.checked(cmd::Lpt1));
     EXPECT_EQ(opens, 2);
     link->onTimer2();
-    EXPECT_TRUE(host.checked(249));
+    EXPECT_TRUE(host.checked(cmd::Lpt1 + 1));
     EXPECT_EQ(config.readString(SEC_INTERFACE, KEY_PLIX), "LPT2:");
 }
 
@@ -248,8 +246,8 @@ TEST_F(PlixFixture, NoPlixClosesTheBoardAndForgetsThePort)
     openFound(0);
     link->selectNoPlix();
     EXPECT_FALSE(link->wantsPolling());
-    EXPECT_TRUE(host.checked(254));
-    EXPECT_FALSE(host.checked(248));
+    EXPECT_TRUE(host.checked(cmd::NoPlix));
+    EXPECT_FALSE(host.checked(cmd::Lpt1));
     EXPECT_EQ(host.plixMenus, false);
     EXPECT_FALSE(config.readString(SEC_INTERFACE, KEY_PLIX).has_value());
     EXPECT_FALSE(link->plixIdleStep());
@@ -258,7 +256,7 @@ TEST_F(PlixFixture, NoPlixClosesTheBoardAndForgetsThePort)
 TEST_F(PlixFixture, StartUpWithoutAPortChecksNoPlix)
 {
     link->startFromConfiguration(std::nullopt);
-    EXPECT_TRUE(host.checked(254));
+    EXPECT_TRUE(host.checked(cmd::NoPlix));
     EXPECT_EQ(opens, 0);
 }
 
@@ -294,8 +292,8 @@ TEST_P(PlixFailedOpen, MessageAndNoPlixSelected)
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Exclamation);
     EXPECT_FALSE(link->selection().has_value());
     EXPECT_FALSE(link->wantsPolling());
-    EXPECT_TRUE(host.checked(254));
-    EXPECT_FALSE(host.checked(248));
+    EXPECT_TRUE(host.checked(cmd::NoPlix));
+    EXPECT_FALSE(host.checked(cmd::Lpt1));
     EXPECT_EQ(host.plixMenus, false);
     EXPECT_FALSE(host.cursorBusy);
     EXPECT_EQ(host.timer1Stops, 1);
@@ -316,7 +314,7 @@ TEST_F(PlixFixture, PortThatCannotBeOpenedGivesItsReason)
     EXPECT_EQ(messages.shown[0].text, "no such port");
     EXPECT_EQ(messages.shown[0].caption, "Open PLIX");
     EXPECT_FALSE(failing.selection().has_value());
-    EXPECT_TRUE(host.checked(254));
+    EXPECT_TRUE(host.checked(cmd::NoPlix));
     EXPECT_FALSE(host.cursorBusy);
     EXPECT_EQ(host.timer2Starts, 0);
     // Choosing it again tries again.
@@ -358,7 +356,7 @@ TEST_P(PlixStall, TimeoutMessageAndNoPlixSelected)
 {
     openFound();
     board->stopAnsweringAfter(GetParam().answeredValues);
-    send(222, A, 0x8000, 1);
+    send(cmd::On, A, 0x8000, 1);
 
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "PLIX Timeout.");
@@ -367,8 +365,8 @@ TEST_P(PlixStall, TimeoutMessageAndNoPlixSelected)
     EXPECT_THAT(host.reports, ElementsAreArray(GetParam().reports));
     EXPECT_FALSE(link->selection().has_value());
     EXPECT_FALSE(link->wantsPolling());
-    EXPECT_FALSE(host.checked(248));
-    EXPECT_TRUE(host.checked(254));
+    EXPECT_FALSE(host.checked(cmd::Lpt1));
+    EXPECT_TRUE(host.checked(cmd::NoPlix));
     EXPECT_EQ(host.brightEnabled, false);
     EXPECT_EQ(host.plixMenus, false);
     EXPECT_THAT(host.sendsDone, ElementsAre(false));
@@ -387,7 +385,7 @@ TEST_F(PlixFixture, PollingWhileTheTimeoutBoxIsUpLeavesThePortAlone)
         pollsDuringBox += runPlixSlice(*link);  // the poll timer fires under a modal box
         return MsgAnswer::Ok;
     });
-    send(222, A, 0x8000, 1);
+    send(cmd::On, A, 0x8000, 1);
     EXPECT_EQ(pollsDuringBox, 0);
     EXPECT_EQ(messages.beeps, 0);
     EXPECT_FALSE(link->wantsPolling());
@@ -450,27 +448,10 @@ TEST_F(PlixFixture, SliceTakesAWholePairAndTheSendAfterIt)
     openFound();
     runPlixSlice(*link);
     clock.now += 1000;
-    link->plixQueueCommand(222, A, 0x8000, 1);
+    link->plixQueueCommand(cmd::On, A, 0x8000, 1);
     board->injectText("B2");
     runPlixSlice(*link);
     EXPECT_THAT(host.reports, ElementsAre(0x0707u, 0x0606u, 0x00020614u));
-}
-
-// --- menus -------------------------------------------------------------------
-
-TEST(PlixMenus, FormsAndStepItems)
-{
-    EXPECT_TRUE(plixMenuForm(true).dimCountsSteps);
-    EXPECT_FALSE(plixMenuForm(true).upEnabled);
-    EXPECT_TRUE(plixMenuForm(false).allUnitsEntriesEnabled);
-    const auto items = plixDimMenuItems();
-    ASSERT_EQ(items.size(), 16u);
-    EXPECT_EQ(items.front().id, 256);
-    EXPECT_EQ(items.front().text, "&1 step");
-    EXPECT_EQ(items[9].text, "&a (10) steps");
-    EXPECT_EQ(items.back().id, 271);
-    EXPECT_EQ(items.back().text, "&0 (16) steps");
-    EXPECT_EQ(plixDimSteps(271), 16);
 }
 
 }  // namespace

@@ -7,16 +7,23 @@ namespace {
 
 TEST(FrameCommands, TheFrameHandlesItsTableAndNothingElse)
 {
-    const int frameIds[] = {170, 171, 172, 173, 200, 201, 202, 204, 205, 219, 240, 241, 242, 243, 244, 245, 246,
-                            247, 248, 249, 250, 251, 254, 350, 351, 352, 353, 356, 357};
+    const int frameIds[] = {cmd::HelpContents,  cmd::HelpSearch,   cmd::HelpOnHelp, cmd::ExitNoSave,
+                            cmd::About,         cmd::Exit,         cmd::Close,      cmd::NewEventWindow,
+                            cmd::OpenEventFile, cmd::PrintSetup,   cmd::Com1,       cmd::Com1 + 1,
+                            cmd::Com1 + 2,      cmd::Com1 + 3,     cmd::Demo,       cmd::Clock,
+                            cmd::BaseHouseCode, cmd::TestCp290,    cmd::Lpt1,       cmd::Lpt1 + 1,
+                            cmd::Lpt1 + 2,      cmd::AutoDownload, cmd::NoPlix,     cmd::Cascade,
+                            cmd::Tile,          cmd::ArrangeIcons, cmd::CloseAll,   cmd::CloseAllEventWindows,
+                            cmd::Use3D};
     for (int id : frameIds)
         EXPECT_TRUE(frameCommandFor(id).has_value()) << id;
     // Child commands: Add, Del, Print, On, Dim levels, Monitor options, Download...
-    for (int id : {210, 211, 212, 218, 222, 256, 271, 300, 304, 326, 330, 360, 375})
+    for (int id : {cmd::Add, cmd::Del, cmd::Change, cmd::Print, cmd::On, cmd::DimLevel0, cmd::DimLevel0 + 15,
+                   cmd::DateStamp, cmd::OpenLog, 326, 330, cmd::Bright1, cmd::Bright1 + 15})
         EXPECT_FALSE(frameCommandFor(id).has_value()) << id;
-    EXPECT_EQ(frameCommandFor(400), FrameCommand::ActivateChild);
-    EXPECT_EQ(comPortOfCommand(243), 3);
-    EXPECT_EQ(plixPortOfCommand(248), 0);
+    EXPECT_EQ(frameCommandFor(cmd::FirstChildWindow), FrameCommand::ActivateChild);
+    EXPECT_EQ(comPortOfCommand(cmd::Com1 + 3), 3);
+    EXPECT_EQ(plixPortOfCommand(cmd::Lpt1), 0);
 }
 
 TEST(FrameCommands, CloseWalksTreatEachKind)

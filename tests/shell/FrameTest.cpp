@@ -82,20 +82,21 @@ TEST_F(FrameFixture, OtherIdsGoToTheActiveChild)
     frame->command(cmd::NewEventWindow);
     activate(eventWindows[0]);
     frame->command(326);
-    frame->command(210);
-    EXPECT_EQ(eventWindows[0]->commands, (std::vector<int>{326, 210}));
+    frame->command(cmd::Add);
+    EXPECT_EQ(eventWindows[0]->commands, (std::vector<int>{326, cmd::Add}));
 }
 
 TEST_F(FrameFixture, PortCheckMarksStayExactlyOneOfComAndDemo)
 {
     writeIni(std::string("[Interface]\nPort=COM1:\n[Options]\nFirstTime=1\n") + kDevices);
     start();
-    EXPECT_EQ(checkedPortItems(), std::vector<int>{240});
+    EXPECT_EQ(checkedPortItems(), std::vector<int>{cmd::Com1});
     struct Step {
         int id;
         int checked;
     };
-    for (const Step s : {Step{241, 241}, Step{242, 244}, Step{240, 240}, Step{244, 244}, Step{241, 241}}) {
+    for (const Step s : {Step{cmd::Com1 + 1, cmd::Com1 + 1}, Step{cmd::Com1 + 2, cmd::Demo}, Step{cmd::Com1, cmd::Com1},
+                         Step{cmd::Demo, cmd::Demo}, Step{cmd::Com1 + 1, cmd::Com1 + 1}}) {
         SCOPED_TRACE(s.id);
         frame->command(s.id);
         settle();
@@ -105,10 +106,21 @@ TEST_F(FrameFixture, PortCheckMarksStayExactlyOneOfComAndDemo)
         for (MenuKind kind : kWindowMenuKinds)
             for (QMenu* popup : frame->menuPopups(kind))
                 for (QAction* a : popup->actions())
-                    if (a->data().toInt() >= 240 && a->data().toInt() <= 244 && !a->menu()) {
+                    if (a->data().toInt() >= cmd::Com1 && a->data().toInt() <= cmd::Demo && !a->menu()) {
                         EXPECT_EQ(a->isChecked(), a->data().toInt() == s.checked) << a->data().toInt();
                     }
     }
+}
+
+TEST_F(FrameFixture, ACommandLineFileThatCannotBeExaminedIsSaidAndDropped)
+{
+    writeIni("[Options]\nFirstTime=1\n");
+    const std::string tooLong = (dir / std::string(300, 'n')).string() + ".x10";
+    start(false, tooLong.c_str());
+    ASSERT_EQ(messages.shown.size(), 2u);  // the demo-mode message, then this one
+    EXPECT_EQ(messages.shown[1].text, "Cannot open file for reading");
+    EXPECT_EQ(messages.shown[1].caption, "Open Initial File");
+    EXPECT_TRUE(eventWindows.empty());
 }
 
 TEST_F(FrameFixture, AComPortThatFailsFallsBackToDemoAndRemovesPort)
@@ -116,11 +128,11 @@ TEST_F(FrameFixture, AComPortThatFailsFallsBackToDemoAndRemovesPort)
     writeIni(std::string("[Interface]\nPort=COM2:\n[Options]\nFirstTime=1\n") + kDevices);
     start();
     ASSERT_TRUE(frame->link().portOpen());
-    frame->command(242);
+    frame->command(cmd::Com1 + 2);
     settle();
-    EXPECT_TRUE(messages.sawText("Cannot open COM port, running in demo mode"));
+    EXPECT_TRUE(messages.sawTextStarting("Cannot open COM3: (/nowhere): No such file or directory"));
     EXPECT_FALSE(frame->link().portOpen());
-    EXPECT_EQ(checkedPortItems(), std::vector<int>{244});
+    EXPECT_EQ(checkedPortItems(), std::vector<int>{cmd::Demo});
     EXPECT_FALSE(config->readString(SEC_INTERFACE, KEY_PORT).has_value());
 }
 
@@ -133,7 +145,7 @@ TEST_F(FrameFixture, StartUpWithoutPortShowsTheDemoMessage)
               "Running in demo mode, skipping the opening of any COM ports.\r\rIf you have a CP290 connected, "
               "select its COM port via the Interface menu to exit demo mode.");
     EXPECT_EQ(messages.shown[0].caption, "Initialization");
-    EXPECT_EQ(checkedPortItems(), std::vector<int>{244});
+    EXPECT_EQ(checkedPortItems(), std::vector<int>{cmd::Demo});
     EXPECT_TRUE(frame->isCheckedEverywhere(cmd::NoPlix));
 }
 
@@ -248,7 +260,7 @@ TEST_F(FrameFixture, PlixFormOfTheUnitsMenu)
     EXPECT_TRUE(direct->actions().at(kDirectBrightPosition)->isEnabled());
     EXPECT_FALSE(direct->actions().at(kDirectUpPosition)->isEnabled());
     EXPECT_FALSE(frame->isCheckedEverywhere(cmd::NoPlix));
-    frame->command(248);  // the port already selected: nothing, not even a new detection
+    frame->command(cmd::Lpt1);  // the port already selected: nothing, not even a new detection
     EXPECT_EQ(plixSelections, std::vector<int>{0});
     frame->command(cmd::NoPlix);
     EXPECT_EQ(plixSelections, (std::vector<int>{0, -1}));
@@ -287,17 +299,17 @@ TEST_F(FrameFixture, WhileTheLinkWaitsInputIsLockedAndTheTimeoutGoesToTheRequest
     frame->command(cmd::NewEventWindow);
     TestChild* window = eventWindows[0];
     activate(window);
-    frame->link().sendUnitCommand(window->widget(), 222, 0, 0x8000, 0);
+    frame->link().sendUnitCommand(window->widget(), cmd::On, 0, 0x8000, 0);
     EXPECT_TRUE(frame->inputLock().locked());
     EXPECT_TRUE(frame->timer1().isActive());
-    frame->command(210);  // swallowed
+    frame->command(cmd::Add);  // swallowed
     EXPECT_TRUE(window->commands.empty());
     frame->link().onTimer1();
     EXPECT_TRUE(messages.sawText("No response from X10, check COM Port (Interface Menu)"));
     EXPECT_EQ(window->timeouts, 1);
     EXPECT_FALSE(frame->inputLock().locked());
-    frame->command(210);
-    EXPECT_EQ(window->commands, std::vector<int>{210});
+    frame->command(cmd::Add);
+    EXPECT_EQ(window->commands, std::vector<int>{cmd::Add});
 }
 
 TEST_F(FrameFixture, DroppingAUnitOutsideEveryChildBeeps)

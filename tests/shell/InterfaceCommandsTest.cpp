@@ -31,7 +31,7 @@ public:
     std::vector<int> checkedPortItems() const
     {
         std::vector<int> ids;
-        for (int id = 240; id <= 244; ++id)
+        for (int id = cmd::Com1; id <= cmd::Demo; ++id)
             if (auto it = checked.find(id); it != checked.end() && it->second)
                 ids.push_back(id);
         return ids;
@@ -63,19 +63,23 @@ TEST_F(InterfaceCommandsTest, ExactlyOnePortItemOrDemoStaysChecked)
 {
     channel.answerStatus = false;
     openConfiguredPort(link, marks, 1);
-    EXPECT_EQ(marks.checkedPortItems(), std::vector<int>{241});
+    EXPECT_EQ(marks.checkedPortItems(), std::vector<int>{cmd::Com1 + 1});
     struct Step {
         int id;
         int expectChecked;
         bool portWritten;
     };
-    const Step steps[] = {{240, 240, true}, {242, 244, false}, {241, 241, true}, {244, 244, false}, {240, 240, true}};
+    const Step steps[] = {{cmd::Com1, cmd::Com1, true},
+                          {cmd::Com1 + 2, cmd::Demo, false},
+                          {cmd::Com1 + 1, cmd::Com1 + 1, true},
+                          {cmd::Demo, cmd::Demo, false},
+                          {cmd::Com1, cmd::Com1, true}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.id);
-        if (s.id == 244)
+        if (s.id == cmd::Demo)
             selectDemo(link, config, marks);
         else
-            selectComPort(link, config, marks, s.id - 240);
+            selectComPort(link, config, marks, s.id - cmd::Com1);
         answerArrives();
         EXPECT_EQ(marks.checkedPortItems(), std::vector<int>{s.expectChecked});
         EXPECT_EQ(config.readString(SEC_INTERFACE, KEY_PORT).has_value(), s.portWritten);
@@ -87,11 +91,11 @@ TEST_F(InterfaceCommandsTest, APortThatFailsFallsBackToDemoAndRemovesPort)
     config.writeString(SEC_INTERFACE, KEY_PORT, "COM1:");
     openConfiguredPort(link, marks, 0);
     selectComPort(link, config, marks, 2);
-    EXPECT_TRUE(messages.sawText("Cannot open COM port, running in demo mode"));
+    EXPECT_TRUE(messages.sawTextStarting("Cannot open COM3: (/nowhere): No such file or directory"));
     EXPECT_FALSE(link.portOpen());
     EXPECT_EQ(link.portIndex(), kNoPort);
     EXPECT_EQ(link.portHandle(), kNoPortHandle);
-    EXPECT_EQ(marks.checkedPortItems(), std::vector<int>{244});
+    EXPECT_EQ(marks.checkedPortItems(), std::vector<int>{cmd::Demo});
     EXPECT_FALSE(config.readString(SEC_INTERFACE, KEY_PORT).has_value());
 }
 
@@ -99,7 +103,7 @@ TEST_F(InterfaceCommandsTest, AFailedPortAtStartUpStaysInTheConfiguration)
 {
     config.writeString(SEC_INTERFACE, KEY_PORT, "COM3:");
     openConfiguredPort(link, marks, 2);
-    EXPECT_EQ(marks.checkedPortItems(), std::vector<int>{244});
+    EXPECT_EQ(marks.checkedPortItems(), std::vector<int>{cmd::Demo});
     EXPECT_EQ(config.readString(SEC_INTERFACE, KEY_PORT), "COM3:");
 }
 
@@ -115,7 +119,7 @@ TEST_F(InterfaceCommandsTest, ReselectingTheSamePortReopensWithoutRewritingAndAs
     EXPECT_EQ(channel.opens, 2);
     EXPECT_EQ(channel.closes, 1);
     EXPECT_EQ(config.readString(SEC_INTERFACE, KEY_PORT), "COM2: kept");
-    EXPECT_EQ(marks.checkedPortItems(), std::vector<int>{241});
+    EXPECT_EQ(marks.checkedPortItems(), std::vector<int>{cmd::Com1 + 1});
     ASSERT_EQ(channel.written.size(), 17u);
     EXPECT_EQ(channel.written.back(), 0x04);
     EXPECT_EQ(link.state(), LinkState::AwaitStatus);

@@ -212,18 +212,19 @@ TEST(UnitsWindow, PlixForm)
     f.window->setPlixMenus(true);
     EXPECT_EQ(dimTexts().first(), "&1 step");
     EXPECT_EQ(dimTexts().last(), "&0 (16) steps");
-    EXPECT_EQ(f.window->directMenu()->actions().at(2)->menu()->actions().first()->data().toInt(), 256);
+    EXPECT_EQ(f.window->directMenu()->actions().at(2)->menu()->actions().first()->data().toInt(), cmd::DimLevel0);
     EXPECT_TRUE(f.window->directMenu()->actions().at(3)->isEnabled());
     EXPECT_FALSE(f.window->action(cmd::Up)->isEnabled());
-    for (int id : {227, 230, 234, 237, 235, 238, 229, 232})
+    for (int id : {cmd::AllUnitsOnBase, cmd::AllUnitsOnAny, cmd::AllLampsOffBase, cmd::AllLampsOffAny,
+                   cmd::AllLampsFadeBase, cmd::AllLampsFadeAny, cmd::AllUnitsFadeBase, cmd::AllUnitsFadeAny})
         EXPECT_FALSE(f.window->action(id)->isEnabled()) << id;
-    EXPECT_TRUE(f.window->action(233)->isEnabled());
+    EXPECT_TRUE(f.window->action(cmd::AllLampsOnBase)->isEnabled());
     EXPECT_FALSE(f.window->allUnitsMenu()->actions().at(2)->isEnabled());
     EXPECT_FALSE(f.window->allUnitsMenu()->actions().at(11)->isEnabled());
     f.window->setPlixMenus(false);
     EXPECT_EQ(dimTexts().first(), "&0 (100%)");
     EXPECT_TRUE(f.window->action(cmd::Up)->isEnabled());
-    EXPECT_TRUE(f.window->action(232)->isEnabled());
+    EXPECT_TRUE(f.window->action(cmd::AllUnitsFadeAny)->isEnabled());
 }
 
 TEST(UnitsWindow, MenuIdsInResourceOrder)
@@ -232,7 +233,10 @@ TEST(UnitsWindow, MenuIdsInResourceOrder)
     std::vector<int> ids;
     for (QAction* a : f.window->allUnitsMenu()->actions())
         ids.push_back(a->isSeparator() ? 0 : a->menu() ? -1 : a->data().toInt());
-    EXPECT_EQ(ids, (std::vector<int>{233, 234, -1, 235, 0, 227, 228, 229, 0, 236, 237, -1, 238, 0, 230, 231, 232}));
+    EXPECT_EQ(ids, (std::vector<int>{cmd::AllLampsOnBase, cmd::AllLampsOffBase, -1, cmd::AllLampsFadeBase, 0,
+                                     cmd::AllUnitsOnBase, cmd::AllUnitsOffBase, cmd::AllUnitsFadeBase, 0,
+                                     cmd::AllLampsOnAny, cmd::AllLampsOffAny, -1, cmd::AllLampsFadeAny, 0,
+                                     cmd::AllUnitsOnAny, cmd::AllUnitsOffAny, cmd::AllUnitsFadeAny}));
 }
 
 TEST(UnitsWindow, DimCommandShowsTheCommandedLevel)

@@ -24,7 +24,11 @@ constexpr const char* kErrorCaption = "Install ERROR";
 
 QString local(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
 
-bool canRead(const std::string& path) { return ::access(path.c_str(), R_OK) == 0 && !std::filesystem::is_directory(path); }
+bool canRead(const std::string& path)
+{
+    std::error_code ec;
+    return ::access(path.c_str(), R_OK) == 0 && !std::filesystem::is_directory(path, ec) && !ec;
+}
 
 // The directory part of a path, with its final separator.
 std::string directoryOf(const std::string& path)
@@ -322,7 +326,7 @@ void InstallWindow::timerTick()
             waitFor_ = started.pid;
         if (started.pid <= 0)
             showMessage("Cannot start " + (argv.empty() ? std::string() : argv[0]) + ": error " +
-                            std::to_string(platform::programStartCode(started.error)) + " (" +
+                            std::to_string(platform::startErrorCode(started.error)) + " (" +
                             std::strerror(started.error) + ")",
                         kErrorCaption, MsgIcon::Exclamation);
     }

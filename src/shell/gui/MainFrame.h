@@ -107,6 +107,8 @@ public:
     PlixWiring* plixWiring() const { return plix_.get(); }
     QTimer& timer1() { return timer1_; }
     QTimer& timer2() { return timer2_; }
+    // Runs while the CP290's device is lost: every 2 s a look for it.
+    QTimer& reconnectTimer() { return reconnect_; }
     platform::InputLock& inputLock() { return *lock_; }
 
     // LinkHost.
@@ -193,6 +195,7 @@ private:
 
     QTimer timer1_;
     QTimer timer2_;
+    QTimer reconnect_;
     platform::InputLock* lock_;
     QPrinter* printer_ = nullptr;
     std::unique_ptr<PlixWiring> plix_;

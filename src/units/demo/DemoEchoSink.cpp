@@ -17,9 +17,7 @@ int DemoEchoSink::reportedFunction(int function)
 
 void DemoEchoSink::sendUnitCommand(QWidget*, int commandId, HouseCode house, UnitMask mask, int level)
 {
-    // 227/228 (all units on/off) are On/Off; the id gives the function.
-    const int id = commandId == 227 ? 222 : commandId == 228 ? 223 : commandId;
-    echo((id + 4) % 16, house, mask, level);
+    echo(cp290FunctionOf(commandId), house, mask, level);
 }
 
 void DemoEchoSink::sendDirectCommand(QWidget*, int function, HouseCode house, UnitMask mask, int level, int)

@@ -91,7 +91,7 @@ struct Window : ::testing::Test {
 TEST_F(Window, DirectOnInDemoModeGivesTheLineAndTheIconChange)
 {
     const int a1 = house.add(0, 1, IconClass::Lamp, "Hall", "Lamp");
-    link.sendUnitCommand(nullptr, 222, 0, 0x8000, 0);
+    link.sendUnitCommand(nullptr, cmd::On, 0, 0x8000, 0);
     settle();
     EXPECT_EQ(lines(), std::vector<std::string>{"001 House A, Unit(1), On - Hall Lamp"});
     EXPECT_TRUE(house.states.isOn(0, 1));
@@ -108,29 +108,30 @@ TEST_F(Window, MenuCarriesTheCommandIdsAndTheOptionChecks)
     for (QAction* a : monitor->fileMenu()->actions())
         if (!a->isSeparator())
             fileIds.push_back(a->data().toInt());
-    EXPECT_EQ(fileIds, (std::vector<int>{204, 205, 304, 201, 173}));
-    EXPECT_EQ(monitor->action(304)->text(), "Open &Log");
+    EXPECT_EQ(fileIds,
+              (std::vector<int>{cmd::NewEventWindow, cmd::OpenEventFile, cmd::OpenLog, cmd::Exit, cmd::ExitNoSave}));
+    EXPECT_EQ(monitor->action(cmd::OpenLog)->text(), "Open &Log");
 
     monitor->model().decoder().stamps = StampOptions{};  // the start values
     monitor->updateOptionChecks();
-    for (int id : {300, 301, 305, 306})
+    for (int id : {cmd::DateStamp, cmd::TimeStamp, cmd::ShowPlix, cmd::ShowCp290})
         EXPECT_TRUE(monitor->action(id)->isChecked()) << id;
-    EXPECT_FALSE(monitor->action(307)->isChecked());
-    monitor->action(306)->trigger();
-    EXPECT_FALSE(monitor->action(306)->isChecked());
+    EXPECT_FALSE(monitor->action(cmd::PlixBeep)->isChecked());
+    monitor->action(cmd::ShowCp290)->trigger();
+    EXPECT_FALSE(monitor->action(cmd::ShowCp290)->isChecked());
     EXPECT_FALSE(monitor->model().options().showCp290);
-    monitor->action(307)->trigger();
-    EXPECT_TRUE(monitor->action(307)->isChecked());
+    monitor->action(cmd::PlixBeep)->trigger();
+    EXPECT_TRUE(monitor->action(cmd::PlixBeep)->isChecked());
 }
 
 TEST_F(Window, FrameCommandsAreHandedToTheFrame)
 {
     std::vector<int> seen;
     QObject::connect(monitor, &MonitorWindow::frameCommand, [&](int id) { seen.push_back(id); });
-    monitor->action(204)->trigger();
-    monitor->action(201)->trigger();
-    monitor->action(300)->trigger();
-    EXPECT_EQ(seen, (std::vector<int>{204, 201}));
+    monitor->action(cmd::NewEventWindow)->trigger();
+    monitor->action(cmd::Exit)->trigger();
+    monitor->action(cmd::DateStamp)->trigger();
+    EXPECT_EQ(seen, (std::vector<int>{cmd::NewEventWindow, cmd::Exit}));
 }
 
 TEST_F(Window, ClearScreenFromTheMenuEmptiesTheWindow)
@@ -138,7 +139,7 @@ TEST_F(Window, ClearScreenFromTheMenuEmptiesTheWindow)
     for (int i = 0; i < 3; ++i)
         monitor->onPlixReport(static_cast<long>(makePlixFrame(6, 20)));
     EXPECT_EQ(monitor->model().ring().count(), 3);
-    monitor->action(302)->trigger();
+    monitor->action(cmd::ClearScreen)->trigger();
     EXPECT_EQ(monitor->model().ring().count(), 0);
     monitor->onPlixReport(static_cast<long>(makePlixFrame(6, 20)));
     EXPECT_EQ(lines(), std::vector<std::string>{"004 PLIX: House A, Unit(), On"});
@@ -165,28 +166,28 @@ TEST_F(Window, LogOpensThroughTheChooserAndRecordsTheShownLines)
     std::ofstream(path) << "old";
     monitor->setLogFileChooser([&](QWidget*) { return std::optional<ChosenLogFile>({path.string(), true}); });
     messages.answer(MsgAnswer::Yes);
-    monitor->action(304)->trigger();
+    monitor->action(cmd::OpenLog)->trigger();
     ASSERT_TRUE(messages.sawText("File exists, overwrite?"));
-    EXPECT_EQ(monitor->action(304)->text(), "Close &Log");
+    EXPECT_EQ(monitor->action(cmd::OpenLog)->text(), "Close &Log");
     EXPECT_EQ(monitor->windowTitle().toStdString(), "Monitor:" + path.string());
     EXPECT_EQ(sub->windowTitle().toStdString(), "Monitor:" + path.string());
 
-    link.sendUnitCommand(nullptr, 222, 0, 0x8000, 0);
+    link.sendUnitCommand(nullptr, cmd::On, 0, 0x8000, 0);
     settle();
     EXPECT_EQ(readFile(path), "001 House A, Unit(1), On\r\n");
 
-    monitor->action(304)->trigger();
-    EXPECT_EQ(monitor->action(304)->text(), "Open &Log");
+    monitor->action(cmd::OpenLog)->trigger();
+    EXPECT_EQ(monitor->action(cmd::OpenLog)->text(), "Open &Log");
     EXPECT_EQ(monitor->windowTitle(), "Monitor");
 }
 
 TEST_F(Window, CancelledChooserOpensNothing)
 {
     monitor->setLogFileChooser([](QWidget*) { return std::optional<ChosenLogFile>(); });
-    monitor->action(304)->trigger();
+    monitor->action(cmd::OpenLog)->trigger();
     EXPECT_FALSE(monitor->model().log().isOpen());
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(monitor->action(304)->text(), "Open &Log");
+    EXPECT_EQ(monitor->action(cmd::OpenLog)->text(), "Open &Log");
 }
 
 TEST_F(Window, CloseMinimizesInstead)
