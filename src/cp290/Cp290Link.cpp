@@ -129,6 +129,12 @@ void Cp290Link::endWait()
     setBusy(false);
 }
 
+void Cp290Link::setTransferStep(LinkState step)
+{
+    if (static_cast<int>(step) < 0)
+        state_ = step;
+}
+
 void Cp290Link::onTimer1()
 {
     host_.killTimer1();
@@ -139,26 +145,26 @@ void Cp290Link::onTimer1()
     eventsEndPosted_ = auxEndPosted_ = false;
     showMessage(kNoResponse, "Comm Error", MsgIcon::Stop);
     if (requester_) {
-        Requester r = requester_;
+        Requester* r = requester_;
         requester_ = nullptr;
-        host_.notifyRequesterTimeout(r);
+        host_.notifyRequesterTimeout(*r);
     }
 }
 
-int Cp290Link::readAckNow()
+AckNow Cp290Link::readAckNow()
 {
     if (!portOpen())
-        return 1;
+        return AckNow::Missing;
     const long start = secondsNow_();
     while (channel_.bytesQueued() < cp290::kAckSize) {
         if (secondsNow_() - start >= 5 || !portOpen())
-            return 1;
+            return AckNow::Missing;
         channel_.waitForData(100);
     }
     for (int i = 0; i < cp290::kAckSize; ++i)
         if (readByte() < 0)
-            return 1;
-    return 0;
+            return AckNow::Missing;
+    return AckNow::Received;
 }
 
 // --- Receiving --------------------------------------------------------------
@@ -480,8 +486,8 @@ void Cp290Link::sendDirectCommand(int function, HouseCode house, UnitMask mask, 
     writeFrame(cp290::directFrame(function, house, mask, level));
 }
 
-void Cp290Link::sendDirectAndWait(Requester requester, int function, HouseCode house, UnitMask mask,
-                                  int level, int timeoutMs)
+void Cp290Link::sendDirectAndWait(Requester* requester, int function, HouseCode house, UnitMask mask, int level,
+                                  int timeoutMs)
 {
     sendDirectCommand(function, house, mask, level);
     if (!portOpen()) {
@@ -494,8 +500,7 @@ void Cp290Link::sendDirectAndWait(Requester requester, int function, HouseCode h
     startWait(LinkState::AwaitAckReport, timeoutMs);
 }
 
-void Cp290Link::sendUnitCommand(Requester requester, int commandId, HouseCode house, UnitMask mask,
-                                int level)
+void Cp290Link::sendUnitCommand(Requester* requester, int commandId, HouseCode house, UnitMask mask, int level)
 {
     if (plix_ && plix_->plixActive()) {
         plix_->queue(commandId, house, mask, level + 1);

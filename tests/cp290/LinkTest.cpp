@@ -85,7 +85,7 @@ TEST_F(Link, StatusAnswers)
         testing::FakeLinkRig rig;
         auto& [caseDir, caseMessages, caseConfig, ch, h, l] = rig;
         int autoDownloads = 0;
-        l.hooks().startPendingAutoDownload = [&] { ++autoDownloads; };
+        l.setStartPendingAutoDownload([&] { ++autoDownloads; });
         ASSERT_TRUE(l.openPort(0));
         l.requestStatus();
         EXPECT_TRUE(h.busy);
@@ -139,7 +139,7 @@ TEST_F(Link, ClockDialogFlagHandsTheAnswerToTheDialog)
 {
     open();
     StatusAnswer seen;
-    link.hooks().openClockDialog = [&] { seen = link.readStatusForClockDialog(); };
+    link.setOpenClockDialog([&] { seen = link.readStatusForClockDialog(); });
     link.setClockDialogFlag(true);
     link.requestStatus();
     channel.feed(statusAnswer(0x00, 5, 9, 0x02, 0x60));
@@ -154,7 +154,7 @@ TEST_F(Link, ClockDialogFlagHandsTheAnswerToTheDialog)
 TEST_F(Link, TimeoutShowsCommErrorAndTellsTheRequester)
 {
     open();
-    int window = 0;
+    testing::FakeRequester window;
     link.sendUnitCommand(&window, 222, 0, 0x8000, 0);
     EXPECT_TRUE(host.busy);
     link.onTimer1();
@@ -165,14 +165,14 @@ TEST_F(Link, TimeoutShowsCommErrorAndTellsTheRequester)
     EXPECT_EQ(messages.shown[0].text, "No response from X10, check COM Port (Interface Menu)");
     EXPECT_EQ(messages.shown[0].caption, "Comm Error");
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Stop);
-    EXPECT_EQ(host.timedOut, std::vector<Requester>{&window});
+    EXPECT_EQ(host.timedOut, std::vector<Requester*>{&window});
     EXPECT_TRUE(link.portOpen()) << "the port stays open";
 }
 
 TEST_F(Link, AckReportLeavesTheReportForTheMonitor)
 {
     open();
-    int window = 0;
+    testing::FakeRequester window;
     link.sendUnitCommand(&window, 222, 0, 0x8000, 0);
     const Bytes report = sync6({0x01, 0x62, 0x00, 0x80, 0x60, 0x43});
     channel.feed(sync6({0x01}));
@@ -322,7 +322,7 @@ TEST_F(Link, EmptyEventUploadCountsNothing)
     testing::RecordTarget target;
     link.setUploadTarget(&target);
     long done = -99;
-    link.hooks().uploadEventsDone = [&](long l) { done = l; };
+    link.setUploadEventsDone([&](long l) { done = l; });
     link.requestEventUpload();
     EXPECT_EQ(host.timer, 40000);
     const Bytes stream = eventStream({});
@@ -342,7 +342,7 @@ TEST_F(Link, EventUploadStoresRecordsWithTheMaskTurned)
     testing::RecordTarget target;
     link.setUploadTarget(&target);
     std::vector<long> done;
-    link.hooks().uploadEventsDone = [&](long l) { done.push_back(l); };
+    link.setUploadEventsDone([&](long l) { done.push_back(l); });
     // Wire order: mode, days, hour, minute, mask high, mask low, house, command.
     const Bytes slot2 = {8, 0x1F, 6, 30, 0x80, 0x01, 0x60, 0x02};
     link.requestEventUpload();
@@ -368,7 +368,7 @@ TEST_F(Link, AuxUploadFillsBytesEightToEleven)
     testing::RecordTarget target;
     link.setUploadTarget(&target);
     std::vector<long> done;
-    link.hooks().uploadDone = [&](long l) { done.push_back(l); };
+    link.setUploadDone([&](long l) { done.push_back(l); });
     link.requestAuxUpload();
     EXPECT_EQ(link.state(), LinkState::AuxHeader);
     Bytes s = sync6({0x01});
@@ -398,7 +398,7 @@ TEST_F(Link, StrayAnswerDuringUploadDoesNotEndIt)
 {
     open();
     int ended = 0;
-    link.hooks().uploadEventsDone = [&](long) { ++ended; };
+    link.setUploadEventsDone([&](long) { ++ended; });
     link.requestEventUpload();
     link.handleAnswer(0);  // a report's message posted before the request
     EXPECT_EQ(ended, 0);
@@ -408,19 +408,19 @@ TEST_F(Link, DownloadStatesHandEachAcknowledgementToTheDownload)
 {
     open();
     std::vector<LinkState> steps;
-    link.hooks().downloadStep = [&] {
+    link.setDownloadStep([&] {
         steps.push_back(link.state());
         // What the download does next: after the immediate command, an event.
-        link.setState(link.state() == LinkState::DownloadNowAck ? LinkState::DownloadAck
-                                                                 : LinkState::DownloadAuxLow);
-    };
+        link.setTransferStep(link.state() == LinkState::DownloadNowAck ? LinkState::DownloadAck
+                                                                       : LinkState::DownloadAuxLow);
+    });
     link.startWait(LinkState::DownloadBaseAck, 10000);
     channel.feed(Bytes(6, 0xFF));
     EXPECT_TRUE(steps.empty());
     channel.feed({0x01});
     EXPECT_EQ(steps, std::vector{LinkState::DownloadBaseAck});
 
-    link.setState(LinkState::DownloadNowAck);
+    link.setTransferStep(LinkState::DownloadNowAck);
     const Bytes report = sync6({0x01, 0x62, 0x00, 0x80, 0x60, 0x43});
     Bytes ackAndReport = sync6({0x01});
     ackAndReport.insert(ackAndReport.end(), report.begin(), report.end());
@@ -432,19 +432,23 @@ TEST_F(Link, DownloadStatesHandEachAcknowledgementToTheDownload)
     channel.feed(sync6({0x01}));
     EXPECT_EQ(steps.size(), 3u) << "the next acknowledgement is not read from the report";
     EXPECT_EQ(readReport(link), report);
+
+    const LinkState before = link.state();
+    link.setTransferStep(LinkState::AwaitStatus);
+    EXPECT_EQ(link.state(), before) << "only a transfer step is set this way";
 }
 
 TEST_F(Link, ReadAckNow)
 {
     open();
     channel.feed(sync6({0x01}), false);
-    EXPECT_EQ(link.readAckNow(), 0);
+    EXPECT_EQ(link.readAckNow(), AckNow::Received);
     EXPECT_EQ(channel.bytesQueued(), 0);
 
     long seconds = 1000;
     link.setSecondsClock([&] { return seconds++; });
     channel.feed({0xFF, 0xFF}, false);
-    EXPECT_EQ(link.readAckNow(), 1);
+    EXPECT_EQ(link.readAckNow(), AckNow::Missing);
     EXPECT_LE(seconds, 1000 + 7) << "gives up after about five seconds";
 }
 
@@ -452,7 +456,7 @@ TEST_F(Link, LostDeviceEndsInTheTimeoutPath)
 {
     open();
     int lost = 0;
-    link.hooks().portLost = [&] { ++lost; };
+    link.setPortLost([&] { ++lost; });
     link.requestEventUpload();
     channel.feed(sync6({0x01}));
     channel.pull();

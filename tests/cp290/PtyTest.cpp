@@ -109,7 +109,7 @@ TEST(Pty, QSerialPortChannelStatusAndDirectCommand)
 
     // The device goes away: the port closes and the request ends by its timeout.
     int lost = 0;
-    rig.link.hooks().portLost = [&] { ++lost; };
+    rig.link.setPortLost([&] { ++lost; });
     rig.link.setBaseHouseCode(0);
     sim.stop(SIGKILL);
     rig.link.startWait(LinkState::AwaitAck, 500);
@@ -191,14 +191,14 @@ TEST(Pty, FullMemoryUploadAtTheRealPace)
     ASSERT_TRUE(rig.link.openPort(0));
     rig.link.setUploadTarget(&rig.target);
     std::vector<long> results;
-    rig.link.hooks().uploadEventsDone = [&](long l) {
+    rig.link.setUploadEventsDone([&](long l) {
         results.push_back(l);
         rig.link.requestAuxUpload();
-    };
-    rig.link.hooks().uploadDone = [&](long l) {
+    });
+    rig.link.setUploadDone([&](long l) {
         results.push_back(l);
         rig.link.endWait();
-    };
+    });
     rig.link.requestEventUpload();
     ASSERT_TRUE(rig.pump([&] { return results.size() == 2; }, 40000));
     EXPECT_EQ(results, (std::vector<long>{128, 0}));

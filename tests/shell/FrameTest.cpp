@@ -288,7 +288,7 @@ TEST_F(FrameFixture, WhileTheLinkWaitsInputIsLockedAndTheTimeoutGoesToTheRequest
     frame->command(cmd::NewEventWindow);
     TestChild* window = eventWindows[0];
     activate(window);
-    frame->link().sendUnitCommand(window->widget(), cmd::On, 0, 0x8000, 0);
+    frame->link().sendUnitCommand(window, cmd::On, 0, 0x8000, 0);
     EXPECT_TRUE(frame->inputLock().locked());
     EXPECT_TRUE(frame->timer1().isActive());
     frame->command(cmd::Add);  // swallowed

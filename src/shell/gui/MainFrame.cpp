@@ -82,9 +82,7 @@ MainFrame::MainFrame(ConfigStore& config, ChildFactories factories, std::unique_
     connect(&timer1_, &QTimer::timeout, this, [this] { link_->onTimer1(); });
     timer2_.setObjectName(QStringLiteral("timer2"));
 
-    LinkHooks hooks;
-    hooks.openClockDialog = [this] { openClockDialog(this, *link_); };
-    link_->setHooks(std::move(hooks));
+    link_->setOpenClockDialog([this] { openClockDialog(this, *link_); });
 
     buildMenus();
     installMenu(MenuKind::Frame);
@@ -663,13 +661,13 @@ void MainFrame::reportWaiting()
 
 void MainFrame::sendUnitCommand(QWidget* requester, int commandId, HouseCode house, UnitMask mask, int level)
 {
-    link_->sendUnitCommand(requester, commandId, house, mask, level);
+    link_->sendUnitCommand(childOfWidget(requester), commandId, house, mask, level);
 }
 
 void MainFrame::sendDirectCommand(QWidget* requester, int function, HouseCode house, UnitMask mask, int level,
                                   int timeoutMs)
 {
-    link_->sendDirectAndWait(requester, function, house, mask, level, timeoutMs);
+    link_->sendDirectAndWait(childOfWidget(requester), function, house, mask, level, timeoutMs);
 }
 
 void MainFrame::plixQueueCommand(int commandId, HouseCode house, UnitMask mask, int steps)
@@ -720,13 +718,22 @@ void MainFrame::setBusy(bool busy)
     lock_->setLocked(busy);
 }
 
-void MainFrame::notifyRequesterTimeout(Requester requester)
+void MainFrame::notifyRequesterTimeout(Requester& requester)
 {
+    // Only a window that is still open hears of it.
     for (FrameChild* c : children())
-        if (static_cast<void*>(c->widget()) == requester || static_cast<void*>(c) == requester) {
+        if (c == &requester) {
             c->linkTimeout();
             return;
         }
+}
+
+FrameChild* MainFrame::childOfWidget(const QWidget* widget) const
+{
+    for (const auto& [window, c] : children_)
+        if (c->widget() == widget)
+            return c.get();
+    return nullptr;
 }
 
 // --- Start-up ---------------------------------------------------------------
@@ -758,7 +765,7 @@ bool MainFrame::startUp(const StartupOptions& options)
 
     createPermanentChildren();
 
-    link_->setState(LinkState::Idle);
+    link_->endWait();
     link_->setBaseHouse(configuredBaseHouse(config_));
     saveOnExit_ = true;
 

@@ -80,6 +80,7 @@ public:
     FrameChild* child(ChildKind kind) const;
     std::vector<FrameChild*> children() const;
     QMdiSubWindow* subWindowOf(const FrameChild* child) const;
+    FrameChild* childOfWidget(const QWidget* widget) const;
     QMdiArea* mdiArea() const { return mdi_; }
 
     // The private messages.
@@ -114,7 +115,7 @@ public:
     void killTimer1() override;
     void postAnswer(long lParam) override;
     void setBusy(bool busy) override;
-    void notifyRequesterTimeout(Requester requester) override;
+    void notifyRequesterTimeout(Requester& requester) override;
     void reportWaiting() override;
 
     // UnitCommandSink: what the Units window switches units through.
