@@ -103,7 +103,10 @@ bool ConfigStore::modify(Change change)
     auto loaded = IniFile::load(file_, &error_);
     if (!loaded)
         return false;
-    change(*loaded);
+    if (!change(*loaded)) {
+        error_ = "Cannot write " + file_.string() + ": a name or value holds a line break or INI syntax";
+        return false;
+    }
     if (!loaded->save(file_, &error_)) {
         cacheValid_ = false;
         return false;
@@ -121,7 +124,7 @@ bool ConfigStore::writeString(std::string_view section, std::string_view key,
 {
     if (!value)
         return deleteKey(section, key);
-    return modify([&](IniFile& ini) { ini.setValue(section, key, *value); });
+    return modify([&](IniFile& ini) { return ini.setValue(section, key, *value); });
 }
 
 bool ConfigStore::writeInt(std::string_view section, std::string_view key, int value)
@@ -132,12 +135,35 @@ bool ConfigStore::writeInt(std::string_view section, std::string_view key, int v
 
 bool ConfigStore::deleteKey(std::string_view section, std::string_view key)
 {
-    return modify([&](IniFile& ini) { ini.removeKey(section, key); });
+    return modify([&](IniFile& ini) {
+        ini.removeKey(section, key);
+        return true;
+    });
 }
 
 bool ConfigStore::deleteSection(std::string_view section)
 {
-    return modify([&](IniFile& ini) { ini.removeSection(section); });
+    return modify([&](IniFile& ini) {
+        ini.removeSection(section);
+        return true;
+    });
+}
+
+bool ConfigStore::update(const std::function<bool(IniFile&)>& change)
+{
+    return modify([&](IniFile& ini) { return change(ini); });
+}
+
+bool ConfigStore::replaceSection(std::string_view section,
+                                 const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    return update([&](IniFile& ini) {
+        ini.removeSection(section);
+        for (const auto& [key, value] : entries)
+            if (!ini.setValue(section, key, value))
+                return false;
+        return true;
+    });
 }
 
 std::string comDevicePath(const ConfigStore& config, int index)

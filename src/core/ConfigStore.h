@@ -9,8 +9,10 @@
 #include "core/IniFile.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumora {
@@ -38,11 +40,21 @@ public:
     std::vector<std::string> sectionKeys(std::string_view section) const;
     bool hasSection(std::string_view section) const;
 
-    // An empty optional removes the key.
+    // An empty optional removes the key. A section, key or value that
+    // cannot be stored as it is (line breaks, INI syntax in a key; see
+    // isStorableIniKey) is refused: false, the file untouched.
     bool writeString(std::string_view section, std::string_view key, std::optional<std::string_view> value);
     bool writeInt(std::string_view section, std::string_view key, int value);
     bool deleteKey(std::string_view section, std::string_view key);
     bool deleteSection(std::string_view section);
+    // Several changes as one write: all of them reach the file or none does
+    // (change returns false to write nothing, as when IniFile::setValue
+    // refuses a name or value).
+    bool update(const std::function<bool(IniFile&)>& change);
+    // Replaces the whole section by these keys and values, in this order, in
+    // one write: a failure leaves the file as it was.
+    bool replaceSection(std::string_view section,
+                        const std::vector<std::pair<std::string, std::string>>& entries);
 
     // Why the last write failed.
     const std::string& lastError() const { return error_; }

@@ -1,9 +1,10 @@
 #include "core/IniFile.h"
 
+#include "core/SafeFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumora {
@@ -30,7 +31,41 @@ std::string errnoText(const std::string& what, const std::filesystem::path& path
     return what + " " + path.string() + ": " + std::strerror(errno);
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool holdsLineBreakOrNul(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != npos;
+}
+
 }  // namespace
+
+bool isStorableIniValue(std::string_view value)
+{
+    // Outer blanks would be lost on reading; a value is read trimmed anyway.
+    return !holdsLineBreakOrNul(value);
+}
+
+bool isStorableIniKey(std::string_view key)
+{
+    if (key.empty() || holdsLineBreakOrNul(key))
+        return false;
+    if (isBlank(key.front()) || isBlank(key.back()) || key.front() == ';')
+        return false;
+    return key.find_first_of("=[]") == npos;
+}
+
+bool isStorableIniSection(std::string_view section)
+{
+    if (section.empty() || holdsLineBreakOrNul(section))
+        return false;
+    if (isBlank(section.front()) || isBlank(section.back()))
+        return false;
+    return section.find_first_of("[]") == npos;
+}
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b)
 {
@@ -94,7 +129,8 @@ IniFile IniFile::parse(std::string_view text)
 
 std::optional<IniFile> IniFile::load(const std::filesystem::path& path, std::string* error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A named pipe in its place would block every program at start-up.
+    const int fd = openRegularFile(path);
     if (fd < 0) {
         if (errno == ENOENT)
             return IniFile{};
@@ -141,59 +177,10 @@ bool IniFile::save(const std::filesystem::path& path, std::string* error) const
     std::error_code ec;
     const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::filesystem::create_directories(dir, ec);
-
-    mode_t mode = 0644;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        // A file its owner made read-only stays as it is, even for root.
-        if ((st.st_mode & S_IWUSR) == 0) {
-            errno = EACCES;
-            if (error)
-                *error = errnoText("Cannot write", path);
-            return false;
-        }
-        mode = st.st_mode & 07777;
-    }
-
-    std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        if (error)
-            *error = errnoText("Cannot write", path);
-        return false;
-    }
-    const std::string text = serialize();
-    const char* p = text.data();
-    std::size_t left = text.size();
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (ok && ::fchmod(fd, mode) != 0)
-        ok = false;
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
-    const int savedErrno = errno;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(tmpl.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        errno = savedErrno ? savedErrno : errno;
-        if (error)
-            *error = errnoText("Cannot write", path);
-        ::unlink(tmpl.c_str());
-        return false;
-    }
-    return true;
+    const FileWriteResult written = writeFileSafely(path, serialize());
+    if (!written && error)
+        *error = written.message;
+    return written.ok();
 }
 
 std::size_t IniFile::findSection(std::string_view section) const
@@ -271,8 +258,10 @@ std::vector<std::string> IniFile::sections() const
     return result;
 }
 
-void IniFile::setValue(std::string_view section, std::string_view key, std::string_view value)
+bool IniFile::setValue(std::string_view section, std::string_view key, std::string_view value)
 {
+    if (!isStorableIniSection(section) || !isStorableIniKey(key) || !isStorableIniValue(value))
+        return false;
     auto header = findSection(section);
     if (header == npos) {
         if (!lines_.empty() && !trim(lines_.back().raw).empty())
@@ -285,7 +274,7 @@ void IniFile::setValue(std::string_view section, std::string_view key, std::stri
     if (existing != npos) {
         // Keep the spelling of the name as the file has it.
         lines_[existing] = classify(lines_[existing].name + "=" + std::string(value));
-        return;
+        return true;
     }
     // A new key goes after the last non-blank line of its section.
     std::size_t at = sectionEnd(header);
@@ -295,6 +284,7 @@ void IniFile::setValue(std::string_view section, std::string_view key, std::stri
                   classify(std::string(key) + "=" + std::string(value)));
     if (at == lines_.size() - 1)
         finalNewline_ = true;
+    return true;
 }
 
 void IniFile::removeKey(std::string_view section, std::string_view key)

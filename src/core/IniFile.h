@@ -17,6 +17,14 @@ namespace lumora {
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 
+// What a line of its own can hold without turning into other lines, keys,
+// comments or sections for the next reader: a value holds no CR, LF or NUL;
+// a key also no "=", "[" or "]", does not start with ";" and has no blank at
+// either end; a section name holds no "[" or "]" and no outer blank.
+bool isStorableIniValue(std::string_view value);
+bool isStorableIniKey(std::string_view key);
+bool isStorableIniSection(std::string_view section);
+
 class IniFile {
 public:
     IniFile() = default;
@@ -24,9 +32,9 @@ public:
 
     // A missing file reads as an empty document; other failures set error.
     static std::optional<IniFile> load(const std::filesystem::path& path, std::string* error = nullptr);
-    // Writes a temporary file beside the target and renames it over the
-    // target, so that a failed write leaves the old file as it was.
-    bool save(const std::filesystem::path& path, std::string* error = nullptr) const;
+    // Writes through the safe file writer (core/SafeFile.h): a failed write
+    // leaves the old file as it was.
+    [[nodiscard]] bool save(const std::filesystem::path& path, std::string* error = nullptr) const;
 
     std::string serialize() const;
 
@@ -35,7 +43,9 @@ public:
     bool hasSection(std::string_view section) const;
     std::vector<std::string> sections() const;
 
-    void setValue(std::string_view section, std::string_view key, std::string_view value);
+    // Refuses (false, nothing changed) a section, key or value that cannot be
+    // stored as it is.
+    bool setValue(std::string_view section, std::string_view key, std::string_view value);
     void removeKey(std::string_view section, std::string_view key);
     void removeSection(std::string_view section);
 

@@ -2,9 +2,12 @@
 
 #include "core/ConfigKeys.h"
 #include "core/Messages.h"
+#include "core/SafeFile.h"
 #include "core/Settings.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -84,7 +87,7 @@ void Workspace::openAtStartup(ConfigStore& config, const std::filesystem::path& 
             }
         }
     }
-    fd_ = ::open(kWorkspaceFile, O_RDONLY | O_CLOEXEC);
+    fd_ = openRegularFile(kWorkspaceFile);
     opened_ = fd_ >= 0;
     backupPath_ = withTrailingSeparator(currentDirectory()) + kWorkspaceBackup;
 }
@@ -126,25 +129,28 @@ Workspace::SaveResult Workspace::saveAtExit(ConfigStore& config, const std::file
         showMessage(format1("Not overwriting %s since a corrupt config file was found.", backupPath_.string()),
                     "Config Backup", MsgIcon::Exclamation);
     } else if (fd_ >= 0) {
-        const int out = ::open(backupPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (out < 0) {
+        // The copy is made whole under a temporary name and only then takes
+        // the backup's place: a full disk leaves the old backup as it was.
+        std::vector<std::uint8_t> contents;
+        bool readOk = ::lseek(fd_, 0, SEEK_SET) == 0;
+        std::uint8_t block[kWorkspaceCopyBlock];
+        while (readOk) {
+            const ssize_t n = ::read(fd_, block, sizeof block);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                readOk = false;
+            if (n <= 0)
+                break;
+            contents.insert(contents.end(), block, block + n);
+        }
+        const FileWriteResult copied = readOk ? writeFileSafely(backupPath_, contents)
+                                              : FileWriteResult{FileWriteResult::Stage::Write, EIO, {}};
+        if (copied.stage == FileWriteResult::Stage::Create)
             showMessage(format1("Cannot create %s for backing up config file.", backupPath_.string()), "Error",
                         MsgIcon::Exclamation);
-        } else {
-            ::lseek(fd_, 0, SEEK_SET);
-            std::uint8_t block[kWorkspaceCopyBlock];
-            for (;;) {
-                const ssize_t n = ::read(fd_, block, sizeof block);
-                if (n <= 0)
-                    break;
-                if (::write(out, block, static_cast<std::size_t>(n)) != n) {
-                    showMessage(format1("Error during copy to %s", backupPath_.string()), "Error",
-                                MsgIcon::Exclamation);
-                    break;
-                }
-            }
-            ::close(out);
-        }
+        else if (!copied)
+            showMessage(format1("Error during copy to %s", backupPath_.string()), "Error", MsgIcon::Exclamation);
     }
     const bool existedAtStart = fd_ >= 0;
     close();
@@ -158,20 +164,15 @@ Workspace::SaveResult Workspace::saveAtExit(ConfigStore& config, const std::file
             return SaveResult::Declined;
     }
 
+    // The new workspace replaces the old one only once it is written whole.
     SaveResult result = SaveResult::Saved;
-    const int pla = ::open(kWorkspaceFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (pla < 0) {
+    const auto end = workspaceEndRecord();
+    if (!writeFileSafely(kWorkspaceFile, end)) {
         showMessage(format2("Could not create %s%s", dirText, kWorkspaceFile), "Save Configuration",
                     MsgIcon::Exclamation);
         result = SaveResult::NotCreated;
-    } else {
-        if (hooks.savePlacements)
-            hooks.savePlacements();
-        const auto end = workspaceEndRecord();
-        const bool written = ::write(pla, end.data(), end.size()) == static_cast<ssize_t>(end.size());
-        if (::close(pla) != 0 || !written)
-            showMessage(format2("Could not create %s%s", dirText, kWorkspaceFile), "Save Configuration",
-                        MsgIcon::Exclamation);
+    } else if (hooks.savePlacements) {
+        hooks.savePlacements();
     }
     if (hooks.saveMainWindow)
         hooks.saveMainWindow();

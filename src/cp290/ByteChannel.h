@@ -15,12 +15,14 @@ enum class ChannelOpen {
     Ok,
     CannotOpen,       // the device is not there or not ours
     CannotConfigure,  // opened, but 600 baud 8N1 raw could not be set; already closed again
+    InUse,            // another program holds the port (it is opened exclusively)
 };
 
 class ByteChannel {
 public:
     virtual ~ByteChannel() = default;
 
+    // Opens the port for this program alone (see SerialLock.h).
     virtual ChannelOpen open(const std::string& devicePath) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
@@ -32,6 +34,10 @@ public:
     // Blocks up to ms for at least one more byte; true when one came.
     virtual bool waitForData(int ms) = 0;
 
+    // The system's reason (an errno value) for the last failed open; 0 when
+    // the last open worked or the channel does not know.
+    int openError() const { return openError_; }
+
     // Called when bytes have arrived (may be called with nothing new).
     void setDataArrived(std::function<void()> callback) { dataArrived_ = std::move(callback); }
     // Called once when the device went away (adapter unplugged, peer closed);
@@ -39,6 +45,7 @@ public:
     void setLost(std::function<void()> callback) { lost_ = std::move(callback); }
 
 protected:
+    void setOpenError(int error) { openError_ = error; }
     void notifyDataArrived()
     {
         if (dataArrived_)
@@ -53,6 +60,7 @@ protected:
 private:
     std::function<void()> dataArrived_;
     std::function<void()> lost_;
+    int openError_ = 0;
 };
 
 }  // namespace lumora

@@ -5,6 +5,10 @@
 #include "core/ConfigStore.h"
 #include "core/Messages.h"
 #include "cp290/Cp290Frames.h"
+#include "cp290/PortMessages.h"
+
+#include <cerrno>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -12,7 +16,7 @@ namespace lumora {
 
 namespace {
 
-constexpr const char* kNoResponse = "No response from X10, check COM Port (Interface Menu)";
+constexpr const char* kNoResponse = kNoResponseText;
 
 
 }  // namespace
@@ -29,24 +33,31 @@ Cp290Link::Cp290Link(ByteChannel& channel, LinkHost& host, ConfigStore& config)
 
 bool Cp290Link::openPort(int index)
 {
-    return openDevice(comDevicePath(config_, index), index);
+    const std::string_view name = index >= 0 && index < 4 ? kComPortNames[index] : "";
+    return openDevice(comDevicePath(config_, index), index, name);
 }
 
-bool Cp290Link::openDevice(const std::string& path, int index)
+bool Cp290Link::openDevice(const std::string& path, int index, std::string_view portName)
 {
+    lost_ = false;
     const ChannelOpen result = path.empty() ? ChannelOpen::CannotOpen : channel_.open(path);
     if (result == ChannelOpen::Ok) {
         handle_ = static_cast<std::int16_t>(index);
         index_ = index;
+        openPath_ = path;
+        openName_ = std::string(portName);
         demo_ = DemoReport{};  // echoes of demo mode not read by now are moot
         return true;
     }
     handle_ = kNoPortHandle;
     index_ = kNoPort;
-    if (result == ChannelOpen::CannotOpen)
-        showMessage("Cannot open COM port, running in demo mode", szAppName, MsgIcon::Question);
-    else
-        showMessage("Cannot set port parameters ", szAppName, MsgIcon::Information);
+    const int error = path.empty() ? ENOENT : channel_.openError();
+    const std::string text = portOpenFailureText(portName, path, result, error, demoFallback_);
+    switch (result) {
+    case ChannelOpen::CannotConfigure: showMessage(text, szAppName, MsgIcon::Information); break;
+    case ChannelOpen::InUse: showMessage(text, szAppName, MsgIcon::Exclamation); break;
+    default: showMessage(text, szAppName, MsgIcon::Question); break;
+    }
     return false;
 }
 
@@ -54,15 +65,76 @@ void Cp290Link::closePort()
 {
     channel_.close();
     handle_ = kNoPortHandle;
+    lost_ = false;
 }
 
 void Cp290Link::onChannelLost()
 {
-    // The timer of a pending request still runs and ends the exchange
-    // through the ordinary timeout.
+    if (handle_ == kNoPortHandle)
+        return;
     handle_ = kNoPortHandle;
-    if (hooks_.portLost)
-        hooks_.portLost();
+    lost_ = true;
+    lostIndex_ = index_;
+    lostPath_ = openPath_;
+    lostName_ = openName_;
+    index_ = kNoPort;
+    heldReportCount_ = heldReportNext_ = 0;
+    // What was awaited will not come: the request ends now, as failed, and
+    // the one message is the loss itself.
+    Requester* const waiting = requester_;
+    requester_ = nullptr;
+    const bool pending = !idle() || busy_;
+    diagnostics_ = false;
+    clockDialog_ = false;
+    eventsEndPosted_ = auxEndPosted_ = false;
+    if (pending) {
+        host_.killTimer1();
+        endWait();
+    }
+    showMessage(deviceLostText(lostName_, lostPath_, demoFallback_), szAppName, MsgIcon::Exclamation);
+    if (pending && waiting)
+        host_.notifyRequesterTimeout(*waiting);
+    if (hooks_.deviceLost)
+        hooks_.deviceLost();
+}
+
+bool Cp290Link::reconnect()
+{
+    if (!lost_)
+        return portOpen();
+    if (lostPath_.empty() || ::access(lostPath_.c_str(), F_OK) != 0)
+        return false;
+    if (channel_.open(lostPath_) != ChannelOpen::Ok)
+        return false;  // back, but not usable yet (permissions being set): later
+    lost_ = false;
+    handle_ = static_cast<std::int16_t>(lostIndex_);
+    index_ = lostIndex_;
+    openPath_ = lostPath_;
+    openName_ = lostName_;
+    demo_ = DemoReport{};
+    if (hooks_.deviceBack)
+        hooks_.deviceBack();
+    return true;
+}
+
+void Cp290Link::failWhileLost(Requester* requester)
+{
+    showMessage(kNoResponse, "Comm Error", MsgIcon::Stop);
+    if (requester)
+        host_.notifyRequesterTimeout(*requester);
+}
+
+void Cp290Link::chain(std::function<void()>& hook, std::function<void()> next)
+{
+    if (!hook) {
+        hook = std::move(next);
+        return;
+    }
+    hook = [first = std::move(hook), next = std::move(next)] {
+        first();
+        if (next)
+            next();
+    };
 }
 
 // --- Bytes ------------------------------------------------------------------
@@ -93,6 +165,8 @@ int Cp290Link::DemoReportByte()
 
 int Cp290Link::reportByte()
 {
+    if (lost_)
+        return -1;  // nothing is ever emulated for a device that is gone
     if (handle_ == kNoPortHandle)
         return DemoReportByte();
     if (heldReportNext_ < heldReportCount_)
@@ -118,6 +192,8 @@ void Cp290Link::setBusy(bool busy)
 
 void Cp290Link::startWait(LinkState state, int ms)
 {
+    if (lost_)
+        return;  // the device went while the request was written: it ended then
     state_ = state;
     setBusy(true);
     host_.startTimer1(ms);
@@ -155,6 +231,15 @@ AckNow Cp290Link::readAckNow()
 {
     if (!portOpen())
         return AckNow::Missing;
+    // The acknowledgement is read here; the dispatcher, which a port may run
+    // from inside the wait, must not take it first.
+    const bool wasDispatching = dispatching_;
+    dispatching_ = true;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{dispatching_, wasDispatching};
     const long start = secondsNow_();
     while (channel_.bytesQueued() < cp290::kAckSize) {
         if (secondsNow_() - start >= 5 || !portOpen())
@@ -479,6 +564,8 @@ void Cp290Link::setBaseHouseCode(HouseCode house)
 
 void Cp290Link::sendDirectCommand(int function, HouseCode house, UnitMask mask, int level)
 {
+    if (lost_)
+        return;
     if (!portOpen()) {
         demo_.remember(function, houseToCp290Byte(house), mask);
         return;
@@ -489,7 +576,13 @@ void Cp290Link::sendDirectCommand(int function, HouseCode house, UnitMask mask, 
 void Cp290Link::sendDirectAndWait(Requester* requester, int function, HouseCode house, UnitMask mask, int level,
                                   int timeoutMs)
 {
+    if (lost_) {
+        failWhileLost(requester);
+        return;
+    }
     sendDirectCommand(function, house, mask, level);
+    if (lost_)
+        return;  // it went while the frame was written; that was said
     if (!portOpen()) {
         // Demo: the Monitor reads the emulated report as if it had come.
         endWait();
@@ -561,6 +654,8 @@ bool Cp290Link::runDiagnostics()
     requester_ = nullptr;
     setBusy(true);
     writeFrame(cp290::bareFrame(cp290::CmdDiagnostics));
+    if (lost_)
+        return true;  // gone while the frame was written; the loss was said
     diagnostics_ = true;
     startWait(LinkState::AwaitAck, cp290wait::Diagnostics);
     return true;

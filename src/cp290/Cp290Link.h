@@ -15,6 +15,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace lumora {
 
@@ -46,6 +47,10 @@ enum class LinkState : std::int16_t {
 // The port handle of demo mode (no port open). The Monitor recognises demo
 // mode by exactly this value.
 inline constexpr std::int16_t kNoPortHandle = static_cast<std::int16_t>(0x8000);
+
+// What a request that got no answer (or reached no device) says, caption
+// "Comm Error".
+inline constexpr const char* kNoResponseText = "No response from X10, check COM Port (Interface Menu)";
 
 // Timeouts of timer 1, in milliseconds.
 namespace cp290wait {
@@ -137,8 +142,18 @@ struct LinkHooks {
     // After an ordinary status answer: start the automatic download that
     // waits for it, if any.
     std::function<void()> startPendingAutoDownload;
-    // The port went away under us; the handle is back at kNoPortHandle.
-    std::function<void()> portLost;
+    // The device of the open port went away (an adapter pulled, the far end
+    // of a pseudo-terminal gone). By the time this runs the user has been
+    // told once (port and device named), a pending request has ended as
+    // failed, and the link runs as in demo mode without ever emulating an
+    // answer of the device; nobody touches "Port". The owner calls
+    // reconnect() now and then (LUMORA: every 2 s) until deviceBack runs.
+    // Anything that must know whether its commands reach a device (a
+    // transfer, the MQTT bridge) listens here (addDeviceLostListener).
+    std::function<void()> deviceLost;
+    // The lost device is open again on its port (reconnect() worked); the
+    // owner goes on as after a port change (the status request).
+    std::function<void()> deviceBack;
 };
 
 // What the frame does after handleAnswer().
@@ -161,7 +176,10 @@ public:
     void setUploadDone(std::function<void(long)> f) { hooks_.uploadDone = std::move(f); }
     void setOpenClockDialog(std::function<void()> f) { hooks_.openClockDialog = std::move(f); }
     void setStartPendingAutoDownload(std::function<void()> f) { hooks_.startPendingAutoDownload = std::move(f); }
-    void setPortLost(std::function<void()> f) { hooks_.portLost = std::move(f); }
+    // The listeners of a lost device and of its return (see LinkHooks); each
+    // one added runs after those added before it.
+    void addDeviceLostListener(std::function<void()> f) { chain(hooks_.deviceLost, std::move(f)); }
+    void addDeviceBackListener(std::function<void()> f) { chain(hooks_.deviceBack, std::move(f)); }
     void setPlixSink(PlixSink* plix) { plix_ = plix; }
     void setUploadTarget(UploadTarget* target) { uploadTarget_ = target; }
     // The time-of-day clock readAckNow() counts whole seconds on.
@@ -169,11 +187,25 @@ public:
 
     // Port. openPort shows its own failure message and leaves demo mode on
     // failure; it does not close an open port (the caller does that first).
-    bool openPort(int index);
+    [[nodiscard]] bool openPort(int index);
     // The same for a device named directly (lumoractl --device); index is
-    // the port index recorded on success.
-    bool openDevice(const std::string& path, int index);
+    // the port index recorded on success, portName ("COM1:", or empty for a
+    // bare device) what the messages call it.
+    [[nodiscard]] bool openDevice(const std::string& path, int index, std::string_view portName = {});
+    // Whether a failed open and a lost device say "running in demo mode"
+    // (LUMORA) or not (lumoractl, which has no demo mode).
+    void setDemoFallback(bool on) { demoFallback_ = on; }
+    // Closes the port; a lost device is forgotten (no reconnection).
     void closePort();
+
+    // The device of the open port went away and has not come back.
+    bool deviceLost() const { return lost_; }
+    // The port index (0..3) and device path of the lost device.
+    int lostPortIndex() const { return lostIndex_; }
+    const std::string& lostDevicePath() const { return lostPath_; }
+    // While the device is lost: when its path exists again, opens it without
+    // any message; true when the port is open again (deviceBack has run).
+    bool reconnect();
     std::int16_t portHandle() const { return handle_; }
     bool portOpen() const { return handle_ >= 0; }
     // 0..3, or kNoPort (0x8000) for demo; set by a successful openPort, and
@@ -197,6 +229,8 @@ public:
     // The next step of a transfer (a negative LinkState) while its wait and
     // timer go on; any other state is refused.
     void setTransferStep(LinkState step);
+    // Stops timer 1 (a transfer step that goes on without waiting).
+    void killTimer1() { host_.killTimer1(); }
     // LinkState Idle, arrow cursor, mouse released.
     void endWait();
     // The hourglass and input lock. Everyone switches it through here, so
@@ -257,6 +291,7 @@ public:
     int uploadEventCount() const { return eventCount_; }
 
 private:
+    static void chain(std::function<void()>& hook, std::function<void()> next);
     void writeFrame(std::span<const std::uint8_t> frame);
     // One step of the dispatcher; true when it consumed bytes.
     bool dispatchOnce(int queued);
@@ -267,6 +302,9 @@ private:
     void handleAckReport();
     void storeUploadByte(int slot, int index, std::uint8_t value);
     void onChannelLost();
+    // A command that cannot reach the lost device: said, and handed to the
+    // requester as a timeout.
+    void failWhileLost(Requester* requester);
 
     ByteChannel& channel_;
     LinkHost& host_;
@@ -284,6 +322,13 @@ private:
     bool clockDialog_ = false;
     bool dispatching_ = false;
     bool busy_ = false;
+    bool demoFallback_ = true;
+    bool lost_ = false;
+    int lostIndex_ = 0x8000;
+    std::string lostPath_;
+    std::string lostName_;
+    std::string openPath_;   // device of the open port
+    std::string openName_;   // its port name
     // Set when the end of a stream was posted, so that only that message
     // completes the stream.
     bool eventsEndPosted_ = false;

@@ -1,5 +1,7 @@
 #include "cp290/PosixSerialChannel.h"
 
+#include "cp290/SerialLock.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -16,14 +18,22 @@ PosixSerialChannel::~PosixSerialChannel()
 ChannelOpen PosixSerialChannel::open(const std::string& devicePath)
 {
     close();
+    setOpenError(0);
     const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return ChannelOpen::CannotOpen;
-    termios tio{};
-    if (!::isatty(fd) || ::tcgetattr(fd, &tio) != 0) {
-        ::close(fd);
-        return ChannelOpen::CannotConfigure;
+    if (fd < 0) {
+        setOpenError(errno);
+        return portBusyError(errno) ? ChannelOpen::InUse : ChannelOpen::CannotOpen;
     }
+    auto fail = [&](ChannelOpen result, int error) {
+        setOpenError(error);
+        ::close(fd);
+        return result;
+    };
+    termios tio{};
+    if (!::isatty(fd) || ::tcgetattr(fd, &tio) != 0)
+        return fail(ChannelOpen::CannotConfigure, errno ? errno : ENOTTY);
+    if (const int error = claimSerialDevice(fd))
+        return fail(portBusyError(error) ? ChannelOpen::InUse : ChannelOpen::CannotOpen, error);
     ::cfmakeraw(&tio);
     tio.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS | CSIZE);
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -31,10 +41,8 @@ ChannelOpen PosixSerialChannel::open(const std::string& devicePath)
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     if (::cfsetispeed(&tio, B600) != 0 || ::cfsetospeed(&tio, B600) != 0
-        || ::tcsetattr(fd, TCSANOW, &tio) != 0) {
-        ::close(fd);
-        return ChannelOpen::CannotConfigure;
-    }
+        || ::tcsetattr(fd, TCSANOW, &tio) != 0)
+        return fail(ChannelOpen::CannotConfigure, errno);
     // Whatever the device sent before the port was ours is no answer to us.
     ::tcflush(fd, TCIOFLUSH);
     fd_ = fd;

@@ -1,6 +1,7 @@
 #include "events/EventFile.h"
 
 #include "core/Messages.h"
+#include "core/SafeFile.h"
 #include "events/EventRules.h"
 
 #include <cerrno>
@@ -145,8 +146,14 @@ bool readEventFile(const std::filesystem::path& file, EventSlots& target, SortMo
         warn("This event file does not exist.", kOpenCaption);
         return false;
     }
+    // A named pipe or a device would block the probe and the read below, or
+    // never end: only a regular file is an event file.
+    if (!S_ISREG(st.st_mode)) {
+        warn("Cannot open event file for reading.", kOpenCaption);
+        return false;
+    }
     {
-        Fd probe(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
+        Fd probe(openRegularFile(file, true));
         if (!probe.ok()) {
             const MsgAnswer answer = showMessage("This event file is read-only, you won't be able to save it later.",
                                                  kOpenCaption, MsgIcon::Question, MsgButtons::OkCancel);
@@ -154,7 +161,7 @@ bool readEventFile(const std::filesystem::path& file, EventSlots& target, SortMo
                 return false;
         }
     }
-    Fd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd in(openRegularFile(file));
     if (!in.ok()) {
         warn("Cannot open event file for reading.", kOpenCaption);
         return false;
@@ -176,10 +183,10 @@ bool readEventFile(const std::filesystem::path& file, EventSlots& target, SortMo
     return true;
 }
 
-AppendResult appendEventFile(const std::filesystem::path& file, EventSlots& target)
+AppendResult appendEventFile(const std::filesystem::path& file, EventSlots& target, const AppendFilter& accept)
 {
     AppendResult result;
-    Fd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd in(openRegularFile(file));
     if (!in.ok()) {
         warn("Cannot open file for reading", kAppendCaption);
         return result;
@@ -194,6 +201,10 @@ AppendResult appendEventFile(const std::filesystem::path& file, EventSlots& targ
         }
         if (!event.isUsed())
             continue;
+        if (accept && !accept(event)) {
+            ++result.refused;
+            continue;
+        }
         const int slot = firstFreeSlot(target, next);
         if (slot >= kEventSlotCount) {
             in.close();
@@ -212,58 +223,20 @@ bool writeEventFile(const std::filesystem::path& file, const EventSlots& slots, 
 {
     if (file.empty())
         return saveFailed();
-    // Replace what a link points at, not the link.
-    std::error_code ec;
-    std::filesystem::path target = file;
-    if (std::filesystem::is_symlink(file, ec)) {
-        target = std::filesystem::canonical(file, ec);
-        if (ec)
-            target = file;
-    }
-
-    mode_t mode;
-    struct stat st{};
-    if (::stat(target.c_str(), &st) == 0) {
-        // A file that may not be written stays as it is, as when it was
-        // opened in place.
-        Fd probe(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
-        if (!probe.ok())
-            return saveFailed();
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    Fd out(::mkostemp(temp.data(), O_CLOEXEC));
-    if (!out.ok())
-        return saveFailed();
-
     std::array<std::uint8_t, kEventFileSize> bytes{};
     const auto events = encodeEventSlots(slots);
     const auto trailer = encodeLayoutTrailer(layout);
     std::memcpy(bytes.data(), events.data(), events.size());
     std::memcpy(bytes.data() + kEventBytes, trailer.data(), trailer.size());
-
-    const bool written = writeAll(out.get(), bytes.data(), bytes.size()) && ::fchmod(out.get(), mode) == 0 &&
-                         ::fsync(out.get()) == 0;
-    if (out.close() != 0 || !written || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    if (!writeFileSafely(file, bytes))
         return saveFailed();
-    }
-    Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.ok())
-        ::fsync(dirFd.get());
     return true;
 }
 
 Placement readLayoutTrailer(const std::filesystem::path& file, int screenWidth, int screenHeight)
 {
     Placement placement;
-    Fd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd in(openRegularFile(file));
     if (!in.ok() || ::lseek(in.get(), static_cast<off_t>(kEventBytes), SEEK_SET) != static_cast<off_t>(kEventBytes))
         return placement;
     std::array<std::uint8_t, kTrailerSize> trailer{};
@@ -288,7 +261,7 @@ bool writeLayoutTrailer(const std::filesystem::path& file, const EventFileLayout
 {
     if (file.empty())
         return false;
-    Fd out(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
+    Fd out(openRegularFile(file, true));
     struct stat st{};
     // Only a file that holds its 1536 event bytes gets a trailer; a shorter
     // one is never padded out.

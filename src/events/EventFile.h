@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -48,15 +49,19 @@ bool readEventFile(const std::filesystem::path& file, EventSlots& target, SortMo
 struct AppendResult {
     bool ok = false;  // false after a message ("Append" caption)
     int added = 0;    // records added; they stay even when ok is false
+    int refused = 0;  // used records the filter turned away
 };
+// Which used records a list takes; none: every one.
+using AppendFilter = std::function<bool(const TimerEvent& event)>;
 // Copies the file's used records, in file order, into free slots of target,
 // never searching backwards. The trailer is not read; times are not resolved.
-AppendResult appendEventFile(const std::filesystem::path& file, EventSlots& target);
+AppendResult appendEventFile(const std::filesystem::path& file, EventSlots& target,
+                             const AppendFilter& accept = {});
 
-// Save and Save As: writes the list and its trailer to a temporary file in
-// the same directory and renames it over the old file, so a failed save
-// leaves the old file as it was. A file that exists but may not be written
-// is not replaced. Shows "Cannot save event file." (caption "Save") and
+// Save and Save As: writes the list and its trailer through the safe file
+// writer (core/SafeFile.h), so a failed save leaves the old file as it was
+// and the file keeps its owner, mode, links. A file that exists but may not
+// be written is not replaced. Shows "Cannot save event file." (caption "Save") and
 // returns false on failure.
 bool writeEventFile(const std::filesystem::path& file, const EventSlots& slots, const EventFileLayout& layout);
 

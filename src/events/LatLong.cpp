@@ -43,9 +43,9 @@ LatLongDisplay latLongDisplay(const SunTimes& sun, bool daylightSaving)
     return d;
 }
 
-std::optional<int> parseLatLongField(std::string_view text)
+std::optional<int> parseLatLongField(std::string_view text, std::size_t maxChars)
 {
-    text = text.substr(0, 9);
+    text = text.substr(0, maxChars);
     if (text.empty())
         return std::nullopt;
     const int value = parseProfileInt(text);

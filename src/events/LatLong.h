@@ -24,10 +24,10 @@ struct LatLongDisplay {
 LatLongDisplay latLongDisplay(const GeoPosition& position, const CalendarDay& day);
 LatLongDisplay latLongDisplay(const SunTimes& sun, bool daylightSaving);
 
-// A latitude or longitude field: at most its first 9 characters are read,
-// as a leading integer (no digits gives 0); empty or outside -180..180 is
-// refused.
-std::optional<int> parseLatLongField(std::string_view text);
+// A latitude or longitude field: at most its first 9 characters (LUMCONF:
+// 16) are read, as a leading integer (no digits gives 0); empty or outside
+// -180..180 is refused.
+std::optional<int> parseLatLongField(std::string_view text, std::size_t maxChars = 9);
 
 inline constexpr const char* kBadLatitude = "Missing or invalid Latitude";
 inline constexpr const char* kBadLongitude = "Missing or invalid Longitude";

@@ -1,5 +1,7 @@
 #include "monitor/MonitorLine.h"
 
+#include "core/Utf8.h"
+
 #include <array>
 #include <cstdio>
 
@@ -7,9 +9,13 @@ namespace lumora {
 
 void MonitorLine::append(std::string_view text)
 {
-    if (text_.size() >= kMonitorLineLength)
+    // The limit counts characters: a unit text in UTF-8 is never cut inside
+    // a character.
+    if (characters_ >= kMonitorLineLength)
         return;
-    text_.append(text.substr(0, kMonitorLineLength - text_.size()));
+    const std::string_view part = utf8Left(text, kMonitorLineLength - characters_);
+    text_.append(part);
+    characters_ += utf8Length(part);
 }
 
 std::string classicTimeText(const std::tm& t)

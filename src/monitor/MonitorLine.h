@@ -10,13 +10,18 @@
 
 namespace lumora {
 
-// The width of one slot of the Monitor's ring; longer text is cut.
+// The width of one slot of the Monitor's ring in characters; longer text is cut.
 inline constexpr std::size_t kMonitorLineLength = 104;
 
 class MonitorLine {
 public:
-    void clear() { text_.clear(); }
-    // Appends as much of the text as still fits in the 104 characters.
+    void clear()
+    {
+        text_.clear();
+        characters_ = 0;
+    }
+    // Appends as much of the text as still fits in the 104 characters
+    // (characters, not bytes).
     void append(std::string_view text);
     const std::string& text() const { return text_; }
     std::size_t size() const { return text_.size(); }
@@ -24,6 +29,7 @@ public:
 
 private:
     std::string text_;
+    std::size_t characters_ = 0;
 };
 
 struct StampOptions {

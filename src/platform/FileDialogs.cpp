@@ -60,6 +60,16 @@ int finish(const QString& chosen, std::string& name, bool& exists, FileStatus& s
     return 1;
 }
 
+// A chosen name ends up in X10.INI ("Data_Directory", "AutoFile", icon
+// lines) and in window titles: a line break in it is refused at once.
+bool acceptableName(const QString& chosen)
+{
+    if (isStorableIniValue(chosen.toStdString()))
+        return true;
+    showMessage(kFileNameLineBreakMessage, "", MsgIcon::Exclamation);
+    return false;
+}
+
 int cancelled(std::string& name, bool& exists)
 {
     name.clear();
@@ -92,6 +102,8 @@ int chooseOpenFile(QWidget* owner, FileKind kind, unsigned attributes, std::stri
         if (runDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return cancelled(name, exists);
         const QString chosen = dialog.selectedFiles().front();
+        if (!acceptableName(chosen))
+            continue;
         // A read-only file is refused unless the caller allows it.
         if (!(attributes & kAllowReadOnly) && QFileInfo::exists(chosen) && isReadOnly(chosen.toStdString())) {
             beep();
@@ -114,9 +126,13 @@ int chooseSaveFile(QWidget* owner, FileKind kind, bool& exists, std::string& nam
     // The caller learns from the exists flag and asks its own question.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setFileMode(QFileDialog::AnyFile);
-    if (runDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return cancelled(name, exists);
-    return finish(dialog.selectedFiles().front(), name, exists, status);
+    for (;;) {
+        if (runDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return cancelled(name, exists);
+        const QString chosen = dialog.selectedFiles().front();
+        if (acceptableName(chosen))
+            return finish(chosen, name, exists, status);
+    }
 }
 
 void rememberDirectoryOf(const std::string& chosenPath, ConfigStore& config)
@@ -126,6 +142,8 @@ void rememberDirectoryOf(const std::string& chosenPath, ConfigStore& config)
     (void)::chdir(dir.c_str());
     config.writeString(szSec_options, KEY_DIR, dir);
 }
+
+int runFileDialog(QFileDialog& dialog) { return runDialog(dialog); }
 
 FileDialogDriver setFileDialogDriver(FileDialogDriver driver)
 {

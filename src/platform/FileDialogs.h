@@ -31,6 +31,10 @@ struct FileStatus {
     std::string path;
 };
 
+// Shown (no caption, warning icon) when the name typed or chosen holds a
+// line break; the dialog then runs again.
+inline constexpr const char* kFileNameLineBreakMessage = "File names cannot contain line breaks.";
+
 // Returns 1 when a file was chosen (name: without its directory; exists:
 // whether it exists), 0 when cancelled (name empty, exists 0). On entry,
 // exists says whether the file must exist.
@@ -42,6 +46,10 @@ int chooseSaveFile(QWidget* owner, FileKind kind, bool& exists, std::string& nam
 // After a dialog with "&Remember Dir" ticked: the chosen file's directory
 // becomes the current directory and "Data_Directory".
 void rememberDirectoryOf(const std::string& chosenPath, ConfigStore& config);
+
+// Runs a file dialog of the program (also one built elsewhere, such as the
+// automatic-download settings) with the test driver, when one is set.
+int runFileDialog(QFileDialog& dialog);
 
 // Tests drive the dialog: called once the dialog is set up and shown,
 // before it runs. Returns the previous driver.

@@ -40,6 +40,25 @@ StartedProgram startProgram(const std::vector<std::string>& argv)
     return started;
 }
 
+int startErrorCode(int error)
+{
+    switch (error) {
+    case ENOENT: return 2;
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG: return 3;
+    case EACCES:
+    case EPERM:
+    case ETXTBSY: return 5;
+    case ENOMEM:
+    case EAGAIN:
+    case E2BIG: return 8;
+    case ENOEXEC:
+    case EISDIR: return 11;
+    default: return 0;
+    }
+}
+
 bool programRunning(pid_t pid)
 {
     if (pid <= 0)

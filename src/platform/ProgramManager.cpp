@@ -3,6 +3,7 @@
 #include "core/ConfigStore.h"
 #include "core/IniFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -107,37 +108,43 @@ std::string safeFileName(std::string_view name)
 }
 
 // The arguments between the parentheses: split at commas outside double
-// quotes, quotes removed, blanks around each argument dropped.
+// quotes, blanks around each argument dropped. The quotes stay in the
+// text: a command line keeps them for its own split into arguments, and a
+// name loses them through unquoted().
 std::vector<std::string> splitArguments(std::string_view s)
 {
     std::vector<std::string> args;
     std::string current;
     bool quoted = false;
-    bool hadQuote = false;
     auto finishArg = [&] {
         std::string_view v = current;
-        if (!hadQuote) {
-            while (!v.empty() && isBlank(v.front()))
-                v.remove_prefix(1);
-            while (!v.empty() && isBlank(v.back()))
-                v.remove_suffix(1);
-        }
+        while (!v.empty() && isBlank(v.front()))
+            v.remove_prefix(1);
+        while (!v.empty() && isBlank(v.back()))
+            v.remove_suffix(1);
         args.emplace_back(v);
         current.clear();
-        hadQuote = false;
     };
     for (const char c : s) {
-        if (c == '"') {
+        if (c == '"')
             quoted = !quoted;
-            hadQuote = true;
-        } else if (c == ',' && !quoted) {
+        else if (c == ',' && !quoted) {
             finishArg();
-        } else {
-            current += c;
+            continue;
         }
+        current += c;
     }
     finishArg();
     return args;
+}
+
+std::string unquoted(std::string_view s)
+{
+    std::string out;
+    for (const char c : s)
+        if (c != '"')
+            out += c;
+    return out;
 }
 
 std::string nameFromEntry(const std::filesystem::path& file)
@@ -215,6 +222,8 @@ std::string desktopExecValue(const std::vector<std::string>& argv)
     return exec;
 }
 
+std::string desktopEntryValue(std::string_view value) { return escapeValue(asUtf8(value)); }
+
 ProgramManager::ProgramManager()
     : applications_(xdgDirectory("XDG_DATA_HOME", ".local/share") / "applications"),
       autostart_(xdgDirectory("XDG_CONFIG_HOME", ".config") / "autostart")
@@ -267,7 +276,11 @@ bool ProgramManager::execute(std::string_view commands)
         std::string_view name = commands.substr(pos + 1, open - pos - 1);
         while (!name.empty() && isBlank(name.back()))
             name.remove_suffix(1);
-        const auto args = splitArguments(commands.substr(open + 1, close - open - 1));
+        auto args = splitArguments(commands.substr(open + 1, close - open - 1));
+        // Only an item's command line keeps its quotes (they group its
+        // arguments); every name loses them.
+        for (std::size_t i = equalsIgnoreCase(name, "AddItem") ? 1 : 0; i < args.size(); ++i)
+            args[i] = unquoted(args[i]);
         bool ok = false;
         if (equalsIgnoreCase(name, "CreateGroup"))
             ok = createGroup(args);
@@ -295,6 +308,7 @@ bool ProgramManager::createGroup(const std::vector<std::string>& args)
     if (!std::filesystem::is_directory(dir, ec))
         return false;
     current_ = args[0];
+    replacing_.reset();
     return true;
 }
 
@@ -304,6 +318,7 @@ bool ProgramManager::showGroup(const std::vector<std::string>& args)
     if (args.empty() || args[0].empty() || !std::filesystem::is_directory(groupDirectory(args[0]), ec))
         return false;
     current_ = args[0];
+    replacing_.reset();
     return true;
 }
 
@@ -318,11 +333,6 @@ bool ProgramManager::addItem(const std::vector<std::string>& args)
     if (name.empty())
         name = std::filesystem::path(argv[0]).stem().string();
     const auto dir = groupDirectory(current_);
-    const std::string base = safeFileName(name);
-    std::filesystem::path file = dir / (base + ".desktop");
-    std::error_code ec;
-    for (int n = 2; std::filesystem::exists(file, ec); ++n)
-        file = dir / (base + "-" + std::to_string(n) + ".desktop");
 
     std::string text = "[Desktop Entry]\n"
                        "Type=Application\n"
@@ -332,20 +342,59 @@ bool ProgramManager::addItem(const std::vector<std::string>& args)
     if (program.is_absolute() && program.has_parent_path())
         text += "Path=" + escapeValue(asUtf8(program.parent_path().string())) + "\n";
     text += "X-Lumora-Group=" + escapeValue(asUtf8(current_)) + "\n";
-    return writeEntry(file, text);
+
+    // After a ReplaceItem the new entry takes the old one's file in one
+    // rename, so the group never lacks the item; further entries of that
+    // name go only once the new one is in place.
+    std::vector<std::filesystem::path> replaced;
+    if (replacing_)
+        replaced = entriesNamed(*replacing_);
+    replacing_.reset();
+    std::error_code ec;
+    std::filesystem::path file;
+    if (!replaced.empty()) {
+        file = replaced.front();
+    } else {
+        const std::string base = safeFileName(name);
+        file = dir / (base + ".desktop");
+        for (int n = 2; std::filesystem::exists(file, ec); ++n)
+            file = dir / (base + "-" + std::to_string(n) + ".desktop");
+    }
+    if (!writeEntry(file, text))
+        return false;
+    for (std::size_t i = 1; i < replaced.size(); ++i)
+        std::filesystem::remove(replaced[i], ec);
+    return true;
+}
+
+std::vector<std::filesystem::path> ProgramManager::entriesNamed(std::string_view name) const
+{
+    std::vector<std::filesystem::path> found;
+    std::error_code ec;
+    // The error-code forms throughout (the range-for's ++ would throw): a
+    // folder that cannot be read is an empty group here, never an exception.
+    for (std::filesystem::directory_iterator it(groupDirectory(current_), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::filesystem::path& entry = it->path();
+        if (entry.extension() == ".desktop" && equalsIgnoreCase(nameFromEntry(entry), name))
+            found.push_back(entry);
+    }
+    // The entry in the item's own file first, so that it keeps its name.
+    const std::string own = safeFileName(name) + ".desktop";
+    std::sort(found.begin(), found.end(), [&](const auto& a, const auto& b) {
+        const bool ownA = a.filename() == own, ownB = b.filename() == own;
+        return ownA != ownB ? ownA : a < b;
+    });
+    return found;
 }
 
 bool ProgramManager::replaceItem(const std::vector<std::string>& args)
 {
     if (current_.empty() || args.empty() || args[0].empty())
         return false;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(groupDirectory(current_), ec)) {
-        if (entry.path().extension() != ".desktop")
-            continue;
-        if (equalsIgnoreCase(nameFromEntry(entry.path()), args[0]))
-            std::filesystem::remove(entry.path(), ec);
-    }
+    // The old item stays until the next AddItem has put its successor in
+    // place: a failing AddItem leaves the group as it was.
+    replacing_ = args[0];
     return true;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@ std::vector<std::string> splitCommandLine(std::string_view commandLine);
 // The Exec value of a desktop entry that runs exactly these arguments
 // (quoted and escaped as desktop entries require).
 std::string desktopExecValue(const std::vector<std::string>& argv);
+
+// A string value as a desktop entry file holds it (UTF-8, escapes applied).
+std::string desktopEntryValue(std::string_view value);
 
 class ProgramManager {
 public:
@@ -45,11 +49,13 @@ private:
     bool showGroup(const std::vector<std::string>& args);
     bool addItem(const std::vector<std::string>& args);
     bool replaceItem(const std::vector<std::string>& args);
+    std::vector<std::filesystem::path> entriesNamed(std::string_view name) const;
 
     std::filesystem::path applications_;
     std::filesystem::path autostart_;
     std::string startupGroup_;
     std::string current_;
+    std::optional<std::string> replacing_;  // the item a ReplaceItem named
 };
 
 // The one Program Manager of the program, so that the current group lasts

@@ -1,5 +1,10 @@
 #include "platform/SerialPortChannel.h"
 
+#include "cp290/SerialLock.h"
+
+#include <cerrno>
+#include <unistd.h>
+
 namespace lumora {
 
 SerialPortChannel::SerialPortChannel(QObject* parent) : QObject(parent)
@@ -13,18 +18,51 @@ SerialPortChannel::~SerialPortChannel()
     port_.close();
 }
 
+namespace {
+
+// QSerialPort says why an open failed in its own terms; the messages name
+// the system's reason.
+int errnoOf(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError: return ENOENT;
+    case QSerialPort::PermissionError: return EACCES;
+    case QSerialPort::OpenError: return EBUSY;
+    case QSerialPort::UnsupportedOperationError: return ENOTTY;
+    default: return EIO;
+    }
+}
+
+}  // namespace
+
 ChannelOpen SerialPortChannel::open(const std::string& devicePath)
 {
     close();
+    setOpenError(0);
     // A path is taken as the device itself ("/dev/ttyUSB0", "/dev/pts/3").
     port_.setPortName(QString::fromStdString(devicePath));
-    if (!port_.open(QIODevice::ReadWrite))
-        return ChannelOpen::CannotOpen;
+    if (!port_.open(QIODevice::ReadWrite)) {
+        // QSerialPort reports a port that another program opened exclusively
+        // as a permission problem; the device's own mode tells them apart.
+        int error = errnoOf(port_.error());
+        if (error == EACCES && ::access(devicePath.c_str(), R_OK | W_OK) == 0)
+            error = EBUSY;
+        setOpenError(error);
+        return portBusyError(error) ? ChannelOpen::InUse
+               : error == ENOTTY    ? ChannelOpen::CannotConfigure
+                                    : ChannelOpen::CannotOpen;
+    }
+    if (const int error = claimSerialDevice(static_cast<int>(port_.handle()))) {
+        port_.close();
+        setOpenError(error);
+        return portBusyError(error) ? ChannelOpen::InUse : ChannelOpen::CannotOpen;
+    }
     const bool set = port_.setBaudRate(600) && port_.setDataBits(QSerialPort::Data8)
                      && port_.setParity(QSerialPort::NoParity)
                      && port_.setStopBits(QSerialPort::OneStop)
                      && port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!set) {
+        setOpenError(errnoOf(port_.error()));
         port_.close();
         return ChannelOpen::CannotConfigure;
     }

@@ -78,12 +78,31 @@ bool changeBaseHouseCode(Cp290Link& link, ConfigStore& config, HouseCode house,
     return true;
 }
 
+void markDeviceLost(Cp290Link& link, MenuMarks& marks)
+{
+    if (validPort(link.lostPortIndex()))
+        marks.setCheckEverywhere(cmd::Com1 + link.lostPortIndex(), false);
+    marks.setCheckEverywhere(cmd::Demo, true);
+}
+
+void deviceReturned(Cp290Link& link, MenuMarks& marks)
+{
+    marks.setCheckEverywhere(cmd::Demo, false);
+    if (validPort(link.portIndex()))
+        marks.setCheckEverywhere(cmd::Com1 + link.portIndex(), true);
+    link.setClockDialogFlag(false);
+    link.setRequester(nullptr);
+    link.requestStatus();
+}
+
 void testCp290(Cp290Link& link)
 {
     if (showMessage(kTestCp290Warning, kTestCp290Caption, MsgIcon::Exclamation, MsgButtons::OkCancel) !=
         MsgAnswer::Ok)
         return;
-    if (!link.runDiagnostics())
+    if (link.deviceLost())
+        showMessage(kNoResponseText, "Comm Error", MsgIcon::Stop);
+    else if (!link.runDiagnostics())
         showMessage("The CP290 passed diagnostics", kTestCp290Caption, MsgIcon::None);
 }
 

@@ -37,8 +37,16 @@ void selectDemo(Cp290Link& link, ConfigStore& config, MenuMarks& marks);
 bool changeBaseHouseCode(Cp290Link& link, ConfigStore& config, HouseCode house,
                          const std::function<void()>& clearCurrentEvents);
 
+// The device of the open port went away: the check mark moves from its
+// port to "&Demo" for the rest of the loss; "Port" stays as it is.
+void markDeviceLost(Cp290Link& link, MenuMarks& marks);
+// It came back (Cp290Link::reconnect): the check mark returns to its port
+// and the CP290 is asked for its status, as after a port change.
+void deviceReturned(Cp290Link& link, MenuMarks& marks);
+
 // "&Test CP290": the warning, then the self-test, or in demo mode only
-// the passed message.
+// the passed message; with the device lost, the failure of a command that
+// reached no device.
 void testCp290(Cp290Link& link);
 
 }  // namespace lumora

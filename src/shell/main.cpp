@@ -3,6 +3,7 @@
 #include "core/ConfigStore.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
+#include "shell/gui/EventChildren.h"
 #include "shell/gui/MainFrame.h"
 
 #include <QApplication>
@@ -34,14 +35,15 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("lumora"));
 
     lumora::platform::SingleInstance instance(QString::fromLatin1(lumora::szAppName));
-    if (instance.bringRunningInstanceForward())
+    if (instance.claim() == lumora::platform::SingleInstance::Role::HandedOver)
         return 0;
-    instance.listen();
 
     lumora::platform::installQtMessageBoxes(&messageOwner);
 
     lumora::ConfigStore config = lumora::ConfigStore::x10Ini();
-    lumora::MainFrame frame(config, lumora::ChildFactories{});
+    lumora::ChildFactories factories;
+    lumora::addEventWindows(factories);
+    lumora::MainFrame frame(config, factories);
     g_frame = &frame;
     QObject::connect(&instance, &lumora::platform::SingleInstance::activationRequested, &frame, [&frame] {
         if (frame.isMinimized())

@@ -1,6 +1,7 @@
 #include "units/IconDialogModel.h"
 
 #include "core/ConfigKeys.h"
+#include "core/Utf8.h"
 #include "core/Messages.h"
 
 namespace lumora {
@@ -42,8 +43,7 @@ IconDialogModel::IconDialogModel(IconTypeList& types, ConfigStore& config, IconT
     name_ = type_->name;
     if (type_->fromFiles) {
         std::string value = config_.readString(iconSectionFor(class_), type_->name, "");
-        if (value.size() > kIconValueLimit)
-            value.resize(kIconValueLimit);
+        utf8Truncate(value, kIconValueLimit);
         if (const auto paths = splitIconLine(value)) {
             onPath_ = paths->first;
             offPath_ = paths->second;
@@ -53,8 +53,7 @@ IconDialogModel::IconDialogModel(IconTypeList& types, ConfigStore& config, IconT
 
 void IconDialogModel::setName(std::string name)
 {
-    if (name.size() > kNameLimit)
-        name.resize(kNameLimit);
+    utf8Truncate(name, kNameLimit);
     name_ = std::move(name);
 }
 
@@ -107,6 +106,14 @@ IconDialogModel::Next IconDialogModel::ok()
             showMessage("Cannot modify internal icon without new on and off icons", "", MsgIcon::Exclamation);
             return Next::StayOpen;
         }
+        if (!name_.empty() && name_ != type_->name && !isStorableIniKey(name_)) {
+            showMessage(kIconNameSyntaxMessage, "", MsgIcon::Exclamation);
+            return Next::StayOpen;
+        }
+        if (!isStorableIniValue(onPath_ + "," + offPath_)) {
+            showMessage(kIconPathLineBreakMessage, "", MsgIcon::Exclamation);
+            return Next::StayOpen;
+        }
         IconRef on = pendingOn_ ? pendingOn_ : type_->onIcon;
         IconRef off = pendingOff_ ? pendingOff_ : type_->offIcon;
         const std::string oldName = type_->name;
@@ -122,8 +129,16 @@ IconDialogModel::Next IconDialogModel::ok()
         showMessage("Invalid description", "", MsgIcon::Exclamation);
         return Next::StayOpen;
     }
+    if (!isStorableIniKey(name_)) {
+        showMessage(kIconNameSyntaxMessage, "", MsgIcon::Exclamation);
+        return Next::StayOpen;
+    }
     if (!pendingOn_ || !pendingOff_) {
         showMessage("Invalid icon(s)", "", MsgIcon::Exclamation);
+        return Next::StayOpen;
+    }
+    if (!isStorableIniValue(onPath_ + "," + offPath_)) {
+        showMessage(kIconPathLineBreakMessage, "", MsgIcon::Exclamation);
         return Next::StayOpen;
     }
     config_.deleteKey(SEC_LAMP_ICONS, name_);

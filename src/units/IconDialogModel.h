@@ -16,6 +16,14 @@ namespace lumora {
 // separator and the file name, else the file name alone.
 std::string shortenIconPath(std::string_view path, std::size_t limit = 28);
 
+// Shown (no caption, warning icon) by OK when the name could not stand as a
+// key of [LampIcons] or [OtherIcons], or a chosen path holds a line break;
+// the dialog stays open.
+inline constexpr const char* kIconNameSyntaxMessage =
+    "An icon type name cannot contain line breaks, \"=\", \"[\" or \"]\", start with \";\" "
+    "or start or end with a blank.";
+inline constexpr const char* kIconPathLineBreakMessage = "Icon file names cannot contain line breaks.";
+
 class IconDialogModel {
 public:
     using Loader = std::function<IconRef(const std::string& path)>;

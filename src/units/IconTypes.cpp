@@ -1,6 +1,7 @@
 #include "units/IconTypes.h"
 
 #include "core/ConfigKeys.h"
+#include "core/Utf8.h"
 #include "core/IniFile.h"
 #include "core/Messages.h"
 
@@ -107,8 +108,7 @@ void GetIcon(IconTypeList& list, const ConfigStore& config, std::string_view sec
 {
     for (const std::string& key : config.sectionKeys(section)) {
         std::string value = config.readString(section, key, "");
-        if (value.size() > kIconLineLimit)
-            value.resize(kIconLineLimit);
+        utf8Truncate(value, kIconLineLimit);
         const auto paths = splitIconLine(value);
         if (!paths) {
             showMessage("Bad line for icon " + key + " in x10.ini", "GetIcon", MsgIcon::Exclamation);

@@ -98,10 +98,17 @@ UnitDialogModel::Next UnitDialogModel::press(Button button)
         }
     }
 
+    // A line break would become lines and sections of X10.INI of its own.
+    if (!isStorableIniValue(location_) || !isStorableIniValue(description_)) {
+        showMessage(kUnitTextLineBreakMessage, "", MsgIcon::Exclamation);
+        return Next::StayOpen;
+    }
+
     stored_ = true;
     if (mode_ == UnitDialogMode::Change && touched_)
-        DeleteUnitEntry(config_, original_.house, original_.unit);
-    WriteUnitEntry(config_, house_, unit_, selected_->name, description_, location_);
+        MoveUnitEntry(config_, original_, house_, unit_, selected_->name, description_, location_);
+    else
+        WriteUnitEntry(config_, house_, unit_, selected_->name, description_, location_);
     if (mode_ == UnitDialogMode::Add || touched_)
         states_.setOn(house_, unit_, false);
 

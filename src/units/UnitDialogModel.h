@@ -14,6 +14,11 @@ namespace lumora {
 
 enum class UnitDialogMode { Add, Change };
 
+// Shown (no caption, warning icon) when OK or "&Add" finds a line break in
+// the location or the description; nothing is stored and the dialog stays.
+inline constexpr const char* kUnitTextLineBreakMessage =
+    "Location and description cannot contain line breaks.";
+
 class UnitDialogModel {
 public:
     UnitDialogModel(const UnitTable& table, const IconTypeList& types, UnitStateTable& states,

@@ -1,6 +1,7 @@
 #include "units/UnitTable.h"
 
 #include "core/ConfigKeys.h"
+#include "core/Utf8.h"
 #include "core/Messages.h"
 
 #include <algorithm>
@@ -36,8 +37,7 @@ int dimBandHeightFor(IconClass iconClass, int iconHeight)
 
 std::string limitUnitText(std::string text)
 {
-    if (text.size() > static_cast<std::size_t>(kUnitTextLimit))
-        text.resize(static_cast<std::size_t>(kUnitTextLimit));
+    utf8Truncate(text, static_cast<std::size_t>(kUnitTextLimit));
     return text;
 }
 
@@ -109,39 +109,67 @@ bool GetUnits(UnitTable& table, const IconTypeList& types, const ConfigStore& co
     return clean;
 }
 
+namespace {
+
+bool putUnitEntry(IniFile& ini, HouseCode house, int unit, std::string_view typeName, std::string_view description,
+                  std::string_view location)
+{
+    const std::string key = unitKeyName(house, unit);
+    return ini.setValue(SEC_UNITS, key, "") && ini.setValue(key, KEY_DESCR, description) &&
+           ini.setValue(key, KEY_LOC, location) && ini.setValue(key, KEY_TYPE, typeName);
+}
+
+void removeUnitEntry(IniFile& ini, HouseCode house, int unit)
+{
+    const std::string key = unitKeyName(house, unit);
+    ini.removeKey(SEC_UNITS, key);
+    ini.removeSection(key);
+}
+
+}  // namespace
+
 bool WriteUnitEntry(ConfigStore& config, HouseCode house, int unit, std::string_view typeName,
                     std::string_view description, std::string_view location)
 {
-    const std::string key = unitKeyName(house, unit);
-    bool ok = config.writeString(SEC_UNITS, key, std::string_view(""));
-    ok = config.writeString(key, KEY_DESCR, description) && ok;
-    ok = config.writeString(key, KEY_LOC, location) && ok;
-    ok = config.writeString(key, KEY_TYPE, typeName) && ok;
-    return ok;
+    // One write for all four keys: a unit is stored whole or not at all (a
+    // [Units] key without its section would read back as "Unknown").
+    return config.update(
+        [&](IniFile& ini) { return putUnitEntry(ini, house, unit, typeName, description, location); });
+}
+
+bool MoveUnitEntry(ConfigStore& config, UnitAddress from, HouseCode house, int unit, std::string_view typeName,
+                   std::string_view description, std::string_view location)
+{
+    return config.update([&](IniFile& ini) {
+        removeUnitEntry(ini, from.house, from.unit);
+        return putUnitEntry(ini, house, unit, typeName, description, location);
+    });
 }
 
 bool DeleteUnitEntry(ConfigStore& config, HouseCode house, int unit)
 {
-    const std::string key = unitKeyName(house, unit);
-    bool ok = config.deleteKey(SEC_UNITS, key);
-    ok = config.deleteSection(key) && ok;
-    return ok;
+    return config.update([&](IniFile& ini) {
+        removeUnitEntry(ini, house, unit);
+        return true;
+    });
 }
 
 bool RewriteUnitOrder(ConfigStore& config, const UnitTable& table)
 {
-    bool ok = config.deleteSection(SEC_UNITS);
-    for (const UnitRecord& r : table)
-        ok = config.writeString(SEC_UNITS, unitKeyName(r.house, r.unit), std::string_view("")) && ok;
-    return ok;
+    return config.update([&](IniFile& ini) {
+        ini.removeSection(SEC_UNITS);
+        for (const UnitRecord& r : table)
+            if (!ini.setValue(SEC_UNITS, unitKeyName(r.house, r.unit), ""))
+                return false;
+        return true;
+    });
 }
 
 std::string unitMonitorText(const UnitRecord& record)
 {
     std::string text = record.location.empty() ? record.description
                                                : record.location + " " + record.description;
-    if (text.size() > 24)
-        text.resize(24);
+    utf8Truncate(text, 24);
     return " - " + text;
 }
 

@@ -14,6 +14,46 @@ namespace {
 using testfiles::readAll;
 using testfiles::writeAll;
 
+TEST(IniFile, RefusesWhatWouldBecomeOtherLinesKeysOrSections)
+{
+    struct Case { const char* section; std::string key, value; };
+    const Case refused[] = {
+        {"A1", "DESCR", "Desk\n[Interface]\nPort=COM4:"},
+        {"A1", "DESCR", "Desk\r"},
+        {"A1", "DESCR", std::string("De\0sk", 5)},
+        {"LampIcons", "Spot=Beam", "on.ico,off.ico"},
+        {"LampIcons", ";Spot", "on.ico,off.ico"},
+        {"LampIcons", "[Spot", "on.ico,off.ico"},
+        {"LampIcons", "Sp]ot", "on.ico,off.ico"},
+        {"LampIcons", " Spot", "on.ico,off.ico"},
+        {"LampIcons", "Spot\t", "on.ico,off.ico"},
+        {"LampIcons", "Sp\not", "x"},
+        {"LampIcons", "", "x"},
+        {"Lamp]Icons", "Spot", "x"},
+        {"Lamp\nIcons", "Spot", "x"},
+        {"", "Spot", "x"},
+    };
+    const std::string original = "[Interface]\nPort=COM1:\n";
+    for (const Case& c : refused) {
+        auto ini = IniFile::parse(original);
+        EXPECT_FALSE(ini.setValue(c.section, c.key, c.value)) << c.section << "/" << c.key;
+        EXPECT_EQ(ini.serialize(), original) << c.section << "/" << c.key;
+    }
+    auto ini = IniFile::parse(original);
+    EXPECT_TRUE(ini.setValue("LampIcons", "Spot;2 (big)", "a=b;c,[d]"));
+    EXPECT_EQ(IniFile::parse(ini.serialize()).value("LampIcons", "Spot;2 (big)"), "a=b;c,[d]");
+
+    testing::TempDir dir;
+    ConfigStore store(dir / "X10.INI");
+    ASSERT_TRUE(store.writeString("Interface", "Port", std::string_view("COM1:")));
+    const std::string before = readAll(dir / "X10.INI");
+    EXPECT_FALSE(store.writeString("A1", "DESCR", std::string_view("Desk\n[Interface]\nPort=COM4:")));
+    EXPECT_FALSE(store.lastError().empty());
+    EXPECT_FALSE(store.writeString("LampIcons", "a=b", std::string_view("x")));
+    EXPECT_EQ(readAll(dir / "X10.INI"), before);
+    EXPECT_EQ(store.readString("Interface", "Port"), "COM1:");
+}
+
 TEST(IniFile, NamesIgnoreCaseAndFirstSectionAndKeyWin)
 {
     const auto ini = IniFile::parse(

@@ -21,7 +21,7 @@ class Device : public ::testing::Test {
 protected:
     explicit Device(sim::DeviceOptions options = {}) : channel(options)
     {
-        link.openPort(0);
+        EXPECT_TRUE(link.openPort(0));
         link.setUploadTarget(&target);
         link.setUploadEventsDone([this](long l) { eventsDone.push_back(l); });
         link.setUploadDone([this](long l) { auxDone.push_back(l); });
@@ -187,7 +187,7 @@ TEST(DeviceOptions, PowerLostSilentAndBadChecksum)
     {
         testing::DeviceChannel ch({.powerLost = true});
         Cp290Link link{ch, host, config};
-        link.openPort(0);
+        ASSERT_TRUE(link.openPort(0));
         link.requestStatus();
         ch.advance(10);
         host.deliver(link);
@@ -196,7 +196,7 @@ TEST(DeviceOptions, PowerLostSilentAndBadChecksum)
     {
         testing::DeviceChannel ch({.silent = true});
         Cp290Link link{ch, host, config};
-        link.openPort(0);
+        ASSERT_TRUE(link.openPort(0));
         link.requestStatus();
         ch.advance(5000);
         EXPECT_TRUE(host.posted.empty());
@@ -208,7 +208,7 @@ TEST(DeviceOptions, PowerLostSilentAndBadChecksum)
         std::vector<long> done;
         link.setUploadEventsDone([&](long l) { done.push_back(l); });
         link.setUploadDone([&](long l) { done.push_back(l); });
-        link.openPort(0);
+        ASSERT_TRUE(link.openPort(0));
         link.requestEventUpload();
         ch.advance(10);
         host.deliver(link);

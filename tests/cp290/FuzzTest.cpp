@@ -88,7 +88,7 @@ TEST(Fuzz, DeviceSurvivesGarbageAndAnswersTheNextGoodFrame)
         testing::DeviceChannel channel;
         testing::FakeHost host;
         Cp290Link link{channel, host, config};
-        link.openPort(0);
+        ASSERT_TRUE(link.openPort(0));
         std::vector<std::uint8_t> bytes(rng() % 400);
         for (auto& b : bytes)
             b = rng() % 2 ? 0xFF : static_cast<std::uint8_t>(rng() % 10);

@@ -3,11 +3,14 @@
 #include "core/ConfigKeys.h"
 #include "core/ConfigStore.h"
 #include "cp290/Cp290Link.h"
+#include "cp290/PortMessages.h"
 #include "support/LinkFakes.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace lumora {
 namespace {
@@ -241,14 +244,14 @@ TEST_F(Link, OpenFailuresLeaveDemoMode)
     EXPECT_EQ(link.portHandle(), kNoPortHandle);
     EXPECT_EQ(link.portIndex(), kNoPort);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Cannot open COM port, running in demo mode");
+    EXPECT_EQ(messages.shown[0].text.rfind("Cannot open COM3: (/dev/ttyS2): ", 0), 0u) << messages.shown[0].text;
     EXPECT_EQ(messages.shown[0].caption, "X10");
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Question);
 
     channel.openResult = ChannelOpen::CannotConfigure;
     EXPECT_FALSE(link.openPort(0));
     EXPECT_EQ(link.portHandle(), kNoPortHandle);
-    EXPECT_EQ(messages.shown[1].text, "Cannot set port parameters ");
+    EXPECT_EQ(messages.shown[1].text.rfind("Cannot set port parameters of COM1: (/dev/ttyS0)", 0), 0u);
     EXPECT_EQ(messages.shown[1].caption, "X10");
     EXPECT_EQ(messages.shown[1].icon, MsgIcon::Information);
 
@@ -452,20 +455,91 @@ TEST_F(Link, ReadAckNow)
     EXPECT_LE(seconds, 1000 + 7) << "gives up after about five seconds";
 }
 
-TEST_F(Link, LostDeviceEndsInTheTimeoutPath)
+TEST(PortMessages, NameThePortTheDeviceTheReasonAndTheHint)
 {
+    struct Case {
+        const char* name;
+        const char* port;
+        ChannelOpen result;
+        int error;
+        bool demo;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no permission", "COM1:", ChannelOpen::CannotOpen, EACCES, true,
+         "Cannot open COM1: (/dev/ttyUSB0): Permission denied\r\rTo use the CP290, join the \"dialout\" group "
+         "(sudo adduser $USER dialout) and log in again.\r\rRunning in demo mode."},
+        {"no such device", "COM2:", ChannelOpen::CannotOpen, ENOENT, true,
+         "Cannot open COM2: (/dev/ttyUSB0): No such file or directory\r\rIs the CP290's adapter plugged in? "
+         "Check the COM2 entry of [Devices] in X10.INI (for a USB adapter, for example COM2=/dev/ttyUSB0)."
+         "\r\rRunning in demo mode."},
+        {"other reason", "COM1:", ChannelOpen::CannotOpen, EIO, true,
+         "Cannot open COM1: (/dev/ttyUSB0): Input/output error\r\rRunning in demo mode."},
+        {"in use, lumoractl", "COM1:", ChannelOpen::InUse, EWOULDBLOCK, false,
+         "COM1: (/dev/ttyUSB0) is in use by another program"},
+        {"bare device, lumoractl", "", ChannelOpen::CannotOpen, ENOENT, false,
+         "Cannot open /dev/ttyUSB0: No such file or directory\r\rIs the CP290's adapter plugged in? Check the "
+         "device path."},
+        {"not a terminal", "COM4:", ChannelOpen::CannotConfigure, ENOTTY, false,
+         "Cannot set port parameters of COM4: (/dev/ttyUSB0): Inappropriate ioctl for device\r\rThe device is "
+         "not a serial port; check the COM4 entry of [Devices] in X10.INI."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(portOpenFailureText(c.port, "/dev/ttyUSB0", c.result, c.error, c.demo), c.expected) << c.name;
+    EXPECT_EQ(deviceLostText("COM1:", "/dev/ttyUSB0", false),
+              "The CP290 on COM1: (/dev/ttyUSB0) was lost: the device went away");
+}
+
+TEST_F(Link, OpenFailureNamesPortDeviceAndReason)
+{
+    channel.openResult = ChannelOpen::CannotOpen;
+    channel.failErrno = EACCES;
+    EXPECT_FALSE(link.openPort(1));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              portOpenFailureText("COM2:", "/dev/ttyS1", ChannelOpen::CannotOpen, EACCES, true));
+    channel.openResult = ChannelOpen::InUse;
+    EXPECT_FALSE(link.openPort(0));
+    EXPECT_EQ(messages.shown[1].text.rfind("COM1: (/dev/ttyS0) is in use by another program", 0), 0u);
+}
+
+TEST_F(Link, LostDeviceEndsTheRequestAndNeverEmulatesTheDevice)
+{
+    config.writeString(SEC_DEVICES, "COM1", std::string_view("/nonexistent/ttyUSB0"));
     open();
     int lost = 0;
-    link.setPortLost([&] { ++lost; });
+    link.addDeviceLostListener([&] { ++lost; });
+    testing::FakeRequester requester;
+    link.setRequester(&requester);
     link.requestEventUpload();
     channel.feed(sync6({0x01}));
     channel.pull();
     EXPECT_EQ(lost, 1);
     EXPECT_EQ(link.portHandle(), kNoPortHandle);
-    link.onReceive();
-    link.onTimer1();
     EXPECT_EQ(link.state(), LinkState::Idle);
-    EXPECT_TRUE(messages.sawText("No response from X10, check COM Port (Interface Menu)"));
+    EXPECT_FALSE(host.busy);
+    EXPECT_EQ(host.timer, 0);
+    EXPECT_EQ(host.timedOut, std::vector<Requester*>{&requester});
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text.rfind("The CP290 on COM1: (/nonexistent/ttyUSB0) was lost", 0), 0u);
+
+    // Meanwhile: as in demo mode, but nothing is echoed or reported as done.
+    messages.shown.clear();
+    host.timedOut.clear();
+    link.sendUnitCommand(&requester, cmd::On, 0, 0x8000, 0);
+    EXPECT_TRUE(host.posted.empty());
+    EXPECT_EQ(link.reportByte(), -1);
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{kNoResponseText});
+    EXPECT_EQ(host.timedOut, std::vector<Requester*>{&requester});
+    EXPECT_FALSE(link.runDiagnostics());
+    channel.pull();
+    EXPECT_EQ(lost, 1) << "said once";
+
+    // The path is not there: no reconnection; a port chosen
+    // anew ends the loss.
+    EXPECT_FALSE(link.reconnect());
+    link.closePort();
+    EXPECT_FALSE(link.deviceLost());
 }
 
 }  // namespace

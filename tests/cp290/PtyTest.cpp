@@ -18,6 +18,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <sstream>
 
 namespace lumora {
@@ -97,6 +100,45 @@ TEST(Pty, StatusAndDirectCommand)
     statusAndDirectCommand(rig);
 }
 
+// The device vanishes while a request waits: the request ends at once (not
+// by its timeout), the loss is said once with port and device, and nothing
+// afterwards is answered in the device's name.
+template <typename Channel>
+void deviceGoesAway(Rig<Channel>& rig, testing::Cp290SimProcess& sim)
+{
+    int lost = 0;
+    rig.link.addDeviceLostListener([&] { ++lost; });
+    rig.messages.shown.clear();
+    rig.link.setBaseHouseCode(0);
+    rig.link.startWait(LinkState::AwaitAck, 20000);
+    sim.stop(SIGKILL);
+    EXPECT_TRUE(rig.pump([&] { return rig.link.idle(); }, 3000)) << "ends well before its 20 s timeout";
+    EXPECT_EQ(lost, 1);
+    EXPECT_TRUE(rig.link.deviceLost());
+    EXPECT_EQ(rig.link.portHandle(), kNoPortHandle);
+    EXPECT_EQ(rig.link.lostPortIndex(), 0);
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    const std::string& text = rig.messages.shown[0].text;
+    EXPECT_NE(text.find("COM1: (" + sim.slavePath() + ")"), std::string::npos) << text;
+
+    rig.routes.clear();
+    rig.link.sendUnitCommand(nullptr, 222, 0, 0x8000, 0);
+    rig.pump([] { return false; }, 100);
+    EXPECT_TRUE(rig.routes.empty() || rig.routes.back() != AnswerRoute::ToMonitor)
+        << "no emulated echo for a device that is gone";
+    EXPECT_EQ(rig.link.reportByte(), -1);
+    EXPECT_TRUE(rig.messages.sawText(kNoResponseText)) << "the command is said to have failed";
+    EXPECT_EQ(lost, 1);
+}
+
+TEST(Pty, LostDeviceWithTheTermiosChannel)
+{
+    testing::Cp290SimProcess sim;
+    Rig<PosixSerialChannel> rig(sim);
+    statusAndDirectCommand(rig);
+    deviceGoesAway(rig, sim);
+}
+
 TEST(Pty, QSerialPortChannelStatusAndDirectCommand)
 {
     int argc = 1;
@@ -106,17 +148,82 @@ TEST(Pty, QSerialPortChannelStatusAndDirectCommand)
     testing::Cp290SimProcess sim;
     Rig<SerialPortChannel> rig(sim);
     statusAndDirectCommand(rig);
+    deviceGoesAway(rig, sim);
+}
 
-    // The device goes away: the port closes and the request ends by its timeout.
-    int lost = 0;
-    rig.link.setPortLost([&] { ++lost; });
-    rig.link.setBaseHouseCode(0);
-    sim.stop(SIGKILL);
-    rig.link.startWait(LinkState::AwaitAck, 500);
-    EXPECT_TRUE(rig.pump([&] { return rig.link.idle(); }, 3000));
-    EXPECT_TRUE(rig.messages.sawText("No response from X10, check COM Port (Interface Menu)"));
-    EXPECT_EQ(lost, 1);
-    EXPECT_EQ(rig.link.portHandle(), kNoPortHandle);
+// A device that comes back under the same path is opened again without a
+// word, and the link is no longer lost.
+TEST(Pty, LostDeviceIsOpenedAgainWhenItsPathReturns)
+{
+    testing::TempDir dir;
+    const auto path = dir / "ttyCP290";
+    auto sim = std::make_unique<testing::Cp290SimProcess>();
+    std::filesystem::create_symlink(sim->slavePath(), path);
+    testing::ScriptedMessages messages;
+    ConfigStore config = ConfigStore::x10Ini();
+    config.writeString(SEC_DEVICES, "COM2", std::string_view(path.string()));
+    PosixSerialChannel channel;
+    PollingLinkHost host;
+    Cp290Link link{channel, host, config};
+    int back = 0;
+    link.addDeviceBackListener([&] { ++back; });
+    ASSERT_TRUE(link.openPort(1));
+    sim.reset();
+    channel.poll(50);
+    ASSERT_TRUE(link.deviceLost());
+    EXPECT_FALSE(link.reconnect());
+
+    sim = std::make_unique<testing::Cp290SimProcess>();
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(sim->slavePath(), path);
+    messages.shown.clear();
+    ASSERT_TRUE(link.reconnect());
+    EXPECT_EQ(back, 1);
+    EXPECT_FALSE(link.deviceLost());
+    EXPECT_EQ(link.portIndex(), 1);
+    link.requestStatus();
+    EXPECT_TRUE(host.runUntil(link, channel, [&] { return link.idle(); }, 3000));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// One program at a time on a port, whichever channel holds it first.
+TEST(Pty, APortInUseIsRefusedByBothChannels)
+{
+    int argc = 1;
+    char name[] = "cp290_pty_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    testing::Cp290SimProcess sim;
+    const std::string expected = "COM1: (" + sim.slavePath() + ") is in use by another program";
+    struct Case {
+        const char* holder;
+        std::function<std::unique_ptr<ByteChannel>()> first, second;
+    };
+    auto posix = [] { return std::unique_ptr<ByteChannel>(new PosixSerialChannel); };
+    auto qt = [] { return std::unique_ptr<ByteChannel>(new SerialPortChannel); };
+    const Case cases[] = {{"termios, then termios", posix, posix},
+                          {"termios, then QSerialPort", posix, qt},
+                          {"QSerialPort, then termios", qt, posix}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holder);
+        auto holder = c.first();
+        ASSERT_EQ(holder->open(sim.slavePath()), ChannelOpen::Ok);
+        auto other = c.second();
+        EXPECT_EQ(other->open(sim.slavePath()), ChannelOpen::InUse);
+
+        testing::TempDir dir;
+        testing::ScriptedMessages messages;
+        ConfigStore config = ConfigStore::x10Ini();
+        config.writeString(SEC_DEVICES, "COM1", std::string_view(sim.slavePath()));
+        PollingLinkHost host;
+        Cp290Link link{*other, host, config};
+        link.setDemoFallback(false);
+        EXPECT_FALSE(link.openPort(0));
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{expected});
+
+        holder->close();
+        EXPECT_EQ(other->open(sim.slavePath()), ChannelOpen::Ok) << "free again once the holder closed";
+    }
 }
 
 TEST(Pty, UnsolicitedReportFromTheSimulatorsInput)
@@ -143,7 +250,7 @@ TEST(Pty, SilentDeviceTimesOut)
     EXPECT_TRUE(rig.link.portOpen());
 }
 
-TEST(Pty, PortsThatCannotBeUsed)
+TEST(Pty, PortsThatCannotBeUsedAreNamedWithTheirReason)
 {
     testing::Cp290SimProcess sim;
     Rig<PosixSerialChannel> rig(sim);
@@ -154,9 +261,13 @@ TEST(Pty, PortsThatCannotBeUsed)
     EXPECT_FALSE(rig.link.openPort(1));
     EXPECT_FALSE(rig.link.openPort(2));
     EXPECT_EQ(rig.link.portHandle(), kNoPortHandle);
-    EXPECT_EQ(rig.messages.texts(), (std::vector<std::string>{
-                                        "Cannot open COM port, running in demo mode",
-                                        "Cannot set port parameters "}));
+    const auto texts = rig.messages.texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].rfind("Cannot open COM2: (/nonexistent/ttyS9): No such file or directory", 0), 0u) << texts[0];
+    EXPECT_NE(texts[0].find("COM2 entry of [Devices]"), std::string::npos);
+    EXPECT_EQ(texts[1].rfind("Cannot set port parameters of COM3: (" + plainFile.string() + ")", 0), 0u) << texts[1];
+    for (const auto& t : texts)
+        EXPECT_NE(t.find("Running in demo mode."), std::string::npos);
 }
 
 TEST(Pty, SimulatorLogsFramesAndShrugsOffBadInput)
@@ -214,18 +325,19 @@ TEST(Pty, FullMemoryUploadAtTheRealPace)
         ASSERT_EQ(rig.target.records[c / 2][8 + 2 * (c % 2)], mem[0x400 + 2 * c]);
 }
 
-TEST(Pty, DeviceVanishingMidUploadEndsInTheTimeout)
+TEST(Pty, DeviceVanishingMidUploadEndsTheUploadAtOnce)
 {
     testing::Cp290SimProcess sim({"--fill"});
     Rig<PosixSerialChannel> rig(sim);
     ASSERT_TRUE(rig.link.openPort(0));
     rig.link.requestEventUpload();
-    rig.link.startWait(LinkState::UploadHeader, 1500);
     ASSERT_TRUE(rig.pump([&] { return rig.link.uploadEventCount() >= 2; }, 3000)) << "mid-stream";
     sim.stop(SIGKILL);
-    ASSERT_TRUE(rig.pump([&] { return rig.link.idle(); }, 4000));
+    ASSERT_TRUE(rig.pump([&] { return rig.link.idle(); }, 4000)) << "not after the 40 s upload timeout";
     EXPECT_EQ(rig.link.portHandle(), kNoPortHandle);
-    EXPECT_TRUE(rig.messages.sawText("No response from X10, check COM Port (Interface Menu)"));
+    EXPECT_FALSE(rig.host.timerRunning());
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.messages.shown[0].text.rfind("The CP290 on COM1: (" + sim.slavePath() + ") was lost", 0), 0u);
 }
 
 }  // namespace

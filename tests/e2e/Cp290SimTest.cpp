@@ -3,12 +3,17 @@
 // become Monitor lines, icon changes and lines of the open log.
 #include "ProgramFixture.h"
 
+#include "shell/gui/FrameLinkHost.h"
+
 #include "support/Cp290SimProcess.h"
 
 #include "platform/FileDialogs.h"
 
 #include <QFileDialog>
 #include <QWindow>
+
+#include <filesystem>
+#include <memory>
 
 namespace lumora {
 namespace {
@@ -94,6 +99,81 @@ TEST_F(AgainstCp290Sim, ADoubleClickSwitchesTheUnitAndItsEchoLightsTheIcon)
     EXPECT_TRUE(waitUntil([&] { return frame->link().idle(); }));
     EXPECT_TRUE(waitUntil([&] { return showsOn(a2); }));
     EXPECT_FALSE(messages.sawText("No response from X10, check COM Port (Interface Menu)"));
+}
+
+// The CP290's device vanishes while the program runs (cp290sim killed) and
+// comes back under the same path (a restarted cp290sim behind the link
+// that [Devices] names, as udev gives an adapter plugged in again).
+class LostDevice : public testing::ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        sim = std::make_unique<testing::Cp290SimProcess>(std::vector<std::string>{"--fast"});
+        ASSERT_FALSE(sim->slavePath().empty()) << "cp290sim did not start";
+        std::filesystem::create_symlink(sim->slavePath(), device);
+        writeIni("[Interface]\nPort=COM1:\nBase=A\n[Options]\nFirstTime=1\n[Devices]\nCOM1=" + device.string() +
+                 "\n[Units]\nA1=\n[A1]\nTYPE=Lamp\nLocation=Hall\nDESCR=Ceiling\n");
+        start();
+        ASSERT_TRUE(frame->link().portOpen());
+        ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+        monitorWithoutStamps();
+    }
+    int lossMessages() const
+    {
+        int n = 0;
+        for (const auto& m : messages.shown)
+            n += m.text.rfind("The CP290 on COM1: (" + device.string() + ") was lost", 0) == 0;
+        return n;
+    }
+    bool demoChecked() const
+    {
+        return frame->isCheckedEverywhere(cmd::Demo) && !frame->isCheckedEverywhere(cmd::Com1);
+    }
+
+    std::filesystem::path device = dir / "ttyCP290";
+    std::unique_ptr<testing::Cp290SimProcess> sim;
+};
+
+TEST_F(LostDevice, IsSaidOnceRunsAsDemoWithoutEchoesAndIsReopenedWhenItReturns)
+{
+    const int a1 = unitIndex(0, 1);
+    sim.reset();  // SIGTERM: the pseudo-terminal goes, as an adapter pulled out
+    ASSERT_TRUE(waitUntil([&] { return frame->link().deviceLost(); }));
+    EXPECT_EQ(lossMessages(), 1);
+    EXPECT_TRUE(demoChecked());
+    EXPECT_EQ(config->readString(SEC_INTERFACE, KEY_PORT), "COM1:") << "an unplugged adapter changes no setting";
+
+    // Direct On while it is gone: nothing is emulated, nothing lights.
+    messages.shown.clear();
+    frame->link().sendUnitCommand(frame->child(ChildKind::Units), cmd::On, 0, unitBit(1), 0);
+    QTest::qWait(300);
+    EXPECT_TRUE(lines().empty());
+    EXPECT_FALSE(trackedOn(0, 1));
+    EXPECT_TRUE(showsOff(a1));
+    EXPECT_TRUE(messages.sawText(kNoResponseText));
+    frame->command(cmd::TestCp290);
+    settle();
+    EXPECT_FALSE(messages.sawText("The CP290 passed diagnostics"));
+    EXPECT_EQ(lossMessages(), 0) << "the loss was said once";
+
+    // It comes back: reopened within the 2-second look, the check mark on
+    // COM1 again, and the start-up status request answered.
+    sim = std::make_unique<testing::Cp290SimProcess>(std::vector<std::string>{"--fast"});
+    ASSERT_FALSE(sim->slavePath().empty());
+    std::filesystem::remove(device);
+    std::filesystem::create_symlink(sim->slavePath(), device);
+    ASSERT_TRUE(waitUntil([&] { return frame->link().portOpen(); }, 5000));
+    EXPECT_TRUE(frame->isCheckedEverywhere(cmd::Com1));
+    EXPECT_FALSE(frame->isCheckedEverywhere(cmd::Demo));
+    EXPECT_FALSE(frame->linkHost().reconnecting());
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    EXPECT_EQ(config->readString(SEC_INTERFACE, KEY_PORT), "COM1:");
+
+    frame->link().sendUnitCommand(frame->child(ChildKind::Units), cmd::On, 0, unitBit(1), 0);
+    ASSERT_TRUE(waitForLines(1));
+    EXPECT_EQ(lines(), std::vector<std::string>{"001 House A, Unit(1), On - Hall Ceiling"});
+    EXPECT_TRUE(waitUntil([&] { return showsOn(a1); }));
+    EXPECT_EQ(lossMessages(), 0);
 }
 
 }  // namespace

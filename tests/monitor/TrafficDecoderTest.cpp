@@ -304,6 +304,24 @@ TEST_F(Decoder, LinesAreCutAt104Characters)
     EXPECT_EQ(line.text(), full.substr(0, kMonitorLineLength));
 }
 
+TEST_F(Decoder, TheLineLimitCountsCharacters)
+{
+    std::string u24;
+    for (int i = 0; i < 24; ++i)
+        u24 += "\xC3\xBC";  // ü
+    house.add(A, 1, IconClass::Lamp, u24 + u24, "");
+    decoder.stamps = StampOptions{true, true};
+    for (int u = 1; u <= 15; ++u)
+        decoder.DecodePlixFrame(line, makePlixFrame(houseToPlixCode(A), unitToPlixCode(u)));
+    EXPECT_EQ(plixKey(A, X10Function::HailAcknowledge), Decoded::Line);
+    const std::string head =
+        "001 Wed Jun 30 21:49:08 PLIX: House A, Unit(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15), "
+        "Hail Acknowledge - ";
+    ASSERT_EQ(head.size(), 101u);
+    // Three more characters fit: three whole "ü", six bytes.
+    EXPECT_EQ(line.text(), head + u24.substr(0, 6));
+}
+
 TEST_F(Decoder, LineCounterWrapsFrom65535ToZero)
 {
     for (int i = 0; i < 65535; ++i)

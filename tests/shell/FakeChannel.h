@@ -6,6 +6,7 @@
 #include "cp290/ByteChannel.h"
 #include "core/X10.h"
 
+#include <cerrno>
 #include <deque>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ public:
         ++opens;
         lastPath = devicePath;
         open_ = devicePath.rfind("/fake/ok", 0) == 0;
+        setOpenError(open_ ? 0 : ENOENT);
         return open_ ? ChannelOpen::Ok : ChannelOpen::CannotOpen;
     }
     void close() override

@@ -114,6 +114,17 @@ TEST_F(FrameFixture, PortCheckMarksStayExactlyOneOfComAndDemo)
     }
 }
 
+TEST_F(FrameFixture, ACommandLineFileThatCannotBeExaminedIsSaidAndDropped)
+{
+    writeIni("[Options]\nFirstTime=1\n");
+    const std::string tooLong = (dir / std::string(300, 'n')).string() + ".x10";
+    start(false, tooLong.c_str());
+    ASSERT_EQ(messages.shown.size(), 2u);  // the demo-mode message, then this one
+    EXPECT_EQ(messages.shown[1].text, "Cannot open file for reading");
+    EXPECT_EQ(messages.shown[1].caption, "Open Initial File");
+    EXPECT_TRUE(eventWindows.empty());
+}
+
 TEST_F(FrameFixture, AComPortThatFailsFallsBackToDemoAndRemovesPort)
 {
     writeIni(std::string("[Interface]\nPort=COM2:\n[Options]\nFirstTime=1\n") + kDevices);
@@ -121,7 +132,7 @@ TEST_F(FrameFixture, AComPortThatFailsFallsBackToDemoAndRemovesPort)
     ASSERT_TRUE(frame->link().portOpen());
     frame->command(cmd::Com1 + 2);
     settle();
-    EXPECT_TRUE(messages.sawText("Cannot open COM port, running in demo mode"));
+    EXPECT_TRUE(messages.sawTextStarting("Cannot open COM3: (/nowhere): No such file or directory"));
     EXPECT_FALSE(frame->link().portOpen());
     EXPECT_EQ(checkedPortItems(), std::vector<int>{cmd::Demo});
     EXPECT_FALSE(config->readString(SEC_INTERFACE, KEY_PORT).has_value());

@@ -91,7 +91,7 @@ TEST_F(InterfaceCommandsTest, APortThatFailsFallsBackToDemoAndRemovesPort)
     config.writeString(SEC_INTERFACE, KEY_PORT, "COM1:");
     openConfiguredPort(link, marks, 0);
     selectComPort(link, config, marks, 2);
-    EXPECT_TRUE(messages.sawText("Cannot open COM port, running in demo mode"));
+    EXPECT_TRUE(messages.sawTextStarting("Cannot open COM3: (/nowhere): No such file or directory"));
     EXPECT_FALSE(link.portOpen());
     EXPECT_EQ(link.portIndex(), kNoPort);
     EXPECT_EQ(link.portHandle(), kNoPortHandle);

@@ -48,6 +48,14 @@ public:
         return false;
     }
 
+    bool sawTextStarting(const std::string& prefix) const
+    {
+        for (const auto& m : shown)
+            if (m.text.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
+
     std::vector<Message> shown;
     std::deque<MsgAnswer> answers;
     int beeps = 0;

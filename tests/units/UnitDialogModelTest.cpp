@@ -284,3 +284,81 @@ TEST(IconDialog, RenamedTypeLosesItsUnitsAtReload)
 
 }  // namespace
 }  // namespace lumora
+
+namespace lumora {
+namespace {
+
+TEST(IconDialog, NamesThatCannotStandAsKeysAreRefused)
+{
+    // Each would turn into another key, a comment or a section.
+    for (const char* name : {"Spot=Beam", ";Heater", "[Heater", "Heat]er", " Heater", "Heater ", "Hea\nter",
+                             "Heater\r", "Heat[er"}) {
+        IconFixture f;
+        const std::string before = f.iniText();
+        auto d = f.dialog(nullptr);
+        d.setName(name);
+        d.chooseOnFile("/i/on.ico");
+        d.chooseOffFile("/i/off.ico");
+        EXPECT_EQ(d.ok(), IconDialogModel::Next::StayOpen) << name;
+        EXPECT_EQ(f.messages.texts().back(), kIconNameSyntaxMessage) << name;
+        EXPECT_EQ(f.iniText(), before) << name;
+
+        auto rename = f.dialog(f.types.findByName("Spot"));
+        rename.setName(name);
+        EXPECT_EQ(rename.ok(), IconDialogModel::Next::StayOpen) << name;
+        EXPECT_EQ(f.iniText(), before) << name;
+        EXPECT_NE(f.types.findByName("Spot"), nullptr);
+    }
+}
+
+TEST(IconDialog, TypeNamesAreCutByCharacters)
+{
+    IconFixture f;
+    auto d = f.dialog(nullptr);
+    std::string name;
+    for (int i = 0; i < 50; ++i)
+        name += "\xC3\xBC";  // ü
+    d.setName(name);
+    EXPECT_EQ(d.name().size(), 2u * 50) << "50 characters are within the 79";
+    d.setName(name + name);
+    EXPECT_EQ(d.name().size(), 2u * 79);
+}
+
+TEST(UnitDialog, LineBreaksInTheTextsAreRefusedBeforeAnythingIsStored)
+{
+    struct Case { std::string location, description; };
+    for (const Case& c : {Case{"Desk\n[Interface]\nPort=COM4:", "Lamp"}, Case{"Hall", "Desk\r\n"},
+                          Case{"Hall", std::string("De\0sk", 5)}}) {
+        testing::UnitsFixture f;
+        f.writeIni("[Interface]\nPort=COM1:\n");
+        f.load();
+        UnitDialogModel d(f.table, f.types, f.states, f.config, 0, Mode::Add);
+        d.setLocation(c.location);
+        d.setDescription(c.description);
+        EXPECT_EQ(d.press(Button::Ok), Next::StayOpen);
+        EXPECT_EQ(f.messages.texts().back(), kUnitTextLineBreakMessage);
+        EXPECT_FALSE(d.stored());
+        EXPECT_EQ(f.iniText(), "[Interface]\nPort=COM1:\n");
+    }
+}
+
+TEST(UnitDialog, UnitTextsAreCutByCharacters)
+{
+    testing::UnitsFixture f;
+    f.load();
+    UnitDialogModel d(f.table, f.types, f.states, f.config, 0, Mode::Add);
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "\xC3\xBC";
+    d.setDescription(text);
+    EXPECT_EQ(d.description(), text) << "40 characters fit the 63";
+    d.setLocation(text + text);
+    EXPECT_EQ(d.location().size(), 2u * 63);
+    EXPECT_EQ(d.press(Button::Ok), Next::Close);
+    GetUnits(f.table, f.types, f.config, f.font, f.metrics);
+    EXPECT_EQ(f.table[0].description, text);
+    EXPECT_EQ(f.table[0].location.size(), 2u * 63);
+}
+
+}  // namespace
+}  // namespace lumora

@@ -1,8 +1,11 @@
 #include "UnitsFixture.h"
 
 #include "core/ConfigKeys.h"
+#include "core/SafeFile.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace lumora {
 namespace {
@@ -231,6 +234,62 @@ TEST(UnitTable, StoringUnitsKeepsKeyOrder)
     RewriteUnitOrder(f.config, f.table);
     EXPECT_EQ(f.config.sectionKeys(SEC_UNITS), (std::vector<std::string>{"C5", "A2"}));
     EXPECT_TRUE(f.config.hasSection("C5"));
+}
+
+TEST(UnitTable, AUnitIsStoredWholeOrNotAtAll)
+{
+    {
+        // The disk fills up after the first save: the unit goes in whole in
+        // that save (a [Units] key alone would read back as "Unknown").
+        UnitsFixture f;
+        f.writeIni(unitsIni({"A1"}) + "[A1]\nTYPE=Lamp\n");
+        int writes = 0;
+        (void)setWriteHookForTesting([&writes](int fd, const void* data, std::size_t size) -> long {
+            if (++writes > 1) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::write(fd, data, size);
+        });
+        const bool stored = WriteUnitEntry(f.config, 2, 5, "Fan", "Ceiling", "Den");
+        const bool storedAgain = WriteUnitEntry(f.config, 2, 6, "Fan", "Ceiling", "Hall");
+        (void)setWriteHookForTesting(nullptr);
+        EXPECT_TRUE(stored);
+        EXPECT_FALSE(storedAgain);
+        EXPECT_EQ(f.config.sectionKeys(SEC_UNITS), (std::vector<std::string>{"A1", "C5"}));
+        EXPECT_EQ(f.config.sectionKeys("C5"), (std::vector<std::string>{"DESCR", "Location", "TYPE"}));
+        EXPECT_FALSE(f.config.hasSection("C6"));
+    }
+    {
+        // A text that would break the file stores nothing at all.
+        UnitsFixture f;
+        f.writeIni(unitsIni({"A1"}));
+        const std::string before = f.iniText();
+        EXPECT_FALSE(WriteUnitEntry(f.config, 0, 2, "Lamp", "Desk\n[Interface]\nPort=COM4:", "Hall"));
+        EXPECT_FALSE(WriteUnitEntry(f.config, 0, 3, "Lamp", "Desk", "Hall\r"));
+        EXPECT_EQ(f.iniText(), before);
+    }
+}
+
+TEST(UnitTable, TextLimitsCountCharacters)
+{
+    std::string u40;
+    for (int i = 0; i < 40; ++i)
+        u40 += "\xC3\xBC";  // ü
+    EXPECT_EQ(limitUnitText(u40), u40);
+    EXPECT_EQ(limitUnitText(u40 + u40).size(), 2u * 63);
+
+    UnitsFixture f;
+    f.writeIni(unitsIni({"A1"}) + "[A1]\nDESCR=" + u40 + u40 + "\nLocation=" + u40 + "\nTYPE=Lamp\n");
+    f.load();
+    EXPECT_EQ(f.table[0].description.size(), 2u * 63);
+    EXPECT_EQ(f.table[0].location, u40);
+
+    UnitRecord r;
+    r.description = u40;
+    EXPECT_EQ(unitMonitorText(r).size(), 3u + 2 * 24) << "24 characters";
+    r.location = "Hall";
+    EXPECT_EQ(unitMonitorText(r).size(), 3u + 5 + 2 * 19);
 }
 
 TEST(UnitTable, MonitorText)

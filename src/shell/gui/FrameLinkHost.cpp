@@ -8,11 +8,18 @@ FrameLinkHost::FrameLinkHost(MainFrame& frame) : frame_(frame)
 {
     timer1_.setObjectName(QStringLiteral("timer1"));
     QObject::connect(&timer1_, &QTimer::timeout, &frame_, [this] { frame_.link().onTimer1(); });
+    reconnect_.setObjectName(QStringLiteral("reconnect"));
+    reconnect_.setInterval(2000);
+    QObject::connect(&reconnect_, &QTimer::timeout, &frame_, [this] {
+        if (!frame_.link().deviceLost() || frame_.link().reconnect())
+            reconnect_.stop();
+    });
 }
 
 FrameLinkHost::~FrameLinkHost()
 {
     timer1_.stop();
+    reconnect_.stop();
     lock_.setLocked(false);
 }
 

@@ -28,11 +28,17 @@ public:
     bool timer1Active() const { return timer1_.isActive(); }
     bool inputLocked() const { return lock_.locked(); }
 
+    // While the CP290's device is lost: every 2 s a look for it, until
+    // Cp290Link::reconnect() finds it.
+    void startReconnecting() { reconnect_.start(); }
+    bool reconnecting() const { return reconnect_.isActive(); }
+
 private:
     void onAnswer(long lParam);
 
     MainFrame& frame_;
     QTimer timer1_;
+    QTimer reconnect_;
     platform::InputLock lock_;
 };
 

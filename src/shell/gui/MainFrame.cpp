@@ -10,6 +10,7 @@
 #include "platform/MenuBuilder.h"
 #include "platform/Style3D.h"
 #include "shared/winextra.h"
+#include "shared/gui/DoAutoDlg.h"
 #include "core/CommandIds.h"
 #include "shell/FrameCommands.h"
 #include "shell/StartupRules.h"
@@ -81,6 +82,13 @@ MainFrame::MainFrame(ConfigStore& config, ChildFactories factories, std::unique_
     connect(mdi_, &QMdiArea::subWindowActivated, this, &MainFrame::onSubWindowActivated);
 
     link_->setOpenClockDialog([this] { openClockDialog(this, *link_); });
+    // A lost device is looked for every 2 s; when it is back the port is
+    // open again and the CP290 is asked for its status.
+    link_->addDeviceLostListener([this] {
+        markDeviceLost(*link_, *this);
+        linkHost_->startReconnecting();
+    });
+    link_->addDeviceBackListener([this] { deviceReturned(*link_, *this); });
 
     buildMenus();
     installMenu(MenuKind::Frame);
@@ -327,7 +335,8 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event)
             if (closeCommandAction(it->second->childKind()) == ChildAction::Minimize)
                 window->showMinimized();
             else if (it->second->queryClose())
-                QMetaObject::invokeMethod(this, [this, window] { closeChild(window, false); },
+                // The system menu's Close also records the window's layout.
+                QMetaObject::invokeMethod(this, [this, window] { closeChild(window, true); },
                                           Qt::QueuedConnection);
             return true;
         }
@@ -371,6 +380,17 @@ void MainFrame::closeActiveChild()
 
 bool MainFrame::closeWalk(CloseWalk walk)
 {
+    if (refusalStopsWalk(walk)) {
+        // Every window is asked before any is destroyed: a refusal keeps
+        // the program running with all its windows, the Current one too.
+        for (FrameChild* c : children())
+            if (closeWalkAction(walk, c->childKind()) == ChildAction::AskAndClose && !c->queryClose())
+                return false;
+        for (FrameChild* c : children())
+            if (closeWalkAction(walk, c->childKind()) == ChildAction::AskAndClose)
+                closeChild(subWindowOf(c), true);
+        return true;
+    }
     for (FrameChild* c : children()) {
         QMdiSubWindow* window = subWindowOf(c);
         switch (closeWalkAction(walk, c->childKind())) {
@@ -430,6 +450,8 @@ void MainFrame::command(int id)
     case F::AutoDownload:
         if (factories_.autoDownloadDialog)
             factories_.autoDownloadDialog(*context_, this);
+        else
+            DoAutoDlg(this, config_);
         break;
     case F::NoPlix: noPlix(); break;
     case F::Cascade: mdi_->cascadeSubWindows(); break;
@@ -686,11 +708,13 @@ void MainFrame::applyMainPlacement()
         area = screen->availableGeometry();
     const QSize size = main.hasSize ? QSize(main.width, main.height)
                                     : QSize(960, 680).boundedTo(area.size() * 9 / 10);
-    resize(size);
-    if (main.hasPosition)
-        move(main.left, main.top);
-    else
-        move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    // The stored rectangle is the window's own (normal) geometry, without
+    // the window manager's frame, as saveMainWindowPlacement writes it; it
+    // goes back the same way (move() would place the frame there instead,
+    // and every start would creep by the frame's title bar and border).
+    const QPoint at = main.hasPosition ? QPoint(main.left, main.top)
+                                       : area.center() - QPoint(size.width() / 2, size.height() / 2);
+    setGeometry(QRect(at, size));
 }
 
 void MainFrame::showAsPlaced()
@@ -747,7 +771,7 @@ void MainFrame::handleCommandLine(const char* raw)
 {
     CommandLineFile file = parseCommandLineFile(raw);
     autoDownload_ = file.autoDownload;
-    if (!file.path.empty() && !std::filesystem::exists(file.path)) {
+    if (!file.path.empty() && !commandLineFileExists(file.path)) {
         showMessage(kCannotOpenInitial, kOpenInitialCaption, MsgIcon::Exclamation);
         file.path.clear();
     }

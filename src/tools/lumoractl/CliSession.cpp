@@ -1,5 +1,6 @@
 #include "tools/lumoractl/CliSession.h"
 
+#include "core/ConfigKeys.h"
 #include "core/Settings.h"
 #include "units/UnitFont.h"
 
@@ -23,6 +24,8 @@ CliSession::CliSession(ConfigStore& config)
 {
     decoder_.stamps.date = false;
     decoder_.stamps.time = false;
+    // No demo mode here: a port that fails or goes away ends the command.
+    link_.setDemoFallback(false);
     loadUnitsForText(units_, iconTypes_, config_);
     link_.setBaseHouse(configuredBaseHouse(config_));
     host_.onReport = [this] { readReport(); };
@@ -32,9 +35,13 @@ CliSession::CliSession(ConfigStore& config)
     };
 }
 
-bool CliSession::open(const std::string& devicePath)
+bool CliSession::open(const std::string& devicePath, std::string_view portName)
 {
-    return link_.openDevice(devicePath, 0);
+    int index = 0;
+    for (int i = 0; i < 4; ++i)
+        if (portName == kComPortNames[i])
+            index = i;
+    return link_.openDevice(devicePath, index, portName);
 }
 
 void CliSession::readReport()
@@ -53,7 +60,7 @@ bool CliSession::pumpUntil(const std::function<bool()>& done, int maxMs)
 {
     if (!link_.requester() && !link_.idle())
         link_.setRequester(requester());
-    return host_.runUntil(link_, channel_, [&] { return timedOut_ || done(); }, maxMs) && !timedOut_;
+    return host_.runUntil(link_, channel_, [&] { return failed() || done(); }, maxMs) && !failed();
 }
 
 }  // namespace lumora::ctl

@@ -27,8 +27,9 @@ class CliSession : public Requester {
 public:
     explicit CliSession(ConfigStore& config);
 
-    // Opens the device: a path, or a port index whose device [Devices] gives.
-    bool open(const std::string& devicePath);
+    // Opens the device for this program alone; portName ("COM1:", or empty
+    // for --device) is what the messages call it. False: the link said why.
+    [[nodiscard]] bool open(const std::string& devicePath, std::string_view portName = {});
 
     Cp290Link& link() { return link_; }
     TrafficDecoder& decoder() { return decoder_; }
@@ -41,6 +42,10 @@ public:
     bool waitIdle(int maxMs) { return pumpUntil([this] { return link_.idle(); }, maxMs); }
 
     bool timedOut() const { return timedOut_; }
+    // The device went away during the run (the link said so).
+    bool deviceLost() const { return link_.deviceLost(); }
+    // The exchange failed: a timeout, or the device is gone.
+    bool failed() const { return timedOut_ || link_.deviceLost(); }
     // The requester the session names for its commands.
     Requester* requester() { return this; }
     void linkTimeout() override { timedOut_ = true; }

@@ -9,7 +9,9 @@
 #include "support/TempDir.h"
 #include "tools/cp290sim/Cp290Device.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <deque>
 #include <vector>
 
@@ -54,6 +56,7 @@ public:
     {
         openedPath = path;
         open_ = openResult == ChannelOpen::Ok;
+        setOpenError(open_ ? 0 : failErrno);
         return openResult;
     }
     void close() override { open_ = false; }
@@ -84,6 +87,7 @@ public:
     void pull() { notifyLost(), open_ = false; }
 
     ChannelOpen openResult = ChannelOpen::Ok;
+    int failErrno = ENOENT;  // the reason a failing open gives
     std::string openedPath;
     std::vector<std::uint8_t> written;
     std::deque<std::uint8_t> in;
@@ -159,15 +163,20 @@ public:
     int read() override
     {
         auto& out = device.outbox();
-        if (!open_ || out.empty() || nowMs < device.readyAt())
+        if (!open_ || out.empty() || nowMs < device.readyAt() || (holdUntilAdvance && visible_ == 0))
             return -1;
         const int b = out.front();
         out.pop_front();
+        if (visible_ > 0)
+            --visible_;
         return b;
     }
     int bytesQueued() override
     {
-        return open_ && nowMs >= device.readyAt() ? static_cast<int>(device.outbox().size()) : 0;
+        if (!open_ || nowMs < device.readyAt())
+            return 0;
+        const int all = static_cast<int>(device.outbox().size());
+        return holdUntilAdvance ? std::min(all, visible_) : all;
     }
     bool waitForData(int) override { return false; }
     // Lets time pass on the device and tells the link what arrived.
@@ -175,15 +184,20 @@ public:
     {
         nowMs += ms;
         device.tick(nowMs);
+        visible_ = static_cast<int>(device.outbox().size());
         if (bytesQueued() > 0)
             notifyDataArrived();
     }
 
     sim::Cp290Device device;
     long long nowMs = 0;
+    // Answers to bytes written after the last advance() wait for the next
+    // one, as on a real line, so each exchange is one turn of the loop.
+    bool holdUntilAdvance = false;
 
 private:
     bool open_ = false;
+    int visible_ = 0;
 };
 
 // A link on a fake channel and host, with a private Windows directory and

@@ -1,0 +1,81 @@
+// LUMCONF's configuration steps that need no window: the install
+// directory, the INI template, the data directory, the ".x10" association
+// and the LUMWAKE start-up item.
+#pragma once
+
+#include "core/ConfigStore.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumora {
+
+namespace platform {
+class ProgramManager;
+}
+
+inline constexpr const char* kConfCaption = "LUMORA Configuration";
+inline constexpr const char* kEventMimeType = "application/x-lumora-events";
+inline constexpr const char* kDesktopFileId = "lumora.desktop";
+inline constexpr const char* kMimePackage = "lumora-x10.xml";
+inline constexpr const char* kRegistrationFile = "registration.ini";
+inline constexpr const char* kWakeItem = "LUMWAKE";
+
+// The command-line argument without one trailing separator; without an
+// argument, the directory of LUMCONF's own executable.
+std::filesystem::path installDirectoryFrom(const char* argument, const std::filesystem::path& ownExecutable);
+
+// ".ega" below 640 x 480, ".vga" below 800 x 600, else ".svg".
+const char* templateExtension(int screenWidth, int screenHeight);
+
+// True when only the running user can change the directory: owned by it
+// and writable by nobody else. Templates are removed only from such a one.
+bool directoryIsPrivate(const std::filesystem::path& directory);
+
+// A path that cannot go into a quoted command line (double quote, line
+// break).
+bool pathIsQuotable(const std::string& path);
+
+enum class TemplateResult { Kept, Copied, Failed };
+
+// "X10.INI" in the Windows directory from the template for the screen:
+// kept when it exists, else copied through a temporary file and renamed
+// into place, so that a failed copy leaves no half file. The templates are
+// removed from a private install directory once "X10.INI" is in place.
+TemplateResult installIniTemplate(const std::filesystem::path& installDirectory, int screenWidth,
+                                  int screenHeight);
+
+// "Data_Directory" stays absent, so LUMORA's default applies; the default
+// directory is made so that the dialogs can start there.
+void prepareDataDirectory(const ConfigStore& config);
+
+// What opening a ".x10" file runs: the installed LUMORA with the file.
+struct EventFileAssociation {
+    std::filesystem::path program;
+};
+// win.ini "Extensions", the registration file, the shared-mime-info type,
+// the desktop entry and the default application in mimeapps.list.
+// False when one of them could not be written.
+bool registerEventFiles(const EventFileAssociation& association, const std::string& mimePackageXml);
+
+// progman.ini [Settings] "Startup", "STARTUP" when absent or empty.
+std::string startupGroupName();
+
+// The LUMWAKE item in the start-up group: "[CreateGroup(...)]",
+// "[ReplaceItem(LUMWAKE)]", "[AddItem(lumwake lumora,LUMWAKE)]". A failure
+// is reported in a message box; false then.
+bool addWakeStartupItem(platform::ProgramManager& shell, const std::filesystem::path& installDirectory);
+
+// The installed program behind an old program name, in the install
+// directory.
+std::filesystem::path installedProgram(const std::filesystem::path& installDirectory, const char* oldName);
+
+// Run as root: the desktop user LUMCONF was started for (sudo, pkexec),
+// or nothing (refuse).
+std::optional<unsigned> desktopUserOfRoot(const char* sudoUid, const char* pkexecUid);
+// Becomes that user: group, user, HOME and the XDG folders of the user.
+bool becomeDesktopUser(unsigned uid);
+
+}  // namespace lumora

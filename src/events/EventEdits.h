@@ -1,0 +1,60 @@
+// The edit rules of an event list that need no window: the clipboard form
+// of events, the global condition commands and the slot an edit goes to.
+#pragma once
+
+#include "events/TimerEvent.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumora {
+
+// The clipboard format "X10_EVENT" on this system: whole 12-byte records
+// under our own MIME type, so that two windows and two runs exchange them.
+inline constexpr const char* kEventMimeType = "application/x-lumora-event";
+
+std::vector<std::uint8_t> encodeClipboardEvents(const std::vector<TimerEvent>& events);
+
+enum class ClipboardProblem {
+    None,
+    NotRecords,   // empty, or not a whole number of 12-byte records
+    BadMode,      // a record whose Mode is not one of the event modes
+    NowInCurrent, // a Now event for the Current list (it would reach the CP290)
+};
+struct ClipboardEvents {
+    std::vector<TimerEvent> events;
+    ClipboardProblem problem = ClipboardProblem::None;
+};
+// forCurrentList: the records go into the Current list, where Now events
+// have no place.
+ClipboardEvents decodeClipboardEvents(const std::vector<std::uint8_t>& bytes, bool forCurrentList);
+// The message for a refused clipboard (caption "Paste Event").
+std::string clipboardProblemText(ClipboardProblem problem);
+
+// 2, 4, 8, 9 or 16.
+bool isEventMode(std::uint8_t mode);
+
+// "Global Cond &Set" (379 Frozen, 371..378 User1..8) and "Global Cond
+// St&rip" (360 Frozen, 361 Vacation, 213 All User, 362..369 User1..8) on all
+// 128 slots. False when the id is none of them.
+bool isGlobalConditionCommand(int id);
+bool applyGlobalCondition(EventSlots& slots, int id);
+
+// Where an Add or a Change stores its event. Add always goes to the first
+// free slot; so does a Change whose line names no slot 0..127 (it opens the
+// dialog in Add mode). full: no free slot is left.
+struct EditTarget {
+    int slot = kNoFreeSlot;
+    bool addMode = true;
+    bool full = false;
+};
+EditTarget addTarget(const EventSlots& slots);
+EditTarget changeTarget(const EventSlots& slots, int lineSlot);
+
+// Puts the records into the first free slots, in order. Returns the slots
+// used, or nullopt (nothing changed) when there are not enough free slots.
+std::optional<std::vector<int>> pasteIntoFreeSlots(EventSlots& slots, const std::vector<TimerEvent>& events);
+
+}  // namespace lumora

@@ -1,0 +1,113 @@
+#include "events/EventList.h"
+
+#include "events/EventRules.h"
+
+#include <algorithm>
+
+namespace lumora {
+
+EventList buildEventList(const EventSlots& slots, SortMode sortMode, const EventLineOptions& options,
+                         const EventLineContext& context)
+{
+    EventList list;
+    for (int s = 0; s < kEventSlotCount; ++s) {
+        const TimerEvent& event = slots[static_cast<std::size_t>(s)];
+        if (!event.isUsed())
+            continue;
+        ++list.count;
+        bool active = true;
+        if (context.conditions && context.clock)
+            active = isActiveToday(event, *context.conditions, *context.clock);
+        for (std::string& text : formatEventLines(event, sortMode, options, context))
+            list.lines.push_back({std::move(text), s, active});
+    }
+    std::stable_sort(list.lines.begin(), list.lines.end(),
+                     [](const EventListLine& a, const EventListLine& b) { return eventLineLess(a.text, b.text); });
+    return list;
+}
+
+int selectionAfterRefill(const std::vector<EventListLine>& lines, int hint, int oldPosition, int oldSlot)
+{
+    if (lines.empty())
+        return -1;
+    const int size = static_cast<int>(lines.size());
+    if (hint == kKeepSelectedPosition) {
+        if (oldPosition < 0)
+            return 0;
+        return oldPosition < size ? oldPosition : size - 1;
+    }
+    const int wanted = hint >= 0 ? hint : oldSlot;
+    for (int i = 0; i < size; ++i)
+        if (lines[static_cast<std::size_t>(i)].slot == wanted)
+            return i;
+    return 0;
+}
+
+const std::array<int, 7>& listColumnWidths(SortMode sortMode)
+{
+    static constexpr std::array<int, 7> byUnitThenTime = {4, 15, 10, 5, 8, 12, 9};
+    static constexpr std::array<int, 7> byUnitThenCommand = {4, 15, 5, 10, 8, 12, 9};
+    static constexpr std::array<int, 7> byTime = {10, 4, 15, 5, 8, 12, 9};
+    switch (sortMode) {
+    case SortMode::ByTime: return byTime;
+    case SortMode::ByUnitThenCommand: return byUnitThenCommand;
+    case SortMode::ByUnitThenTime: break;
+    }
+    return byUnitThenTime;
+}
+
+const std::array<int, 7>& printColumnWidths(SortMode sortMode)
+{
+    static constexpr std::array<int, 7> byUnitThenTime = {3, 14, 9, 5, 6, 9, 8};
+    static constexpr std::array<int, 7> byUnitThenCommand = {3, 14, 5, 9, 6, 9, 8};
+    static constexpr std::array<int, 7> byTime = {9, 3, 14, 5, 6, 9, 8};
+    switch (sortMode) {
+    case SortMode::ByTime: return byTime;
+    case SortMode::ByUnitThenCommand: return byUnitThenCommand;
+    case SortMode::ByUnitThenTime: break;
+    }
+    return byUnitThenTime;
+}
+
+std::array<int, 7> tabStops(const std::array<int, 7>& widths, int averageCharWidth)
+{
+    std::array<int, 7> stops{};
+    int sum = 0;
+    for (std::size_t k = 0; k < widths.size(); ++k) {
+        sum += widths[k];
+        stops[k] = sum * averageCharWidth * 150 / 100;
+    }
+    return stops;
+}
+
+int eventListWidth(int averageCharWidth) { return averageCharWidth + 63 * averageCharWidth * 150 / 100; }
+
+std::vector<int> tabbedPositions(const std::vector<int>& pieceWidths, const std::array<int, 7>& stops)
+{
+    std::vector<int> positions;
+    int x = 0;
+    for (std::size_t i = 0; i < pieceWidths.size(); ++i) {
+        if (i > 0) {
+            const auto next = std::find_if(stops.begin(), stops.end(), [x](int stop) { return stop > x; });
+            if (next != stops.end())
+                x = *next;
+        }
+        positions.push_back(x);
+        x += pieceWidths[i];
+    }
+    return positions;
+}
+
+std::vector<std::string> splitAtTabs(const std::string& text)
+{
+    std::vector<std::string> pieces(1);
+    for (const char c : text) {
+        if (c == '\t')
+            pieces.emplace_back();
+        else
+            pieces.back() += c;
+    }
+    return pieces;
+}
+
+}  // namespace lumora

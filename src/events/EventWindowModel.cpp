@@ -1,0 +1,327 @@
+#include "events/EventWindowModel.h"
+
+#include "core/Messages.h"
+#include "events/EventRules.h"
+#include "events/TransferPort.h"
+
+#include <cstdio>
+
+namespace lumora {
+namespace {
+
+constexpr const char* kAbandonChanges = "Abandon changes?";
+constexpr const char* kSlotsUsedUp = "Sorry, all slots used up";
+constexpr const char* kConditionsNotDownloaded =
+    "You changed conditions but did not do a download; continue close?";
+constexpr const char* kOffsetNotDownloaded =
+    "You changed the offset scale but did not do a download; continue close?";
+
+bool askYes(const std::string& text, const std::string& caption)
+{
+    return showMessage(text, caption, MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes;
+}
+
+// The first count characters of a UTF-8 text.
+std::string firstCharacters(const std::string& text, std::size_t count)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (n == count)
+                return text.substr(0, i);
+            ++n;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string nowEventsRefusedText(int count)
+{
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer,
+                  "%d Now event(s) were left out: Now events cannot go into the Current window.", count);
+    return buffer;
+}
+
+EventWindowModel::EventWindowModel(EventsState& state, EventWindowData& data) : state_(state), data_(data) {}
+
+EventLineContext EventWindowModel::lineContext() const
+{
+    EventLineContext c = context_;
+    c.conditions = &state_.conditions;
+    c.clock = state_.clock;
+    c.sunTimes = &state_.sun;
+    c.offsetScale = state_.offsetScale;
+    return c;
+}
+
+EventLineOptions EventWindowModel::lineOptions() const
+{
+    EventLineOptions o;
+    if (data_.isCurrent()) {
+        o.currentList = true;
+        o.recalcSunTime = !state_.showActual;
+    }
+    return o;
+}
+
+void EventWindowModel::setSelectedLine(int line)
+{
+    selected_ = line >= 0 && line < static_cast<int>(lines_.size()) ? line : -1;
+}
+
+int EventWindowModel::selectedSlot() const
+{
+    return selected_ >= 0 ? lines_[static_cast<std::size_t>(selected_)].slot : kNoSlot;
+}
+
+void EventWindowModel::refillList(int hint)
+{
+    const int oldPosition = selected_;
+    const int oldSlot = selectedSlot();
+    EventList list = buildEventList(data_.eventSlots(), data_.sortMode, lineOptions(), lineContext());
+    lines_ = std::move(list.lines);
+    data_.eventCount = list.count;
+    selected_ = selectionAfterRefill(lines_, hint, oldPosition, oldSlot);
+}
+
+EventMenuState EventWindowModel::menuState() const
+{
+    EventMenuState m;
+    for (int id : {321, 322, 323})
+        m.checked[id] = static_cast<int>(data_.sortMode) == id;
+    const bool some = data_.eventCount != 0;
+    for (int id : {211, 212, 214, 215})
+        m.enabled[id] = some;
+    if (data_.isCurrent()) {
+        m.checked[330] = state_.immediate;
+        m.checked[332] = state_.showActual;
+        m.checked[333] = !state_.showActual;
+        // Immediate mode sends each edit at once: what touches many slots
+        // stays out of reach.
+        m.enabled[209] = !state_.immediate;
+        m.globalPopupsEnabled = !state_.immediate;
+    } else {
+        m.enabled[209] = true;
+    }
+    return m;
+}
+
+std::string EventWindowModel::title(bool minimized) const
+{
+    if (data_.isCurrent()) {
+        if (minimized)
+            return "Current";
+        return state_.showActual ? "Current (Actual event times)" : "Current (Calculated event times)";
+    }
+    if (data_.file.empty() || data_.content == ContentState::Untitled)
+        return "Untitled";
+    return data_.file.filename().string();
+}
+
+std::string EventWindowModel::closeCaption(bool minimized) const
+{
+    return firstCharacters(title(minimized), 19) + ":Close";
+}
+
+void EventWindowModel::markChanged() { data_.changed = true; }
+
+void EventWindowModel::sendNowOrMark(int slot)
+{
+    if (!immediateHere()) {
+        markChanged();
+        return;
+    }
+    if (!port_ || !port_->downloadSlotNow(data_, slot))
+        markChanged();
+}
+
+std::optional<int> EventWindowModel::addCommand()
+{
+    const EditTarget t = addTarget(data_.eventSlots());
+    if (t.full) {
+        showMessage(kSlotsUsedUp, "Add Event", MsgIcon::Stop);
+        return std::nullopt;
+    }
+    return t.slot;
+}
+
+std::optional<EditTarget> EventWindowModel::changeCommand()
+{
+    if (selected_ < 0) {
+        beep();
+        return std::nullopt;
+    }
+    const EditTarget t = changeTarget(data_.eventSlots(), selectedSlot());
+    if (t.full) {
+        showMessage(kSlotsUsedUp, "Add Event", MsgIcon::Stop);
+        return std::nullopt;
+    }
+    return t;
+}
+
+void EventWindowModel::eventStored(int slot)
+{
+    // In the Current window with immediate mode the dialog has sent it.
+    if (!immediateHere())
+        markChanged();
+    refillList(slot);
+}
+
+bool EventWindowModel::deleteSelected()
+{
+    if (selected_ < 0) {
+        beep();
+        return false;
+    }
+    const int slot = selectedSlot();
+    data_.eventSlots()[static_cast<std::size_t>(slot)].setMode(EventMode::Empty);
+    // Every line of the event goes, not just the selected one: a line left
+    // behind would point at a free slot.
+    refillList(kKeepSelectedPosition);
+    sendNowOrMark(slot);
+    return true;
+}
+
+std::optional<TimerEvent> EventWindowModel::copySelected()
+{
+    if (selected_ < 0) {
+        beep();
+        return std::nullopt;
+    }
+    return data_.eventSlots()[static_cast<std::size_t>(selectedSlot())];
+}
+
+bool EventWindowModel::paste(const std::optional<std::vector<std::uint8_t>>& clipboard)
+{
+    if (!clipboard) {
+        beep();
+        return false;
+    }
+    const ClipboardEvents got = decodeClipboardEvents(*clipboard, data_.isCurrent());
+    if (got.problem != ClipboardProblem::None) {
+        showMessage(clipboardProblemText(got.problem), "Paste Event", MsgIcon::Exclamation);
+        return false;
+    }
+    const auto used = pasteIntoFreeSlots(data_.eventSlots(), got.events);
+    if (!used) {
+        showMessage(kSlotsUsedUp, "Paste Event", MsgIcon::Stop);
+        return false;
+    }
+    refillList(kKeepSelectedPosition);
+    for (int slot : *used)
+        sendNowOrMark(slot);
+    return true;
+}
+
+bool EventWindowModel::globalCondition(int id)
+{
+    if (data_.eventCount == 0) {
+        beep();
+        return false;
+    }
+    if (!applyGlobalCondition(data_.eventSlots(), id))
+        return false;
+    markChanged();  // also in immediate mode: nothing of it was sent
+    refillList(kKeepSelectedEvent);
+    return true;
+}
+
+bool EventWindowModel::setSortMode(int id)
+{
+    if (!isSortMode(id))
+        return false;
+    const auto mode = static_cast<SortMode>(id);
+    if (mode != data_.sortMode) {
+        data_.sortMode = mode;
+        if (data_.isCurrent())
+            state_.currentSortMode = mode;
+        refillList(kKeepSelectedEvent);
+    }
+    return true;
+}
+
+void EventWindowModel::setShowMode(bool actual)
+{
+    state_.showActual = actual;
+    refillList(kKeepSelectedEvent);
+}
+
+void EventWindowModel::toggleImmediate() { state_.immediate = !state_.immediate; }
+
+bool EventWindowModel::openFile(const std::filesystem::path& path)
+{
+    if (!readEventFile(path, data_.eventSlots(), data_.sortMode, state_.sun, state_.offsetScale))
+        return false;
+    data_.file = path;
+    data_.content = ContentState::FromFile;
+    data_.changed = false;
+    refillList(kKeepSelectedEvent);
+    return true;
+}
+
+bool EventWindowModel::mayAbandonChanges(const std::string& caption) const
+{
+    return !data_.changed || askYes(kAbandonChanges, caption);
+}
+
+bool EventWindowModel::openAnother(const std::filesystem::path& path) { return openFile(path); }
+
+AppendResult EventWindowModel::append(const std::filesystem::path& path)
+{
+    AppendFilter filter;
+    if (data_.isCurrent())
+        filter = [](const TimerEvent& e) { return e.mode() != EventMode::Now; };
+    const AppendResult result = appendEventFile(path, data_.eventSlots(), filter);
+    if (result.refused > 0)
+        showMessage(nowEventsRefusedText(result.refused), "Append", MsgIcon::Exclamation);
+    markChanged();
+    refillList(kKeepSelectedEvent);
+    return result;
+}
+
+bool EventWindowModel::save(const EventFileLayout& layout)
+{
+    if (!writeEventFile(data_.file, data_.eventSlots(), layout))
+        return false;
+    if (!data_.isCurrent())
+        data_.changed = false;
+    return true;
+}
+
+bool EventWindowModel::saveAs(const std::filesystem::path& path, const EventFileLayout& layout)
+{
+    if (!writeEventFile(path, data_.eventSlots(), layout))
+        return false;
+    if (data_.isCurrent())
+        return true;
+    data_.file = path;
+    data_.content = ContentState::FromFile;
+    data_.changed = false;
+    return true;
+}
+
+void EventWindowModel::refresh()
+{
+    if (!data_.isCurrent())
+        resolveSunTimes(data_.eventSlots(), state_.sun, state_.offsetScale);
+    refillList(kKeepSelectedEvent);
+}
+
+bool EventWindowModel::queryClose(bool minimized) const
+{
+    const std::string caption = closeCaption(minimized);
+    if (data_.changed && !askYes(kAbandonChanges, caption))
+        return false;
+    if (data_.isCurrent()) {
+        if (state_.settingsChanged.conditions && !askYes(kConditionsNotDownloaded, caption))
+            return false;
+        if (state_.settingsChanged.offsetScale && !askYes(kOffsetNotDownloaded, caption))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace lumora

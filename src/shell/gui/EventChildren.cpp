@@ -1,0 +1,242 @@
+#include "shell/gui/EventChildren.h"
+
+#include "events/gui/EventWindow.h"
+
+#include "core/CommandIds.h"
+#include "events/EventsState.h"
+#include "events/TransferPort.h"
+#include "events/Conditions.h"
+#include "events/gui/EventDialog.h"
+#include "events/gui/LatLongDialog.h"
+#include "platform/FileDialogs.h"
+#include "platform/HelpViewer.h"
+#include "shell/gui/MainFrame.h"
+#include "units/UnitTable.h"
+#include "units/gui/UnitsGui.h"
+
+#include <QAction>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace lumora {
+namespace {
+
+// The program-wide event state and what the windows share.
+struct EventWindows {
+    EventsState state;
+    SystemCalendarClock clock;
+    EventWindowsOptions options;
+    bool ready = false;
+
+    void setUp(ShellContext& context)
+    {
+        if (ready)
+            return;
+        ready = true;
+        state.clock = &clock;
+        readEventOptions(context.config, state);
+        state.position = configuredPosition(context.config);
+        refreshSunTimes(state.sun, state.position, clock);
+        loadConditions(state.conditions, context.config, clock);
+    }
+};
+
+std::map<const MainFrame*, EventsState*>& statesByFrame()
+{
+    static std::map<const MainFrame*, EventsState*> states;
+    return states;
+}
+
+EventWindowHooks makeHooks(ShellContext& context, EventWindows& shared)
+{
+    EventWindowHooks h;
+    h.config = &context.config;
+    h.transfers = shared.options.transfers;
+    h.runEventDialog = shared.options.runEventDialog ? shared.options.runEventDialog : runEventDialog;
+    h.font = unitQFont();
+    UnitTable& units = context.units;
+    h.unitText = [&units](HouseCode house, int unit) -> std::optional<UnitLabelText> {
+        const auto index = FindUnit(units, house, unit);
+        if (!index)
+            return std::nullopt;
+        return UnitLabelText{units[*index].location, units[*index].description};
+    };
+    h.dialogUnits = [&units] {
+        std::vector<EventDialogUnit> list;
+        for (const UnitRecord& r : units)
+            list.push_back({r.address(), r.location, r.description});
+        return list;
+    };
+    h.currentUnit = [&units]() -> std::optional<UnitAddress> {
+        if (const UnitRecord* r = units.current())
+            return r->address();
+        return std::nullopt;
+    };
+    h.unitAddress = [&units](int index) -> std::optional<UnitAddress> {
+        if (!units.valid(index))
+            return std::nullopt;
+        return units[index].address();
+    };
+    Cp290Link& link = context.link;
+    h.baseHouse = [&link] { return link.baseHouse(); };
+    ConfigStore& config = context.config;
+    h.chooseOpenFile = [&config](QWidget* owner) {
+        std::string name;
+        bool exists = true;
+        platform::FileStatus status;
+        if (!platform::chooseOpenFile(owner, platform::FileKind::Event, platform::kAllowReadOnly, name, true, exists,
+                                      status, config))
+            return std::string();
+        return status.path;
+    };
+    h.chooseSaveFile = [&config](QWidget* owner, bool& exists) {
+        std::string name;
+        platform::FileStatus status;
+        if (!platform::chooseSaveFile(owner, platform::FileKind::Event, exists, name, status, config))
+            return std::string();
+        return status.path;
+    };
+    MainFrame& frame = context.frame;
+    EventsState& state = shared.state;
+    const CalendarClock& clock = shared.clock;
+    h.latLongDialog = [&config, &state, &clock, &frame](QWidget* owner) {
+        runLatLongDialog(owner, config, state.position, state.sun, clock);
+        frame.UM_REFRESH();
+    };
+    h.showHelp = [](int context) { platform::helpViewer().showContext(context); };
+    const auto refresh = [&frame] { frame.UM_REFRESH(); };
+    h.conditionalsDialog = [&config, &state, refresh](QWidget* owner) {
+        runConditionalsDialog(owner, config, state.conditions, state.settingsChanged, refresh);
+    };
+    h.offsetScaleDialog = [&config, &state, refresh, help = h.showHelp](QWidget* owner) {
+        runOffsetScaleDialog(owner, config, state.offsetScale, state.settingsChanged, refresh, help);
+    };
+    return h;
+}
+
+// Every action of a popup and its sub-popups.
+void forEachAction(QMenu* menu, const std::function<void(QAction*)>& f)
+{
+    for (QAction* a : menu->actions()) {
+        f(a);
+        if (a->menu())
+            forEachAction(a->menu(), f);
+    }
+}
+
+class EventChild : public FrameChild {
+public:
+    EventChild(ShellContext& context, EventWindow* window) : context_(context), window_(window)
+    {
+        QObject::connect(window_, &EventWindow::menuStateChanged, window_, [this] {
+            if (context_.frame.activeChild() == this)
+                applyMenus();
+        });
+        QObject::connect(window_, &EventWindow::frameCommand, window_,
+                         [this](int id) { context_.frame.command(id); });
+    }
+
+    ChildKind childKind() const override
+    {
+        return window_->data().isCurrent() ? ChildKind::Current : ChildKind::EventFile;
+    }
+    QWidget* widget() override { return window_; }
+    QString title() const override { return window_->windowTitleNow(); }
+    bool command(int id) override { return window_->handleCommand(id); }
+    void popupShown(QMenu* popup) override
+    {
+        // "&Paste" only while the clipboard holds events.
+        const bool events = clipboardEvents().has_value();
+        for (QAction* a : popup->actions())
+            if (a->data().toInt() == cmd::Paste)
+                a->setEnabled(events);
+    }
+    void activated() override { applyMenus(); }
+    bool queryClose() override { return window_->queryClose(); }
+    void savePlacement(QMdiSubWindow*, ConfigStore&) override { window_->savePlacement(); }
+    void unitDrop(int unitIndex, QPoint) override { window_->unitDrop(unitIndex); }
+    void refresh() override { window_->refresh(); }
+
+    // Check marks by id everywhere (they follow the active window); greyed
+    // items only in this window's own bar, so that immediate mode greys
+    // "EVENT" and leaves "EVENTF" alone.
+    void applyMenus()
+    {
+        const EventMenuState m = window_->model().menuState();
+        for (const auto& [id, on] : m.checked)
+            context_.frame.setCheckEverywhere(id, on);
+        applyEnabled(context_.frame, menuKindFor(childKind()), m);
+    }
+
+    static void applyEnabled(MainFrame& frame, MenuKind kind, const EventMenuState& m)
+    {
+        for (QMenu* popup : frame.menuPopups(kind))
+            forEachAction(popup, [&m](QAction* a) {
+                if (QMenu* sub = a->menu()) {
+                    const QString text = sub->title();
+                    if (text == QLatin1String("Global Cond &Set") || text == QLatin1String("Global Cond St&rip")) {
+                        a->setEnabled(m.globalPopupsEnabled);
+                        sub->setEnabled(m.globalPopupsEnabled);
+                    }
+                    return;
+                }
+                const auto it = m.enabled.find(a->data().toInt());
+                if (it != m.enabled.end())
+                    a->setEnabled(it->second);
+            });
+    }
+
+private:
+    ShellContext& context_;
+    EventWindow* window_;
+};
+
+}  // namespace
+
+EventsState* eventsStateOf(const MainFrame& frame)
+{
+    const auto it = statesByFrame().find(&frame);
+    return it == statesByFrame().end() ? nullptr : it->second;
+}
+
+void addEventWindows(ChildFactories& factories, EventWindowsOptions options)
+{
+    auto shared = std::make_shared<EventWindows>();
+    shared->options = std::move(options);
+
+    factories.current = [shared](ShellContext& context) -> std::unique_ptr<FrameChild> {
+        shared->setUp(context);
+        statesByFrame()[&context.frame] = &shared->state;
+        QObject::connect(&context.frame, &QObject::destroyed, [frame = &context.frame] { statesByFrame().erase(frame); });
+        std::error_code ec;
+        const std::filesystem::path dataDirectory = std::filesystem::current_path(ec);
+        EventWindow* window = EventWindow::createCurrent(shared->state, makeHooks(context, *shared), dataDirectory);
+        auto child = std::make_unique<EventChild>(context, window);
+        // A stored immediate mode greys its items from the start.
+        EventChild::applyEnabled(context.frame, MenuKind::Event, window->model().menuState());
+        return child;
+    };
+    factories.eventFile = [shared](ShellContext& context, const std::string& path,
+                                   EventWindowRole role) -> std::unique_ptr<FrameChild> {
+        shared->setUp(context);
+        EventWindow* window = nullptr;
+        if (role == EventWindowRole::New || path.empty())
+            window = EventWindow::createUntitled(shared->state, makeHooks(context, *shared));
+        else
+            window = EventWindow::createForFile(shared->state, makeHooks(context, *shared), path);
+        if (!window)
+            return nullptr;
+        return std::make_unique<EventChild>(context, window);
+    };
+    factories.clearCurrentEvents = [shared](ShellContext&) {
+        shared->state.currentList = EventSlots{};
+        if (shared->state.refillCurrent)
+            shared->state.refillCurrent();
+    };
+}
+
+}  // namespace lumora

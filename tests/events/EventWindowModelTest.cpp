@@ -1,0 +1,431 @@
+#include "events/EventWindowModel.h"
+#include "events/TransferPort.h"
+#include "EventBuilder.h"
+#include "support/ScriptedMessages.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace lumora {
+namespace {
+
+using testing::EventBuilder;
+using testing::ScriptedMessages;
+
+// Records the immediate sends; answers as a link that can or cannot send.
+class FakePort : public TransferPort {
+public:
+    bool present = true;
+    bool sends = true;
+    std::vector<int> sent;
+    bool cp290Present() const override { return present; }
+    void startDownload(EventWindowData&, bool) override {}
+    void startUpload(bool) override {}
+    bool downloadSlotNow(EventWindowData&, int slot) override
+    {
+        sent.push_back(slot);
+        return sends;
+    }
+    ImmediateSender* immediateSender() override { return nullptr; }
+};
+
+class EventWindowModelTest : public ::testing::Test {
+protected:
+    EventWindowModelTest()
+    {
+        state.clock = &clock;
+        state.conditions.setCurrentMonth(6);
+    }
+    EventWindowModel& fileWindow()
+    {
+        model = std::make_unique<EventWindowModel>(state, fileData);
+        return *model;
+    }
+    EventWindowModel& currentWindow()
+    {
+        currentData = std::make_unique<EventWindowData>(state, dir.path());
+        model = std::make_unique<EventWindowModel>(state, *currentData);
+        model->setTransferPort(&port);
+        return *model;
+    }
+    static void fill(EventSlots& slots, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            slots[static_cast<std::size_t>(i)] = EventBuilder().units({(i % 16) + 1}).at(i % 24, 0);
+    }
+    std::vector<int> slotsShown() const
+    {
+        std::vector<int> s;
+        for (const auto& l : model->lines())
+            s.push_back(l.slot);
+        return s;
+    }
+
+    testing::TempDir dir;
+    ScriptedMessages messages;
+    FixedCalendarClock clock{CalendarDay{2026, 6, 15, 0, false}};
+    EventsState state;
+    EventWindowData fileData;
+    std::unique_ptr<EventWindowData> currentData;
+    std::unique_ptr<EventWindowModel> model;
+    FakePort port;
+};
+
+TEST_F(EventWindowModelTest, SixteenUnitEventShowsSixteenLinesAndDeletesAsAWhole)
+{
+    auto& m = fileWindow();
+    fileData.eventSlots()[5] = EventBuilder().units({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+    fileData.eventSlots()[9] = EventBuilder().house('B').units({3});
+    m.refillList(kKeepSelectedEvent);
+    ASSERT_EQ(m.lines().size(), 17u);
+    EXPECT_EQ(fileData.eventCount, 2);
+
+    m.setSelectedLine(7);  // one of the sixteen
+    ASSERT_EQ(m.selectedSlot(), 5);
+    ASSERT_TRUE(m.deleteSelected());
+    // No line of the deleted event stays behind pointing at a free slot.
+    EXPECT_EQ(slotsShown(), std::vector<int>{9});
+    EXPECT_EQ(m.selectedLine(), 0);
+    EXPECT_TRUE(fileData.changed);
+    EXPECT_FALSE(fileData.eventSlots()[5].isUsed());
+}
+
+TEST_F(EventWindowModelTest, DeleteKeepsThePositionOrTakesTheLastLine)
+{
+    auto& m = fileWindow();
+    for (int i = 0; i < 3; ++i)
+        fileData.eventSlots()[static_cast<std::size_t>(i)] = EventBuilder().units({i + 1});
+    m.refillList(kKeepSelectedEvent);
+    m.setSelectedLine(1);
+    m.deleteSelected();
+    EXPECT_EQ(m.selectedLine(), 1);
+    EXPECT_EQ(m.selectedSlot(), 2);
+    m.deleteSelected();
+    EXPECT_EQ(m.selectedLine(), 0);
+    m.deleteSelected();
+    EXPECT_EQ(m.selectedLine(), -1);
+    EXPECT_FALSE(m.deleteSelected());
+    EXPECT_EQ(messages.beeps, 1);
+}
+
+TEST_F(EventWindowModelTest, SortChangeKeepsTheSelectedEvent)
+{
+    auto& m = fileWindow();
+    fileData.eventSlots()[0] = EventBuilder().units({1}).at(23, 0);
+    fileData.eventSlots()[1] = EventBuilder().units({2}).at(1, 0);
+    fileData.eventSlots()[2] = EventBuilder().units({3}).at(12, 0);
+    m.refillList(kKeepSelectedEvent);
+    EXPECT_EQ(slotsShown(), (std::vector<int>{0, 1, 2}));
+    m.setSelectedLine(0);
+    ASSERT_TRUE(m.setSortMode(321));
+    EXPECT_EQ(slotsShown(), (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(m.selectedSlot(), 0);
+    EXPECT_EQ(m.menuState().checked.at(321), true);
+    EXPECT_EQ(m.menuState().checked.at(323), false);
+}
+
+TEST_F(EventWindowModelTest, RefillHints)
+{
+    std::vector<EventListLine> lines = {{"a", 4}, {"b", 7}, {"c", 9}};
+    EXPECT_EQ(selectionAfterRefill(lines, 9, 0, 4), 2);
+    EXPECT_EQ(selectionAfterRefill(lines, kKeepSelectedEvent, 0, 7), 1);
+    EXPECT_EQ(selectionAfterRefill(lines, kKeepSelectedEvent, 0, kNoSlot), 0);
+    EXPECT_EQ(selectionAfterRefill(lines, kKeepSelectedPosition, 5, 4), 2);
+    EXPECT_EQ(selectionAfterRefill(lines, 50, 1, 4), 0);
+    EXPECT_EQ(selectionAfterRefill({}, kKeepSelectedPosition, 1, 4), -1);
+}
+
+TEST_F(EventWindowModelTest, PasteIntoAFullListChangesNothing)
+{
+    auto& m = fileWindow();
+    fill(fileData.eventSlots(), kEventSlotCount);
+    m.refillList(kKeepSelectedEvent);
+    const EventSlots before = fileData.eventSlots();
+    const TimerEvent extra = EventBuilder().house('C');
+    EXPECT_FALSE(m.paste(encodeClipboardEvents({extra})));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Sorry, all slots used up");
+    EXPECT_EQ(messages.shown[0].caption, "Paste Event");
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Stop);
+    EXPECT_EQ(fileData.eventSlots(), before);
+    EXPECT_FALSE(fileData.changed);
+}
+
+TEST_F(EventWindowModelTest, PasteGoesToTheFirstFreeSlot)
+{
+    auto& m = fileWindow();
+    fill(fileData.eventSlots(), 3);
+    fileData.eventSlots()[1] = TimerEvent{};
+    m.refillList(kKeepSelectedEvent);
+    const TimerEvent pasted = EventBuilder().house('D').units({4});
+    ASSERT_TRUE(m.paste(encodeClipboardEvents({pasted})));
+    EXPECT_EQ(fileData.eventSlots()[1], pasted);
+    EXPECT_TRUE(fileData.changed);
+    EXPECT_EQ(fileData.eventCount, 3);
+    EXPECT_FALSE(m.paste(std::nullopt));
+    EXPECT_EQ(messages.beeps, 1);
+}
+
+// The clipboard is outside input: a short record would be read past its
+// end, a Mode 0 record would vanish in the list, a Now record would reach
+// the CP290 from the Current list.
+TEST_F(EventWindowModelTest, PasteRefusesWhatIsNotAWholeValidEvent)
+{
+    const TimerEvent good = EventBuilder();
+    TimerEvent modeZero = good;
+    modeZero.setMode(EventMode::Empty);
+    TimerEvent oddMode = good;
+    oddMode.bytes[TimerEvent::kMode] = 3;
+    const TimerEvent now = EventBuilder().mode(EventMode::Now);
+    auto bytes = encodeClipboardEvents({good});
+    struct Case {
+        std::vector<std::uint8_t> data;
+        bool current;
+        ClipboardProblem problem;
+    };
+    const std::vector<Case> cases = {
+        {{}, false, ClipboardProblem::NotRecords},
+        {std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 11), false, ClipboardProblem::NotRecords},
+        {encodeClipboardEvents({good, good}), false, ClipboardProblem::None},
+        {[&] { auto b = bytes; b.push_back(0); return b; }(), false, ClipboardProblem::NotRecords},
+        {encodeClipboardEvents({modeZero}), false, ClipboardProblem::BadMode},
+        {encodeClipboardEvents({oddMode}), false, ClipboardProblem::BadMode},
+        {encodeClipboardEvents({now}), false, ClipboardProblem::None},
+        {encodeClipboardEvents({now}), true, ClipboardProblem::NowInCurrent},
+        {encodeClipboardEvents({good}), true, ClipboardProblem::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(decodeClipboardEvents(c.data, c.current).problem, c.problem) << c.data.size();
+
+    auto& m = currentWindow();
+    m.refillList(kKeepSelectedEvent);
+    EXPECT_FALSE(m.paste(encodeClipboardEvents({now})));
+    EXPECT_TRUE(messages.sawText("A Now event cannot be pasted into the Current window."));
+    EXPECT_FALSE(state.currentList[0].isUsed());
+    EXPECT_TRUE(port.sent.empty());
+}
+
+TEST_F(EventWindowModelTest, AppendIntoTheCurrentListLeavesNowEventsOut)
+{
+    EventSlots file{};
+    file[0] = EventBuilder().mode(EventMode::Now);
+    file[1] = EventBuilder().units({2});
+    file[2] = EventBuilder().mode(EventMode::Now).units({3});
+    const auto path = dir / "mixed.x10";
+    ASSERT_TRUE(writeEventFile(path, file, EventFileLayout{}));
+
+    auto& m = currentWindow();
+    const AppendResult r = m.append(path);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(r.refused, 2);
+    EXPECT_EQ(state.currentList[0], file[1]);
+    EXPECT_FALSE(state.currentList[1].isUsed());
+    EXPECT_TRUE(messages.sawText(nowEventsRefusedText(2)));
+    EXPECT_TRUE(currentData->changed);
+
+    // An event-file window takes them all.
+    auto& f = fileWindow();
+    EXPECT_EQ(f.append(path).added, 3);
+}
+
+// A line without a valid slot opens the dialog in Add mode: the event then
+// goes to the first free slot, never to the slot the line named.
+TEST_F(EventWindowModelTest, AddModeAlwaysStoresAtTheFirstFreeSlot)
+{
+    EventSlots slots{};
+    fill(slots, 4);
+    struct Case {
+        int lineSlot;
+        EditTarget expected;
+    };
+    for (const Case& c : {Case{2, {2, false, false}}, Case{kNoSlot, {4, true, false}}, Case{-1, {4, true, false}},
+                          Case{128, {4, true, false}}, Case{40, {4, true, false}}}) {
+        const EditTarget t = changeTarget(slots, c.lineSlot);
+        EXPECT_EQ(t.slot, c.expected.slot) << c.lineSlot;
+        EXPECT_EQ(t.addMode, c.expected.addMode) << c.lineSlot;
+        EXPECT_FALSE(t.full);
+    }
+    fill(slots, kEventSlotCount);
+    EXPECT_TRUE(changeTarget(slots, kNoSlot).full);
+    EXPECT_FALSE(changeTarget(slots, 3).full);
+
+    auto& m = fileWindow();
+    fill(fileData.eventSlots(), kEventSlotCount);
+    m.refillList(kKeepSelectedEvent);
+    EXPECT_FALSE(m.addCommand());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Sorry, all slots used up");
+    EXPECT_EQ(messages.shown[0].caption, "Add Event");
+}
+
+TEST_F(EventWindowModelTest, FailedSaveKeepsTheChangedFlagAndTheFile)
+{
+    auto& m = fileWindow();
+    fileData.eventSlots()[0] = EventBuilder();
+    const auto good = dir / "good.x10";
+    ASSERT_TRUE(m.saveAs(good, EventFileLayout{}));
+    EXPECT_EQ(fileData.file, good);
+    EXPECT_FALSE(fileData.changed);
+    EXPECT_EQ(m.title(false), "good.x10");
+
+    fileData.changed = true;
+    const auto nowhere = dir / "no-such-dir" / "x.x10";
+    EXPECT_FALSE(m.saveAs(nowhere, EventFileLayout{}));
+    EXPECT_EQ(fileData.file, good);
+    EXPECT_TRUE(fileData.changed);
+
+    fileData.file = nowhere;
+    EXPECT_FALSE(m.save(EventFileLayout{}));
+    EXPECT_TRUE(fileData.changed);
+    EXPECT_TRUE(messages.sawText("Cannot save event file."));
+}
+
+// "Changed" in the Current window means "differs from the CP290": saving
+// the list to a file does not make it match the CP290.
+TEST_F(EventWindowModelTest, SaveAsFromTheCurrentWindowKeepsItsFlagAndFile)
+{
+    auto& m = currentWindow();
+    state.currentList[0] = EventBuilder();
+    currentData->changed = true;
+    const auto copy = dir / "copy.x10";
+    ASSERT_TRUE(m.saveAs(copy, EventFileLayout{}));
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    EXPECT_TRUE(currentData->changed);
+    EXPECT_EQ(currentData->file, dir / "current.x10");
+}
+
+TEST_F(EventWindowModelTest, ImmediateModeGreysAppendAndGlobalConditionsOnlyInTheCurrentWindow)
+{
+    state.immediate = true;
+    EventMenuState current = currentWindow().menuState();
+    EXPECT_FALSE(current.enabled.at(209));
+    EXPECT_FALSE(current.globalPopupsEnabled);
+    EXPECT_TRUE(current.checked.at(330));
+    EventMenuState file = fileWindow().menuState();
+    EXPECT_TRUE(file.enabled.at(209));
+    EXPECT_TRUE(file.globalPopupsEnabled);
+    state.immediate = false;
+    current = currentWindow().menuState();
+    EXPECT_TRUE(current.enabled.at(209));
+    EXPECT_TRUE(current.globalPopupsEnabled);
+    // Del, Change, Cut, Copy follow the count.
+    EXPECT_FALSE(current.enabled.at(211));
+    state.currentList[0] = EventBuilder();
+    model->refillList(kKeepSelectedEvent);
+    EXPECT_TRUE(model->menuState().enabled.at(214));
+}
+
+TEST_F(EventWindowModelTest, ImmediateDeleteSendsTheSlotOrMarksTheWindow)
+{
+    state.immediate = true;
+    auto& m = currentWindow();
+    state.currentList[3] = EventBuilder();
+    state.currentList[4] = EventBuilder().units({2});
+    m.refillList(3);
+    ASSERT_TRUE(m.deleteSelected());
+    EXPECT_EQ(port.sent, std::vector<int>{3});
+    EXPECT_FALSE(currentData->changed);
+    // Nothing could be sent (demo mode, a list that does not mirror the
+    // CP290): the edit is kept and the window says it differs.
+    port.sends = false;
+    ASSERT_TRUE(m.deleteSelected());
+    EXPECT_EQ(port.sent, (std::vector<int>{3, 4}));
+    EXPECT_TRUE(currentData->changed);
+}
+
+TEST_F(EventWindowModelTest, GlobalConditionsTouchEverySlot)
+{
+    auto& m = fileWindow();
+    EXPECT_FALSE(m.globalCondition(379));
+    EXPECT_EQ(messages.beeps, 1);
+    fileData.eventSlots()[0] = EventBuilder().userConds(0b101).vacation();
+    fileData.eventSlots()[7] = EventBuilder();
+    m.refillList(kKeepSelectedEvent);
+    struct Case {
+        int id;
+        bool freeze;
+        bool vacation;
+        std::uint8_t conds0;
+    };
+    const std::vector<Case> steps = {
+        {379, true, true, 0b101}, {372, true, true, 0b111}, {360, false, true, 0b111},
+        {362, false, true, 0b110}, {361, false, false, 0b110}, {213, false, false, 0},
+    };
+    for (const Case& c : steps) {
+        ASSERT_TRUE(m.globalCondition(c.id)) << c.id;
+        EXPECT_EQ(fileData.eventSlots()[0].freeze(), c.freeze) << c.id;
+        EXPECT_EQ(fileData.eventSlots()[0].vacation(), c.vacation) << c.id;
+        EXPECT_EQ(fileData.eventSlots()[0].userConds(), c.conds0) << c.id;
+        EXPECT_EQ(fileData.eventSlots()[7].freeze(), c.freeze) << c.id;
+    }
+    EXPECT_TRUE(fileData.changed);
+}
+
+TEST_F(EventWindowModelTest, TitlesAndCloseQuestions)
+{
+    auto& c = currentWindow();
+    EXPECT_EQ(c.title(true), "Current");
+    EXPECT_EQ(c.title(false), "Current (Calculated event times)");
+    c.setShowMode(true);
+    EXPECT_EQ(c.title(false), "Current (Actual event times)");
+    EXPECT_EQ(c.closeCaption(false), "Current (Actual eve:Close");
+
+    state.settingsChanged.conditions = true;
+    state.settingsChanged.offsetScale = true;
+    currentData->changed = true;
+    messages.answer(MsgAnswer::Yes);
+    messages.answer(MsgAnswer::Yes);
+    messages.answer(MsgAnswer::No);
+    EXPECT_FALSE(c.queryClose(true));
+    ASSERT_EQ(messages.texts(), (std::vector<std::string>{
+                                    "Abandon changes?",
+                                    "You changed conditions but did not do a download; continue close?",
+                                    "You changed the offset scale but did not do a download; continue close?"}));
+    EXPECT_EQ(messages.shown[0].caption, "Current:Close");
+
+    auto& f = fileWindow();
+    EXPECT_EQ(f.title(false), "Untitled");
+    EXPECT_TRUE(f.queryClose(false));  // unchanged: no question
+    fileData.file = "/data/a-rather-long-event-file-name.x10";
+    fileData.content = ContentState::FromFile;
+    fileData.changed = true;
+    messages.answer(MsgAnswer::No);
+    EXPECT_FALSE(f.queryClose(false));
+    EXPECT_EQ(messages.shown.back().caption, "a-rather-long-event:Close");
+}
+
+TEST(EventListLayout, TabStopsAndWidth)
+{
+    EXPECT_EQ(tabStops(listColumnWidths(SortMode::ByUnitThenTime), 6),
+              (std::array<int, 7>{36, 171, 261, 306, 378, 486, 567}));
+    EXPECT_EQ(tabStops(listColumnWidths(SortMode::ByTime), 6)[0], 90);
+    EXPECT_EQ(tabStops(printColumnWidths(SortMode::ByUnitThenCommand), 10)[2], 330);
+    EXPECT_EQ(eventListWidth(6), 6 + 567);
+    // A piece wider than its column pushes the next one to the stop after.
+    EXPECT_EQ(tabbedPositions({10, 200, 5}, {36, 171, 261, 306, 378, 486, 567}), (std::vector<int>{0, 36, 261}));
+    EXPECT_EQ(splitAtTabs("A 1\tPorch\t"), (std::vector<std::string>{"A 1", "Porch", ""}));
+}
+
+TEST(EventsStateOptions, CurrentWindowOptionsReadAndWritten)
+{
+    testing::TempDir dir;
+    ConfigStore config = ConfigStore::x10Ini();
+    EventsState state;
+    config.writeString("CurrentOptions", "SortMode", "0");
+    config.writeString("CurrentOptions", "ShowMode", "1");
+    config.writeString("Options", "ImmediateMode", "1");
+    readEventOptions(config, state);
+    EXPECT_EQ(state.currentSortMode, SortMode::ByTime);
+    EXPECT_TRUE(state.showActual);
+    EXPECT_TRUE(state.immediate);
+    state.currentSortMode = SortMode::ByUnitThenCommand;
+    writeEventOptions(config, state);
+    EXPECT_EQ(config.readInt("CurrentOptions", "SortMode", -1), 1);
+}
+
+}  // namespace
+}  // namespace lumora
