@@ -1,4 +1,4 @@
-#include "units/demo/DemoEchoSink.h"
+#include "tools/units-demo/DemoEchoSink.h"
 
 #include "monitor/ApplyFunction.h"
 
