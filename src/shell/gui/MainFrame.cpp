@@ -838,11 +838,13 @@ void MainFrame::applyMainPlacement()
         area = screen->availableGeometry();
     const QSize size = main.hasSize ? QSize(main.width, main.height)
                                     : QSize(960, 680).boundedTo(area.size() * 9 / 10);
-    resize(size);
-    if (main.hasPosition)
-        move(main.left, main.top);
-    else
-        move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    // The stored rectangle is the window's own (normal) geometry, without
+    // the window manager's frame, as saveMainWindowPlacement writes it; it
+    // goes back the same way (move() would place the frame there instead,
+    // and every start would creep by the frame's title bar and border).
+    const QPoint at = main.hasPosition ? QPoint(main.left, main.top)
+                                       : area.center() - QPoint(size.width() / 2, size.height() / 2);
+    setGeometry(QRect(at, size));
 }
 
 void MainFrame::showAsPlaced()
@@ -901,7 +903,7 @@ void MainFrame::handleCommandLine(const char* raw)
 {
     CommandLineFile file = parseCommandLineFile(raw);
     autoDownload_ = file.autoDownload;
-    if (!file.path.empty() && !std::filesystem::exists(file.path)) {
+    if (!file.path.empty() && !commandLineFileExists(file.path)) {
         showMessage(kCannotOpenInitial, kOpenInitialCaption, MsgIcon::Exclamation);
         file.path.clear();
     }
