@@ -325,6 +325,9 @@ TEST_F(EventWindowsTest, ImmediateModeGreysTheEventMenuButNotTheFileWindowsMenu)
     frame->close();
     settle();
     EXPECT_EQ(config->readInt("Options", "ImmediateMode", -1), 1);
+    EXPECT_EQ(config->readInt("CurrentOptions", "SortMode", -1), 2);
+    EXPECT_EQ(config->readInt("CurrentOptions", "ShowMode", -1), 0);
+    EXPECT_TRUE(config->readString("Options", "CurrentWindow").has_value());
     frame.reset();
     start(testfiles::readAll(dir / "X10.INI"));
     EXPECT_FALSE(action(MenuKind::Event, cmd::Append)->isEnabled());
