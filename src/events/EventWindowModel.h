@@ -43,7 +43,12 @@ public:
     // times and the offset scale come from the program-wide state.
     void setLineContext(EventLineContext context) { context_ = std::move(context); }
     EventLineContext lineContext() const;
-    void setTransferPort(TransferPort* port) { port_ = port; }
+    // window: what the link names as the requester of this window's sends.
+    void setTransferPort(TransferPort* port, void* window)
+    {
+        port_ = port;
+        window_ = window;
+    }
     TransferPort* transferPort() const { return port_; }
 
     // --- The list -------------------------------------------------------
@@ -117,6 +122,7 @@ private:
     EventsState& state_;
     EventWindowData& data_;
     TransferPort* port_ = nullptr;
+    void* window_ = nullptr;
     EventLineContext context_;
     std::vector<EventListLine> lines_;
     int selected_ = -1;

@@ -6,6 +6,7 @@
 #include "shell/gui/ShellSeams.h"
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -17,7 +18,10 @@ struct EventDialogResult;
 struct EventsState;
 
 struct EventWindowsOptions {
-    // The CP290 transfers; null: nothing is sent or uploaded.
+    // The CP290 transfers, made once the frame and the event state exist;
+    // empty: nothing is sent or uploaded.
+    std::function<std::unique_ptr<TransferPort>(ShellContext& context, EventsState& events)> makeTransfers;
+    // Or one that lives elsewhere (tests).
     TransferPort* transfers = nullptr;
     // The event dialog; empty: the program's own.
     std::function<EventDialogResult(QWidget* owner, const EventDialogRequest& request)> runEventDialog;
