@@ -134,7 +134,7 @@ void EventWindowModel::sendNowOrMark(int slot)
         markChanged();
         return;
     }
-    if (!port_ || !port_->downloadSlotNow(window_, data_, slot))
+    if (!port_ || !port_->downloadSlotNow(data_, slot))
         markChanged();
 }
 

@@ -43,12 +43,7 @@ public:
     // times and the offset scale come from the program-wide state.
     void setLineContext(EventLineContext context) { context_ = std::move(context); }
     EventLineContext lineContext() const;
-    // window: what the link names as the requester of this window's sends.
-    void setTransferPort(TransferPort* port, void* window)
-    {
-        port_ = port;
-        window_ = window;
-    }
+    void setTransferPort(TransferPort* port) { port_ = port; }
     TransferPort* transferPort() const { return port_; }
 
     // --- The list -------------------------------------------------------
@@ -122,7 +117,6 @@ private:
     EventsState& state_;
     EventWindowData& data_;
     TransferPort* port_ = nullptr;
-    void* window_ = nullptr;
     EventLineContext context_;
     std::vector<EventListLine> lines_;
     int selected_ = -1;

@@ -1,8 +1,7 @@
 // What the event windows need of the CP290 transfers: the download of a
 // list, the upload into the Current list and, in immediate mode, the send
-// of one slot of the Current list. Each call names the requesting window
-// (the one the link's timeout is forwarded to). Without a port (a build or
-// test without a link) nothing is sent.
+// of one slot of the Current list. The transfers give the implementation;
+// without one (a build or test without a link) nothing is sent.
 #pragma once
 
 namespace lumora {
@@ -12,18 +11,16 @@ struct EventWindowData;
 
 class TransferPort {
 public:
-    using Window = void*;  // the link's requester: the event window
-
     virtual ~TransferPort() = default;
 
     // A CP290 port is open (not demo mode).
     virtual bool cp290Present() const = 0;
 
     // "&Download to CP-290" (sunRecalc) and "Do&wnload - no sun recalc.".
-    virtual void startDownload(Window window, EventWindowData& source, bool sunRecalc) = 0;
+    virtual void startDownload(EventWindowData& source, bool sunRecalc) = 0;
     // "&Upload to PC" (noConditionals false; it asks its first-upload
     // question itself) and "Up&load - no conditionals" (true).
-    virtual void startUpload(Window currentWindow, bool noConditionals) = 0;
+    virtual void startUpload(bool noConditionals) = 0;
 
     // Immediate mode: slot 0..127 of the Current list goes to the CP290 as
     // its event of that number (a free slot erases it there). Runs on the
@@ -31,15 +28,12 @@ public:
     // when nothing was started (no port, immediate mode off, the list does
     // not mirror the CP290): the caller then marks the Current window
     // changed, so the edit is not silently lost.
-    virtual bool downloadSlotNow(Window currentWindow, EventWindowData& current, int slot) = 0;
+    virtual bool downloadSlotNow(EventWindowData& window, int slot) = 0;
 
     // The event dialog's own, synchronous send of a stored slot (it waits
     // for each acknowledgement and puts the slot back on failure); null
     // when there is none.
     virtual ImmediateSender* immediateSender() = 0;
-
-    // The link's timeout was forwarded to this window.
-    virtual void linkTimeout(Window window) = 0;
 };
 
 }  // namespace lumora

@@ -22,15 +22,14 @@ public:
     bool sends = true;
     std::vector<int> sent;
     bool cp290Present() const override { return present; }
-    void startDownload(Window, EventWindowData&, bool) override {}
-    void startUpload(Window, bool) override {}
-    bool downloadSlotNow(Window, EventWindowData&, int slot) override
+    void startDownload(EventWindowData&, bool) override {}
+    void startUpload(bool) override {}
+    bool downloadSlotNow(EventWindowData&, int slot) override
     {
         sent.push_back(slot);
         return sends;
     }
     ImmediateSender* immediateSender() override { return nullptr; }
-    void linkTimeout(Window) override {}
 };
 
 class EventWindowModelTest : public ::testing::Test {
@@ -49,7 +48,7 @@ protected:
     {
         currentData = std::make_unique<EventWindowData>(state, dir.path());
         model = std::make_unique<EventWindowModel>(state, *currentData);
-        model->setTransferPort(&port, nullptr);
+        model->setTransferPort(&port);
         return *model;
     }
     static void fill(EventSlots& slots, int count)

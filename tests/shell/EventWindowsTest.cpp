@@ -47,15 +47,14 @@ public:
     int uploads = 0;
     std::vector<int> sent;
     bool cp290Present() const override { return present; }
-    void startDownload(Window, EventWindowData&, bool) override {}
-    void startUpload(Window, bool) override { ++uploads; }
-    bool downloadSlotNow(Window, EventWindowData&, int slot) override
+    void startDownload(EventWindowData&, bool) override {}
+    void startUpload(bool) override { ++uploads; }
+    bool downloadSlotNow(EventWindowData&, int slot) override
     {
         sent.push_back(slot);
         return true;
     }
     ImmediateSender* immediateSender() override { return nullptr; }
-    void linkTimeout(Window) override {}
 };
 
 class EventWindowsTest : public ::testing::Test {

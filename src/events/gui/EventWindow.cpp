@@ -154,7 +154,7 @@ EventWindow::EventWindow(EventsState& state, EventWindowHooks hooks, std::unique
     setObjectName(QStringLiteral("Events"));
     setWindowIcon(eventsIcon());
     model_ = std::make_unique<EventWindowModel>(state_, *data_);
-    model_->setTransferPort(hooks_.transfers, this);
+    model_->setTransferPort(hooks_.transfers);
     list_ = new EventListView(this);
     list_->setItemDelegate(new EventLineDelegate(*model_, list_));
     if (hooks_.font != QFont())
@@ -387,14 +387,14 @@ bool EventWindow::handleCommand(int id)
         if (id == ev::DownloadNoSunRecalc && !current)
             return false;
         if (hooks_.transfers)
-            hooks_.transfers->startDownload(this, *data_, id == ev::Download);
+            hooks_.transfers->startDownload(*data_, id == ev::Download);
         return true;
     case ev::UploadToPc:
     case ev::UploadNoConditionals:
         if (!current)
             return false;
         if (hooks_.transfers)
-            hooks_.transfers->startUpload(this, id == ev::UploadNoConditionals);
+            hooks_.transfers->startUpload(id == ev::UploadNoConditionals);
         return true;
     case ev::ShowActual:
     case ev::ShowCalculated:
@@ -581,12 +581,6 @@ void EventWindow::savePlacement()
 }
 
 bool EventWindow::queryClose() { return model_->queryClose(minimized()); }
-
-void EventWindow::linkTimeout()
-{
-    if (hooks_.transfers)
-        hooks_.transfers->linkTimeout(this);
-}
 
 void EventWindow::refresh()
 {

@@ -81,8 +81,6 @@ public:
     // event-file window its file's layout trailer.
     void savePlacement();
     bool queryClose();
-    // The link's timeout, forwarded to this window as the requester.
-    void linkTimeout();
     // The layout trailer of this window as it stands.
     EventFileLayout layout() const;
     bool minimized() const;

@@ -30,7 +30,6 @@ struct EventWindows {
     EventsState state;
     SystemCalendarClock clock;
     EventWindowsOptions options;
-    std::unique_ptr<TransferPort> ownTransfers;
     bool ready = false;
 
     void setUp(ShellContext& context)
@@ -43,10 +42,6 @@ struct EventWindows {
         state.position = configuredPosition(context.config);
         refreshSunTimes(state.sun, state.position, clock);
         loadConditions(state.conditions, context.config, clock);
-        if (options.makeTransfers) {
-            ownTransfers = options.makeTransfers(context, state);
-            options.transfers = ownTransfers.get();
-        }
     }
 };
 
@@ -165,7 +160,6 @@ public:
     void savePlacement(QMdiSubWindow*, ConfigStore&) override { window_->savePlacement(); }
     void unitDrop(int unitIndex, QPoint) override { window_->unitDrop(unitIndex); }
     void refresh() override { window_->refresh(); }
-    void linkTimeout() override { window_->linkTimeout(); }
 
     // Check marks by id everywhere (they follow the active window); greyed
     // items only in this window's own bar, so that immediate mode greys

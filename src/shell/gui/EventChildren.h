@@ -6,7 +6,6 @@
 #include "shell/gui/ShellSeams.h"
 
 #include <functional>
-#include <memory>
 
 class QWidget;
 
@@ -18,10 +17,7 @@ struct EventDialogResult;
 struct EventsState;
 
 struct EventWindowsOptions {
-    // The CP290 transfers, made once the frame and the event state exist;
-    // empty: nothing is sent or uploaded.
-    std::function<std::unique_ptr<TransferPort>(ShellContext& context, EventsState& events)> makeTransfers;
-    // Or one that lives elsewhere (tests).
+    // The CP290 transfers; null: nothing is sent or uploaded.
     TransferPort* transfers = nullptr;
     // The event dialog; empty: the program's own.
     std::function<EventDialogResult(QWidget* owner, const EventDialogRequest& request)> runEventDialog;
