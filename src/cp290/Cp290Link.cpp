@@ -212,6 +212,15 @@ int Cp290Link::readAckNow()
 {
     if (!portOpen())
         return 1;
+    // The acknowledgement is read here; the dispatcher, which a port may run
+    // from inside the wait, must not take it first.
+    const bool wasDispatching = dispatching_;
+    dispatching_ = true;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{dispatching_, wasDispatching};
     const long start = secondsNow_();
     while (channel_.bytesQueued() < cp290::kAckSize) {
         if (secondsNow_() - start >= 5 || !portOpen())

@@ -211,6 +211,8 @@ public:
     void setState(LinkState state) { state_ = state; }
     bool idle() const { return state_ == LinkState::Idle; }
     void startWait(LinkState state, int ms);
+    // Stops timer 1 (a transfer step that goes on without waiting).
+    void killTimer1() { host_.killTimer1(); }
     // LinkState Idle, arrow cursor, mouse released.
     void endWait();
     // The hourglass and input lock. Everyone switches it through here, so

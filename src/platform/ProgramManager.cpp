@@ -371,9 +371,13 @@ std::vector<std::filesystem::path> ProgramManager::entriesNamed(std::string_view
 {
     std::vector<std::filesystem::path> found;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(groupDirectory(current_), ec)) {
-        if (entry.path().extension() == ".desktop" && equalsIgnoreCase(nameFromEntry(entry.path()), name))
-            found.push_back(entry.path());
+    // The error-code forms throughout (the range-for's ++ would throw): a
+    // folder that cannot be read is an empty group here, never an exception.
+    for (std::filesystem::directory_iterator it(groupDirectory(current_), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::filesystem::path& entry = it->path();
+        if (entry.extension() == ".desktop" && equalsIgnoreCase(nameFromEntry(entry), name))
+            found.push_back(entry);
     }
     // The entry in the item's own file first, so that it keeps its name.
     const std::string own = safeFileName(name) + ".desktop";

@@ -35,9 +35,8 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("lumora"));
 
     lumora::platform::SingleInstance instance(QString::fromLatin1(lumora::szAppName));
-    if (instance.bringRunningInstanceForward())
+    if (instance.claim() == lumora::platform::SingleInstance::Role::HandedOver)
         return 0;
-    instance.listen();
 
     lumora::platform::installQtMessageBoxes(&messageOwner);
 

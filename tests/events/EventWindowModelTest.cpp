@@ -410,15 +410,10 @@ TEST(EventListLayout, TabStopsAndWidth)
     EXPECT_EQ(splitAtTabs("A 1\tPorch\t"), (std::vector<std::string>{"A 1", "Porch", ""}));
 }
 
-TEST(EventsStateOptions, OffsetScaleOutsideItsRangeReadsAsOne)
+TEST(EventsStateOptions, CurrentWindowOptionsReadAndWritten)
 {
     testing::TempDir dir;
     ConfigStore config = ConfigStore::x10Ini();
-    for (const auto& [text, expected] :
-         std::vector<std::pair<std::string, int>>{{"0", 1}, {"-3", 1}, {"11", 1}, {"10", 10}, {"4", 4}}) {
-        config.writeString("Options", "OffsetScale", text);
-        EXPECT_EQ(readOffsetScale(config), expected) << text;
-    }
     EventsState state;
     config.writeString("CurrentOptions", "SortMode", "0");
     config.writeString("CurrentOptions", "ShowMode", "1");

@@ -2,6 +2,7 @@
 #include "core/ConfigStore.h"
 #include "events/gui/LatLongDialog.h"
 #include "support/ScriptedMessages.h"
+#include "support/ScopedTimeZone.h"
 #include "support/TempDir.h"
 #include "support/TestApp.h"
 
@@ -32,6 +33,8 @@ protected:
     void recalc(LatLongDialog& d) { qobject_cast<QPushButton*>(d.control(latlongid::ReCalc))->click(); }
 
     testing::TempDir dir;
+    // Standard time on 21 March, daylight saving on 21 June.
+    testing::ScopedTimeZone zone{"EST5EDT,M4.1.0,M10.5.0"};
     ConfigStore config = ConfigStore::x10Ini();
     GeoPosition position{41, 74};
     FixedCalendarClock clock{CalendarDay{2027, 3, 21, 6, false}};

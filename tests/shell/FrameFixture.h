@@ -74,7 +74,7 @@ protected:
 
     // Starts the frame; refuseCurrent makes the current-events window say
     // no when asked to close.
-    void start(bool refuseCurrent = false)
+    void start(bool refuseCurrent = false, const char* commandLine = nullptr)
     {
         config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
         auto fake = std::make_unique<FakeChannel>();
@@ -96,7 +96,7 @@ protected:
         // selection recorded.
         factories.selectPlixPort = [this](ShellContext&, int port) { plixSelections.push_back(port); };
         frame = std::make_unique<MainFrame>(*config, factories, std::move(fake));
-        ASSERT_TRUE(frame->startUp({dir.path(), nullptr}));
+        ASSERT_TRUE(frame->startUp({dir.path(), commandLine}));
         settle();
     }
 

@@ -112,6 +112,17 @@ TEST_F(FrameFixture, PortCheckMarksStayExactlyOneOfComAndDemo)
     }
 }
 
+TEST_F(FrameFixture, ACommandLineFileThatCannotBeExaminedIsSaidAndDropped)
+{
+    writeIni("[Options]\nFirstTime=1\n");
+    const std::string tooLong = (dir / std::string(300, 'n')).string() + ".x10";
+    start(false, tooLong.c_str());
+    ASSERT_EQ(messages.shown.size(), 2u);  // the demo-mode message, then this one
+    EXPECT_EQ(messages.shown[1].text, "Cannot open file for reading");
+    EXPECT_EQ(messages.shown[1].caption, "Open Initial File");
+    EXPECT_TRUE(eventWindows.empty());
+}
+
 TEST_F(FrameFixture, AComPortThatFailsFallsBackToDemoAndRemovesPort)
 {
     writeIni(std::string("[Interface]\nPort=COM2:\n[Options]\nFirstTime=1\n") + kDevices);

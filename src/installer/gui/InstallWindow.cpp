@@ -23,7 +23,11 @@ constexpr const char* kErrorCaption = "Install ERROR";
 
 QString local(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
 
-bool canRead(const std::string& path) { return ::access(path.c_str(), R_OK) == 0 && !std::filesystem::is_directory(path); }
+bool canRead(const std::string& path)
+{
+    std::error_code ec;
+    return ::access(path.c_str(), R_OK) == 0 && !std::filesystem::is_directory(path, ec) && !ec;
+}
 
 }  // namespace
 

@@ -392,6 +392,17 @@ void MainFrame::closeActiveChild()
 
 bool MainFrame::closeWalk(CloseWalk walk)
 {
+    if (refusalStopsWalk(walk)) {
+        // Every window is asked before any is destroyed: a refusal keeps
+        // the program running with all its windows, the Current one too.
+        for (FrameChild* c : children())
+            if (closeWalkAction(walk, c->childKind()) == ChildAction::AskAndClose && !c->queryClose())
+                return false;
+        for (FrameChild* c : children())
+            if (closeWalkAction(walk, c->childKind()) == ChildAction::AskAndClose)
+                closeChild(subWindowOf(c), true);
+        return true;
+    }
     for (FrameChild* c : children()) {
         QMdiSubWindow* window = subWindowOf(c);
         switch (closeWalkAction(walk, c->childKind())) {
@@ -827,11 +838,13 @@ void MainFrame::applyMainPlacement()
         area = screen->availableGeometry();
     const QSize size = main.hasSize ? QSize(main.width, main.height)
                                     : QSize(960, 680).boundedTo(area.size() * 9 / 10);
-    resize(size);
-    if (main.hasPosition)
-        move(main.left, main.top);
-    else
-        move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    // The stored rectangle is the window's own (normal) geometry, without
+    // the window manager's frame, as saveMainWindowPlacement writes it; it
+    // goes back the same way (move() would place the frame there instead,
+    // and every start would creep by the frame's title bar and border).
+    const QPoint at = main.hasPosition ? QPoint(main.left, main.top)
+                                       : area.center() - QPoint(size.width() / 2, size.height() / 2);
+    setGeometry(QRect(at, size));
 }
 
 void MainFrame::showAsPlaced()
@@ -890,7 +903,7 @@ void MainFrame::handleCommandLine(const char* raw)
 {
     CommandLineFile file = parseCommandLineFile(raw);
     autoDownload_ = file.autoDownload;
-    if (!file.path.empty() && !std::filesystem::exists(file.path)) {
+    if (!file.path.empty() && !commandLineFileExists(file.path)) {
         showMessage(kCannotOpenInitial, kOpenInitialCaption, MsgIcon::Exclamation);
         file.path.clear();
     }

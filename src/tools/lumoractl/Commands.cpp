@@ -11,6 +11,12 @@
 #include "events/EventFile.h"
 #include "events/EventLine.h"
 #include "events/SunTimes.h"
+#include "events/Conditions.h"
+#include "events/EventsState.h"
+#include "events/Transfer.h"
+#include "core/AutoDownload.h"
+#include "core/SafeFile.h"
+#include <unistd.h>
 #include "installer/Expand.h"
 
 #include <cstring>
@@ -362,9 +368,19 @@ int cmdMonitor(const Invocation& inv, const CommandInfo& info)
         g_stop = 0;
         std::signal(SIGINT, [](int) { g_stop = 1; });
         std::signal(SIGTERM, [](int) { g_stop = 1; });
-        const int limitMs = seconds ? *seconds * 1000 : 0x7FFFFFFF;
-        session.pumpUntil([&] { return g_stop || (count && session.linesShown() >= *count) || !session.link().portOpen(); },
-                          limitMs);
+        const auto done = [&] {
+            return g_stop || (count && session.linesShown() >= *count) || !session.link().portOpen();
+        };
+        // The wait goes in slices that an int of milliseconds can hold; with
+        // no --seconds it lasts until the count is reached or a signal comes.
+        long long remainingMs = seconds ? *seconds * 1000LL : -1;
+        while (!done() && remainingMs != 0) {
+            constexpr long long kSliceMs = 24LL * 3600 * 1000;
+            const long long slice = remainingMs < 0 ? kSliceMs : std::min(remainingMs, kSliceMs);
+            session.pumpUntil(done, static_cast<int>(slice));
+            if (remainingMs > 0)
+                remainingMs -= slice;
+        }
         if (!session.link().portOpen())
             return kExitFailed;  // the link has said that the device went away
         if (count && session.linesShown() < *count)
@@ -373,12 +389,19 @@ int cmdMonitor(const Invocation& inv, const CommandInfo& info)
     });
 }
 
-std::optional<CalendarDay> parseDate(const std::string& text, std::optional<bool> dst)
+// A date of the local clock; its zone on that day (daylight saving
+// included) gives the sun times.
+std::optional<CalendarDay> parseDate(const std::string& text)
 {
-    int y = 0, m = 0, d = 0;
-    char extra = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &extra) != 3)
+    // Exactly YYYY-MM-DD: digits only, no signs or blanks.
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
         return std::nullopt;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+    const int y = std::stoi(text.substr(0, 4));
+    const int m = std::stoi(text.substr(5, 2));
+    const int d = std::stoi(text.substr(8, 2));
     std::tm tm{};
     tm.tm_year = y - 1900;
     tm.tm_mon = m - 1;
@@ -393,7 +416,7 @@ std::optional<CalendarDay> parseDate(const std::string& text, std::optional<bool
     day.month = m;
     day.day = d;
     day.weekday = (check.tm_wday + 6) % 7;
-    day.daylightSaving = dst.value_or(check.tm_isdst > 0);
+    day.daylightSaving = check.tm_isdst > 0;
     return day;
 }
 
@@ -404,14 +427,6 @@ int cmdSun(const Invocation& inv, const CommandInfo& info)
     const auto lat = takeValue(args, "--lat", bad);
     const auto lon = takeValue(args, "--lon", bad);
     const auto date = takeValue(args, "--date", bad);
-    std::optional<bool> dst;
-    if (hasFlag(args, "--dst"))
-        dst = true;
-    if (hasFlag(args, "--no-dst")) {
-        if (dst)
-            return usage(info, "--dst and --no-dst exclude each other");
-        dst = false;
-    }
     if (bad || !args.empty())
         return usage(info, "unknown or incomplete option");
     auto config = openConfig(inv);
@@ -430,12 +445,10 @@ int cmdSun(const Invocation& inv, const CommandInfo& info)
     }
     CalendarDay day = SystemCalendarClock().today();
     if (date) {
-        const auto parsed = parseDate(*date, dst);
+        const auto parsed = parseDate(*date);
         if (!parsed)
             return usage(info, "--date takes YYYY-MM-DD");
         day = *parsed;
-    } else if (dst) {
-        day.daylightSaving = *dst;
     }
     std::printf("sunrise %s\n", sunTime(position.latitude, position.longitude, 'r', day).c_str());
     std::printf("sunset %s\n", sunTime(position.latitude, position.longitude, 's', day).c_str());
@@ -551,6 +564,130 @@ int cmdExpand(const Invocation& inv, const CommandInfo& info)
     return kExitFailed;
 }
 
+
+// --- download and upload ----------------------------------------------------
+
+// The windows' side of a transfer on the command line: progress on standard
+// error while it is a terminal.
+class CliTransferHost : public TransferHost {
+public:
+    CliTransferHost(int total, bool upload) : total_(total), upload_(upload), tty_(::isatty(STDERR_FILENO) == 1) {}
+    ~CliTransferHost() override { endLine(); }
+    void setProgressText(const std::string& text) override
+    {
+        if (!tty_ || text.empty() || text[0] < '0' || text[0] > '9')
+            return;
+        const int n = std::atoi(text.c_str());
+        if (upload_)
+            std::fprintf(stderr, "\revent %d", n);
+        else if (n <= total_)
+            std::fprintf(stderr, "\revent %d of %d", n, total_);
+        else
+            return;
+        std::fflush(stderr);
+        shown_ = true;
+    }
+    void closeProgress() override { endLine(); }
+
+private:
+    void endLine()
+    {
+        if (shown_)
+            std::fprintf(stderr, "\n");
+        shown_ = false;
+    }
+    int total_;
+    bool upload_;
+    bool tty_;
+    bool shown_ = false;
+};
+
+// The event state a transfer reads, as LUMORA has it at start-up: the
+// conditions, position, offset scale and month from X10.INI and the clock.
+struct CliEvents {
+    explicit CliEvents(const ConfigStore& config)
+    {
+        readEventOptions(config, state);
+        state.position = configuredPosition(config);
+        state.clock = &clock;
+        loadConditions(state.conditions, config, clock);
+        refreshSunTimes(state.sun, state.position, clock);
+    }
+    SystemCalendarClock clock;
+    EventsState state;
+};
+
+// Runs the session until the transfer is over; a timeout of the link ends
+// the transfer the way the window's timeout would.
+bool pumpTransfer(CliSession& session, Transfer& transfer, int maxMs)
+{
+    session.pumpUntil([&] { return !transfer.inProgress(); }, maxMs);
+    if (transfer.inProgress()) {
+        if (!session.timedOut())
+            session.link().onTimer1();
+        transfer.onTimeout(session.requester());
+    }
+    return transfer.lastEnd() == Transfer::End::Finished || transfer.lastEnd() == Transfer::End::Stopped;
+}
+
+int cmdDownload(const Invocation& inv, const CommandInfo& info)
+{
+    std::vector<std::string> args = inv.args;
+    const bool noSun = hasFlag(args, "--no-sun-recalc");
+    if (args.size() != 1 || args[0].rfind("--", 0) == 0)
+        return usage(info, "give one event file");
+    return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
+        CliEvents events(config);
+        EventSlots slots{};
+        SortMode sort = SortMode::ByUnitThenTime;
+        if (!readEventFile(args[0], slots, sort, events.state.sun, events.state.offsetScale))
+            return kExitFailed;
+        int timerEvents = 0, frames = 1;
+        for (const TimerEvent& e : slots) {
+            if (!e.isUsed())
+                continue;
+            frames += e.mode() == EventMode::Now ? 1 : 3;
+            timerEvents += e.mode() != EventMode::Now;
+        }
+        CliTransferHost host(timerEvents, false);
+        Transfer transfer(TransferContext{config, session.link(), events.state, host, [] { return todayDayOfYear(); },
+                                          [&config] {
+                                              return std::filesystem::path(normalizedDataDirectory(
+                                                  config.readString(szSec_options, KEY_DIR, "")));
+                                          }});
+        if (!transfer.startDownload(session.requester(), slots, false, !noSun))
+            return kExitFailed;
+        if (!pumpTransfer(session, transfer, frames * cp290wait::DownloadFrame + kLoopSlackMs))
+            return kExitFailed;
+        return kExitOk;
+    });
+}
+
+int cmdUpload(const Invocation& inv, const CommandInfo& info)
+{
+    std::vector<std::string> args = inv.args;
+    const bool noConditionals = hasFlag(args, "--no-conditionals");
+    if (args.size() != 1 || args[0].rfind("--", 0) == 0)
+        return usage(info, "give the event file to write");
+    return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
+        CliEvents events(config);
+        CliTransferHost host(0, true);
+        Transfer transfer(TransferContext{config, session.link(), events.state, host, [] { return todayDayOfYear(); },
+                                          [] { return std::filesystem::current_path(); }});
+        if (!transfer.startUpload(session.requester(),
+                                  noConditionals ? UploadChoice::NoConditionals : UploadChoice::WithConditionals))
+            return kExitFailed;
+        if (!pumpTransfer(session, transfer, cp290wait::Upload + kLoopSlackMs))
+            return kExitFailed;
+        const auto bytes = encodeEventSlots(events.state.currentList);
+        if (const FileWriteResult written = writeFileSafely(args[0], bytes); !written) {
+            std::fprintf(stderr, "lumoractl: %s\n", written.message.c_str());
+            return kExitFailed;
+        }
+        return kExitOk;
+    });
+}
+
 }  // namespace
 
 int runCommand(const Invocation& inv, const CommandInfo& info)
@@ -566,6 +703,8 @@ int runCommand(const Invocation& inv, const CommandInfo& info)
     if (name == "sun") return cmdSun(inv, info);
     if (name == "list") return cmdList(inv, info);
     if (name == "expand") return cmdExpand(inv, info);
+    if (name == "download") return cmdDownload(inv, info);
+    if (name == "upload") return cmdUpload(inv, info);
     return usage(info, "not a command");
 }
 

@@ -9,6 +9,7 @@
 #include "support/TempDir.h"
 #include "tools/cp290sim/Cp290Device.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <deque>
@@ -156,15 +157,20 @@ public:
     int read() override
     {
         auto& out = device.outbox();
-        if (!open_ || out.empty() || nowMs < device.readyAt())
+        if (!open_ || out.empty() || nowMs < device.readyAt() || (holdUntilAdvance && visible_ == 0))
             return -1;
         const int b = out.front();
         out.pop_front();
+        if (visible_ > 0)
+            --visible_;
         return b;
     }
     int bytesQueued() override
     {
-        return open_ && nowMs >= device.readyAt() ? static_cast<int>(device.outbox().size()) : 0;
+        if (!open_ || nowMs < device.readyAt())
+            return 0;
+        const int all = static_cast<int>(device.outbox().size());
+        return holdUntilAdvance ? std::min(all, visible_) : all;
     }
     bool waitForData(int) override { return false; }
     // Lets time pass on the device and tells the link what arrived.
@@ -172,15 +178,20 @@ public:
     {
         nowMs += ms;
         device.tick(nowMs);
+        visible_ = static_cast<int>(device.outbox().size());
         if (bytesQueued() > 0)
             notifyDataArrived();
     }
 
     sim::Cp290Device device;
     long long nowMs = 0;
+    // Answers to bytes written after the last advance() wait for the next
+    // one, as on a real line, so each exchange is one turn of the loop.
+    bool holdUntilAdvance = false;
 
 private:
     bool open_ = false;
+    int visible_ = 0;
 };
 
 // A link on a fake channel and host, with a private Windows directory and
