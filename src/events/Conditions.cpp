@@ -107,4 +107,10 @@ std::string conditionNameProblem(const std::array<std::string, ConditionState::k
     return {};
 }
 
+int configuredOffsetScale(const ConfigStore& config)
+{
+    const int scale = config.readInt(szSec_options, KEY_OffsetVal, kMinOffsetScale);
+    return scale >= kMinOffsetScale && scale <= kMaxOffsetScale ? scale : kMinOffsetScale;
+}
+
 }  // namespace lumora

@@ -50,5 +50,8 @@ std::string conditionNameProblem(const std::array<std::string, ConditionState::k
 
 inline constexpr int kMinOffsetScale = 1;
 inline constexpr int kMaxOffsetScale = 10;
+// "OffsetScale" of "Options"; absent, or outside 1..10, reads as 1 (0 would
+// remove every offset, a negative one reverse them).
+int configuredOffsetScale(const ConfigStore& config);
 
 }  // namespace lumora

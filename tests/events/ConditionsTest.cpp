@@ -270,6 +270,20 @@ TEST_F(ConditionsTest, NamesAreCutToTwentyFourCharacters)
     EXPECT_EQ(m.name(2), umlauts.substr(0, 48));
 }
 
+TEST_F(ConditionsTest, OffsetScaleOutsideOneToTenReadsAsOne)
+{
+    const struct { const char* stored; int scale; } cases[] = {
+        {nullptr, 1}, {"", 1}, {"0", 1}, {"-3", 1}, {"11", 1}, {"1", 1}, {"7", 7}, {"10", 10}, {"4 minutes", 4},
+    };
+    for (const auto& c : cases) {
+        if (c.stored)
+            config.writeString(szSec_options, KEY_OffsetVal, std::string_view(c.stored));
+        else
+            config.deleteKey(szSec_options, KEY_OffsetVal);
+        EXPECT_EQ(configuredOffsetScale(config), c.scale) << (c.stored ? c.stored : "(absent)");
+    }
+}
+
 TEST_F(ConditionsTest, TheOffsetScaleFieldTakesOneToTen)
 {
     const struct { const char* text; std::optional<int> scale; } cases[] = {

@@ -7,7 +7,6 @@
 #include "core/Settings.h"
 #include "core/X10.h"
 #include "events/Calendar.h"
-#include "events/EventsState.h"
 #include "events/EventFile.h"
 #include "events/EventLine.h"
 #include "events/SunTimes.h"
@@ -479,7 +478,7 @@ int cmdList(const Invocation& inv, const CommandInfo& info)
     const SystemCalendarClock clock;
     SunTimes sun;
     refreshSunTimes(sun, configuredPosition(*config), clock);
-    const int offsetScale = readOffsetScale(*config);
+    const int offsetScale = configuredOffsetScale(*config);
     EventSlots slots{};
     SortMode fileSort = SortMode::ByUnitThenTime;
     if (!readEventFile(args[0], slots, fileSort, sun, offsetScale))
