@@ -7,7 +7,6 @@
 #include "core/Settings.h"
 #include "core/X10.h"
 #include "events/Calendar.h"
-#include "events/Conditions.h"
 #include "events/EventFile.h"
 #include "events/EventLine.h"
 #include "events/SunTimes.h"
