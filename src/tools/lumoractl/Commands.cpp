@@ -7,7 +7,6 @@
 #include "core/Settings.h"
 #include "core/X10.h"
 #include "events/Calendar.h"
-#include "events/Conditions.h"
 #include "events/EventFile.h"
 #include "events/EventLine.h"
 #include "events/SunTimes.h"
@@ -199,7 +198,7 @@ int cmdStatus(const Invocation& inv, const CommandInfo& info)
         // power-loss box and without writing "Base".
         std::optional<StatusAnswer> answer;
         Cp290Link& link = session.link();
-        link.hooks().openClockDialog = [&] { answer = link.readStatusForClockDialog(); };
+        link.setOpenClockDialog([&] { answer = link.readStatusForClockDialog(); });
         link.setClockDialogFlag(true);
         link.requestStatus();
         session.pumpUntil([&] { return answer.has_value(); }, cp290wait::Status + kLoopSlackMs);
@@ -292,8 +291,7 @@ int cmdDirect(const Invocation& inv, const CommandInfo& info)
         mask = static_cast<UnitMask>(mask | unitBit(address->unit));
     }
     return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
-        int requester = 0;
-        session.link().sendUnitCommand(&requester, id, *house, mask, level);
+        session.link().sendUnitCommand(session.requester(), id, *house, mask, level);
         return finishExchange(session, cp290wait::LongCommand);
     });
 }
@@ -303,9 +301,8 @@ int cmdAllUnits(const Invocation& inv, const CommandInfo& info)
     if (inv.args.size() != 1 || !parseHouse(inv.args[0]))
         return usage(info, "give one house code A..P");
     return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
-        int requester = 0;
         const int id = std::string(info.name) == "all-on" ? cmd::AllUnitsOnBase : cmd::AllUnitsOffBase;
-        session.link().sendUnitCommand(&requester, id, *parseHouse(inv.args[0]), kAllUnits, 0);
+        session.link().sendUnitCommand(session.requester(), id, *parseHouse(inv.args[0]), kAllUnits, 0);
         return finishExchange(session, cp290wait::LongCommand);
     });
 }
