@@ -8,7 +8,6 @@
 #include "events/EventRules.h"
 #include "events/TransferPort.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
@@ -16,10 +15,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
-#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QVBoxLayout>
 
 
 namespace lumora {
@@ -286,7 +283,6 @@ void EventWindow::onStateChanged(Qt::WindowStates oldState, Qt::WindowStates new
         data_->sizeState = WindowSizeState::Maximized;
     else
         data_->sizeState = WindowSizeState::Normal;
-    emit titleChanged(windowTitleNow());
     if (QMdiSubWindow* sub = subWindow())
         sub->setWindowTitle(windowTitleNow());
     // The Current list is uploaded the first time the user opens the
