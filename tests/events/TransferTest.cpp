@@ -18,7 +18,7 @@ using testing::EventBuilder;
 
 // What the windows would have been told.
 struct RecordingHost : TransferHost {
-    void showDownloadProgress(Requester) override { ++progressShown, progressOpen = true; }
+    void showDownloadProgress(Requester*) override { ++progressShown, progressOpen = true; }
     void showUploadProgress() override { ++progressShown, progressOpen = true; }
     void setProgressText(const std::string& t) override { texts.push_back(t); }
     void closeProgress() override { progressOpen = false; }
@@ -63,7 +63,7 @@ struct TransferRig : ::testing::Test {
     SunTimes& sun = events.sun;
     FixedCalendarClock clock{kToday};
     std::unique_ptr<Transfer> transfer;
-    int window = 0, currentWindow = 0;
+    testing::FakeRequester window, currentWindow;
     std::vector<std::string> log;
 
     TransferRig()
@@ -94,7 +94,7 @@ struct TransferRig : ::testing::Test {
     void timerFires()
     {
         link.onTimer1();
-        for (Requester r : linkHost.timedOut)
+        for (Requester* r : linkHost.timedOut)
             transfer->onTimeout(r);
         linkHost.timedOut.clear();
     }
@@ -122,7 +122,7 @@ struct TransferRig : ::testing::Test {
     }
     bool download(const EventSlots& list, bool fromCurrent = false, bool sunRecalc = true)
     {
-        if (!transfer->startDownload(fromCurrent ? static_cast<Requester>(&currentWindow) : &window, list,
+        if (!transfer->startDownload(fromCurrent ? static_cast<Requester*>(&currentWindow) : &window, list,
                                      fromCurrent, sunRecalc))
             return false;
         run();

@@ -22,6 +22,7 @@
 #include "tools/lumoractl/CliSession.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -197,7 +198,7 @@ int cmdStatus(const Invocation& inv, const CommandInfo& info)
         // power-loss box and without writing "Base".
         std::optional<StatusAnswer> answer;
         Cp290Link& link = session.link();
-        link.hooks().openClockDialog = [&] { answer = link.readStatusForClockDialog(); };
+        link.setOpenClockDialog([&] { answer = link.readStatusForClockDialog(); });
         link.setClockDialogFlag(true);
         link.requestStatus();
         session.pumpUntil([&] { return answer.has_value(); }, cp290wait::Status + kLoopSlackMs);
@@ -290,8 +291,7 @@ int cmdDirect(const Invocation& inv, const CommandInfo& info)
         mask = static_cast<UnitMask>(mask | unitBit(address->unit));
     }
     return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
-        int requester = 0;
-        session.link().sendUnitCommand(&requester, id, *house, mask, level);
+        session.link().sendUnitCommand(session.requester(), id, *house, mask, level);
         return finishExchange(session, cp290wait::LongCommand);
     });
 }
@@ -301,9 +301,8 @@ int cmdAllUnits(const Invocation& inv, const CommandInfo& info)
     if (inv.args.size() != 1 || !parseHouse(inv.args[0]))
         return usage(info, "give one house code A..P");
     return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
-        int requester = 0;
         const int id = std::string(info.name) == "all-on" ? cmd::AllUnitsOnBase : cmd::AllUnitsOffBase;
-        session.link().sendUnitCommand(&requester, id, *parseHouse(inv.args[0]), kAllUnits, 0);
+        session.link().sendUnitCommand(session.requester(), id, *parseHouse(inv.args[0]), kAllUnits, 0);
         return finishExchange(session, cp290wait::LongCommand);
     });
 }
@@ -519,6 +518,9 @@ int cmdList(const Invocation& inv, const CommandInfo& info)
     return kExitOk;
 }
 
+// The system's reason for a failed file operation.
+const char* reason(int errorNumber) { return std::strerror(errorNumber ? errorNumber : EIO); }
+
 int cmdExpand(const Invocation& inv, const CommandInfo& info)
 {
     if (inv.args.size() != 2)
@@ -531,7 +533,7 @@ int cmdExpand(const Invocation& inv, const CommandInfo& info)
         std::printf("%s\n", target.c_str());
         return kExitOk;
     case installer::PlaceStatus::SourceMissing:
-        std::fprintf(stderr, "lumoractl: cannot open %s\n", source.c_str());
+        std::fprintf(stderr, "lumoractl: cannot open %s: %s\n", source.c_str(), reason(result.errorNumber));
         break;
     case installer::PlaceStatus::NotPacked:
         std::fprintf(stderr, "lumoractl: %s is not a compressed file (its name does not end in \"$\")\n",
@@ -539,23 +541,22 @@ int cmdExpand(const Invocation& inv, const CommandInfo& info)
         break;
     case installer::PlaceStatus::TargetFailed:
     case installer::PlaceStatus::WriteError:
-        std::fprintf(stderr, "lumoractl: cannot write %s: %s\n", target.c_str(),
-                     result.errorNumber ? std::strerror(result.errorNumber) : "failed");
+        std::fprintf(stderr, "lumoractl: cannot write %s: %s\n", target.c_str(), reason(result.errorNumber));
         break;
     case installer::PlaceStatus::BadStoredName:
         std::fprintf(stderr, "lumoractl: %s stores the name \"%s\", which is not a plain file name; refused\n",
                      source.c_str(), result.storedName.c_str());
         break;
-    case installer::PlaceStatus::Damaged: {
-        // A script must not find half a file under the right name.
-        std::error_code ec;
-        std::filesystem::remove(result.target, ec);
-        std::fprintf(stderr, "lumoractl: the expanded file is damaged: %s\n", target.c_str());
+    case installer::PlaceStatus::Damaged:
+        // Nothing is left under the target name: a script never finds half a file.
+        if (result.headerDamaged)
+            std::fprintf(stderr, "lumoractl: %s is damaged: its header is cut short or invalid\n", source.c_str());
+        else
+            std::fprintf(stderr, "lumoractl: the expanded file is damaged (CRC mismatch): %s from %s\n",
+                         target.c_str(), source.c_str());
         break;
-    }
     case installer::PlaceStatus::ReadError:
-        std::fprintf(stderr, "lumoractl: cannot read %s: %s\n", source.c_str(),
-                     result.errorNumber ? std::strerror(result.errorNumber) : "failed");
+        std::fprintf(stderr, "lumoractl: cannot read %s: %s\n", source.c_str(), reason(result.errorNumber));
         break;
     case installer::PlaceStatus::Cancelled:
         break;
