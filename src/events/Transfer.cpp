@@ -273,8 +273,11 @@ void Transfer::finish()
     link.setRequester(nullptr);
     downloading_ = false;
     lastEnd_ = stopped_ ? End::Stopped : End::Finished;
-    if (single_)
+    if (single_) {
+        if (!singleSync_)
+            ctx_.host.transferEnded();
         return;
+    }
     if (!commandList_) {
         for (int s = n_; s < kEventSlotCount; ++s)
             ctx_.events.currentList[static_cast<std::size_t>(s)] = TimerEvent{};
@@ -289,6 +292,7 @@ void Transfer::finish()
     ctx_.host.refillCurrent();
     ctx_.host.setChildAreaEnabled(true);
     ctx_.host.afterDownload(commandList_);
+    ctx_.host.transferEnded();
 }
 
 void Transfer::abortDownload()
@@ -299,6 +303,7 @@ void Transfer::abortDownload()
     if (single_) {
         // The slot may not have reached the CP290.
         setCurrentChanged(true);
+        ctx_.host.transferEnded();
         return;
     }
     ctx_.host.closeProgress();
@@ -312,6 +317,7 @@ void Transfer::abortDownload()
         lostTrack_ = true;
         ctx_.host.refillCurrent();
     }
+    ctx_.host.transferEnded();
 }
 
 // --- The Current window's flags --------------------------------------------
@@ -475,6 +481,7 @@ void Transfer::endUpload()
     link.setUploadTarget(nullptr);
     ctx_.host.setChildAreaEnabled(true);
     ctx_.host.closeProgress();
+    ctx_.host.transferEnded();
 }
 
 void Transfer::markUploaded()

@@ -49,6 +49,9 @@ public:
     // The follow-up of a finished (not timed out) download: command list
     // and automatic download.
     virtual void afterDownload(bool commandList) {}
+    // Every transfer's very end: finished, stopped, timed out or refused
+    // after it began (a frame close waiting for it may go on).
+    virtual void transferEnded() {}
 };
 
 // The program-wide values a transfer reads and writes: the Current list,

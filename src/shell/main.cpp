@@ -5,6 +5,7 @@
 #include "platform/SingleInstance.h"
 #include "shell/gui/EventChildren.h"
 #include "shell/gui/MainFrame.h"
+#include "shell/gui/TransferWiring.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -43,8 +44,11 @@ int main(int argc, char** argv)
 
     lumora::ConfigStore config = lumora::ConfigStore::x10Ini();
     lumora::ChildFactories factories;
-    lumora::addEventWindows(factories);
+    lumora::TransferWiring transfers;
+    lumora::addEventWindows(factories, &transfers);
+    transfers.addTo(factories);
     lumora::MainFrame frame(config, factories);
+    transfers.attach(frame);
     g_frame = &frame;
     QObject::connect(&instance, &lumora::platform::SingleInstance::activationRequested, &frame, [&frame] {
         if (frame.isMinimized())
@@ -55,7 +59,11 @@ int main(int argc, char** argv)
     frame.showAsPlaced();
     // Let the window appear first, so that start-up's messages centre on it.
     QApplication::processEvents();
-    if (!frame.startUp({startupDirectory, rawFile}))
+    if (!frame.startUp({startupDirectory, rawFile})) {
+        transfers.shutdown();
         return 1;
-    return app.exec();
+    }
+    const int code = app.exec();
+    transfers.shutdown();
+    return code;
 }

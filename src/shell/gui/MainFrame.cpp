@@ -740,6 +740,8 @@ void MainFrame::setBusy(bool busy)
 
 void MainFrame::notifyRequesterTimeout(Requester requester)
 {
+    if (transferTimeout && transferTimeout(requester))
+        return;
     for (FrameChild* c : children())
         if (static_cast<void*>(c->widget()) == requester || static_cast<void*>(c) == requester) {
             c->linkTimeout();
@@ -944,6 +946,12 @@ void MainFrame::saveMainWindowPlacement()
 
 void MainFrame::closeEvent(QCloseEvent* event)
 {
+    // The window manager or a log-out gets past the input lock; a transfer
+    // still reads its list and the port, so the close waits for its end.
+    if (closeMustWait && closeMustWait()) {
+        event->ignore();
+        return;
+    }
     if (askChildrenOnExit_ && !closeWalk(CloseWalk::Exit)) {
         event->ignore();
         return;

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -110,6 +111,13 @@ public:
     // Runs while the CP290's device is lost: every 2 s a look for it.
     QTimer& reconnectTimer() { return reconnect_; }
     platform::InputLock& inputLock() { return *lock_; }
+
+    // The transfers' seams: a timeout whose requester is a transfer's goes
+    // there first (true: it was one); while closeMustWait() holds (a
+    // transfer runs) a close of the frame is refused, and the transfer
+    // closes the frame itself once it has ended.
+    std::function<bool(Requester)> transferTimeout;
+    std::function<bool()> closeMustWait;
 
     // LinkHost.
     void startTimer1(int ms) override;

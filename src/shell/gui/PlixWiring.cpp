@@ -72,6 +72,17 @@ public:
     void setMenuCheck(int commandId, bool checked) override { frame_.setCheckEverywhere(commandId, checked); }
     void setBrightEnabled(bool) override {}
     void setPlixMenus(bool plixForm) override { frame_.setPlixMenus(plixForm); }
+    // A Now event of a download went out through the board: the download
+    // goes on as after an acknowledgement.
+    void plixSendDone(bool) override
+    {
+        Cp290Link& link = frame_.link();
+        if (link.state() != LinkState::DownloadPlixNow)
+            return;
+        link.setState(LinkState::DownloadAck);
+        if (link.hooks().downloadStep)
+            link.hooks().downloadStep();
+    }
 
 private:
     MainFrame& frame_;
