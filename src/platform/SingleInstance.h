@@ -4,6 +4,7 @@
 // and ends without using its own command line.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -20,13 +21,17 @@ public:
     ~SingleInstance() override;
 
     // True when another instance answered and was asked to come forward.
-    bool bringRunningInstanceForward();
+    // A command-line file goes along, as its raw bytes (bit 7 of the first
+    // byte included); the first instance opens it.
+    bool bringRunningInstanceForward(const QByteArray& commandLineFile = {});
     // Starts listening; false when the socket cannot be set up.
     bool listen();
     QString serverName() const { return name_; }
 
 signals:
     void activationRequested();
+    // A later start's command-line file, its bytes as they were given.
+    void fileForwarded(const QByteArray& rawFile);
 
 private:
     QString name_;

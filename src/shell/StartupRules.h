@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <filesystem>
 #include <string>
 
 namespace lumora {
@@ -34,6 +35,14 @@ struct CommandLineFile {
     bool autoDownload = false;  // stays on even when the file is then dropped
 };
 CommandLineFile parseCommandLineFile(const char* rawArgument);
+
+// Where a command-line file name leads: a relative name is looked for in
+// the directory the program was started in, then in the data directory;
+// the result is a full path (the data directory's when neither has it, so
+// that the "cannot open" message names the usual place).
+std::filesystem::path resolveCommandLinePath(const std::filesystem::path& name,
+                                             const std::filesystem::path& startupDirectory,
+                                             const std::filesystem::path& dataDirectory);
 
 // "Use3D": -1 (or absent) means decide by the button-face colour.
 bool decideUse3D(int use3dValue, bool buttonFacesWhite);

@@ -6,6 +6,8 @@
 #include "shell/gui/EventChildren.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/TransferWiring.h"
+#include "shell/StartupRules.h"
+#include "core/Messages.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -36,7 +38,20 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("lumora"));
 
     lumora::platform::SingleInstance instance(QString::fromLatin1(lumora::szAppName));
-    if (instance.bringRunningInstanceForward())
+    // A later start hands its file on, the mark kept and a relative name
+    // made full from this start's directory when the file is there.
+    QByteArray forward;
+    if (rawFile && *rawFile) {
+        const lumora::CommandLineFile file = lumora::parseCommandLineFile(rawFile);
+        std::filesystem::path path = file.path;
+        if (path.is_relative() && std::filesystem::exists(startupDirectory / path, ec))
+            path = startupDirectory / path;
+        std::string bytes = path.string();
+        if (file.autoDownload && !bytes.empty())
+            bytes[0] = static_cast<char>(bytes[0] | 0x80);
+        forward = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    if (instance.bringRunningInstanceForward(forward))
         return 0;
     instance.listen();
 
@@ -56,6 +71,19 @@ int main(int argc, char** argv)
         frame.raise();
         frame.activateWindow();
     });
+    QObject::connect(&instance, &lumora::platform::SingleInstance::fileForwarded, &frame,
+                     [&transfers](const QByteArray& raw) {
+                         const lumora::CommandLineFile file = lumora::parseCommandLineFile(raw.constData());
+                         std::error_code error;
+                         const std::filesystem::path path =
+                             lumora::resolveCommandLinePath(file.path, {}, std::filesystem::current_path(error));
+                         if (!std::filesystem::is_regular_file(path, error)) {
+                             lumora::showMessage(lumora::kCannotOpenInitial, lumora::kOpenInitialCaption,
+                                                 lumora::MsgIcon::Exclamation);
+                             return;
+                         }
+                         transfers.openForwarded(path.string(), file.autoDownload);
+                     });
     frame.showAsPlaced();
     // Let the window appear first, so that start-up's messages centre on it.
     QApplication::processEvents();

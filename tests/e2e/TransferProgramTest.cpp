@@ -2,6 +2,7 @@
 // command line, the automatic download, the progress dialog's button under
 // the input lock, a close of the frame during a download, and immediate
 // mode with a silent device.
+#include "events/gui/EventWindow.h"
 #include "ProgramFixture.h"
 
 #include "core/AutoDownload.h"
@@ -204,6 +205,36 @@ TEST_F(ProgramTransfers, ImmediateModeWithASilentDeviceReportsAndStopsItsTimer)
     EXPECT_TRUE(frame->link().idle());
     EXPECT_FALSE(frame->timer1().isActive());
     EXPECT_TRUE(events->currentWindow->changed);
+}
+
+TEST_F(ProgramTransfers, AFileHandedOnByASecondStartIsSentWithoutEndingTheProgram)
+{
+    const auto log = dir / "sim.log";
+    setUpSim({"--fast", "--log", log.string()});
+    startWith("");
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    EventSlots now{};
+    now[3] = EventBuilder().mode(EventMode::Now).units({1});
+    transfers.openForwarded(writeList("now.x10", now), false);
+    ASSERT_TRUE(waitUntil([&] { return testing::fileText(log).find("direct command") != std::string::npos; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    QTest::qWait(200);
+    EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(ProgramTransfers, ADownloadLeavesAFileWindowsUnsavedChangesMarked)
+{
+    setUpSim({"--fast"});
+    startWith(writeList("week.x10", timerEvents(2)));
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    auto* window = qobject_cast<EventWindow*>(frame->activeChild()->widget());
+    ASSERT_NE(window, nullptr);
+    window->data().eventSlots()[40] = EventBuilder().at(23, 0);  // an edit not yet saved
+    window->data().changed = true;
+    frame->command(326);
+    ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
+    EXPECT_EQ(cp290Events(), 3);
+    EXPECT_TRUE(window->data().changed);
 }
 
 }  // namespace

@@ -892,6 +892,10 @@ void MainFrame::handleCommandLine(const char* raw)
 {
     CommandLineFile file = parseCommandLineFile(raw);
     autoDownload_ = file.autoDownload;
+    if (!file.path.empty()) {
+        std::error_code ec;
+        file.path = resolveCommandLinePath(file.path, startupDirectory_, std::filesystem::current_path(ec)).string();
+    }
     if (!file.path.empty() && !std::filesystem::exists(file.path)) {
         showMessage(kCannotOpenInitial, kOpenInitialCaption, MsgIcon::Exclamation);
         file.path.clear();

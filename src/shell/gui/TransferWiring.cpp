@@ -39,7 +39,8 @@ public:
     std::unique_ptr<Transfer> transfer;
     std::unique_ptr<AutoDownloadFlow> flow;
     QPointer<TransferProgress> progress;
-    ChildFactories* factories = nullptr;
+    // The frame's own copy is private; the same factories, kept here.
+    std::unique_ptr<ChildFactories> factories;
     bool closeDeferred = false;
 
     Transfer* ensure()
@@ -173,7 +174,6 @@ TransferWiring::~TransferWiring() { shutdown(); }
 
 void TransferWiring::addTo(ChildFactories& factories)
 {
-    host_->factories = &factories;
     Host* host = host_.get();
     if (auto inner = factories.current) {
         factories.current = [host, inner](ShellContext& context) {
@@ -204,6 +204,7 @@ void TransferWiring::addTo(ChildFactories& factories)
         return host->flow->commandLineWindowRead(&window, onlyNowEvents(events->data().eventSlots()),
                                                  context.link.portOpen());
     };
+    host_->factories = std::make_unique<ChildFactories>(factories);
 }
 
 void TransferWiring::attach(MainFrame& frame)
@@ -233,6 +234,27 @@ void TransferWiring::shutdown()
     host_->frame->closeMustWait = nullptr;
     host_->frame->link().hooks().startPendingAutoDownload = nullptr;
     host_->frame = nullptr;
+}
+
+void TransferWiring::openForwarded(const std::string& path, bool automatic)
+{
+    Host& h = *host_;
+    if (!h.frame || !h.factories || !h.factories->eventFile || !h.flow)
+        return;
+    if (automatic)
+        h.flow->setAutomatic(true);
+    auto window = h.factories->eventFile(h.frame->context(), path,
+                                         automatic ? EventWindowRole::AutoDownload : EventWindowRole::Open);
+    if (!window)
+        return;
+    FrameChild* child = window.get();
+    QMdiSubWindow* sub = h.frame->addChild(std::move(window));
+    sub->show();
+    h.frame->mdiArea()->setActiveSubWindow(sub);
+    if (automatic || !h.frame->link().portOpen())
+        return;
+    if (auto* events = qobject_cast<EventWindow*>(child->widget()); events && onlyNowEvents(events->data().eventSlots()))
+        h.downloadWindow(child);
 }
 
 bool TransferWiring::cp290Present() const { return host_->frame && host_->frame->link().portOpen(); }

@@ -30,6 +30,11 @@ public:
     void attach(MainFrame& frame);
     void shutdown();
 
+    // A file a later start handed on: opened as an event-file window; a
+    // list of Now events only is sent at once (the running program goes
+    // on), a marked one is an automatic download.
+    void openForwarded(const std::string& path, bool automatic);
+
     // TransferPort.
     bool cp290Present() const override;
     void startDownload(EventWindowData& source, bool sunRecalc) override;
