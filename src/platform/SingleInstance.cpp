@@ -4,6 +4,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -33,6 +35,35 @@ SingleInstance::~SingleInstance()
 {
     if (server_)
         server_->close();
+}
+
+SingleInstance::Role SingleInstance::claim(const QByteArray& commandLineFile)
+{
+    lock_ = std::make_unique<QLockFile>(lockFileName());
+    // Only a lock whose process is gone is stale, never one that is merely old.
+    lock_->setStaleLockTime(0);
+    if (lock_->tryLock(0)) {
+        listen();
+        return Role::First;
+    }
+    if (lock_->error() != QLockFile::LockFailedError) {
+        // The runtime directory takes no lock file: the socket alone decides.
+        lock_.reset();
+        if (bringRunningInstanceForward(commandLineFile))
+            return Role::HandedOver;
+        listen();
+        return Role::First;
+    }
+    // Another start holds the lock; it may not be listening yet.
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (bringRunningInstanceForward(commandLineFile))
+            break;
+        QThread::msleep(50);
+    } while (clock.elapsed() < handOverWaitMs_);
+    lock_.reset();
+    return Role::HandedOver;
 }
 
 bool SingleInstance::bringRunningInstanceForward(const QByteArray& commandLineFile)

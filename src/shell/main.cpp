@@ -51,9 +51,8 @@ int main(int argc, char** argv)
             bytes[0] = static_cast<char>(bytes[0] | 0x80);
         forward = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
     }
-    if (instance.bringRunningInstanceForward(forward))
+    if (instance.claim(forward) == lumora::platform::SingleInstance::Role::HandedOver)
         return 0;
-    instance.listen();
 
     lumora::platform::installQtMessageBoxes(&messageOwner);
 

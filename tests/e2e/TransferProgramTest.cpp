@@ -8,7 +8,7 @@
 #include "core/AutoDownload.h"
 #include "events/EventFile.h"
 #include "events/EventWindowData.h"
-#include "platform/InputLock.h"
+#include "shell/gui/FrameLinkHost.h"
 #include "events/EventsState.h"
 #include "events/Transfer.h"
 #include "events/gui/TransferProgress.h"
@@ -158,7 +158,7 @@ TEST_F(ProgramTransfers, StopDownloadCanBePressedWhileTheLinkRefusesInput)
     frame->command(326);  // "&Download to CP-290" to the file window
     ASSERT_TRUE(waitUntil([&] { return transfers.progress() != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->eventsSent() >= 1; }, 10000));
-    ASSERT_TRUE(frame->inputLock().locked());
+    ASSERT_TRUE(frame->linkHost().inputLocked());
     QPushButton* stop = transfers.progress()->stopButton();
     ASSERT_NE(stop, nullptr);
     EXPECT_EQ(transfers.progress()->objectName(), QStringLiteral("DOWNLOAD"));
@@ -167,7 +167,7 @@ TEST_F(ProgramTransfers, StopDownloadCanBePressedWhileTheLinkRefusesInput)
     EXPECT_EQ(transfers.transfer()->lastEnd(), Transfer::End::Stopped);
     EXPECT_LT(transfers.transfer()->eventsSent(), 6);
     EXPECT_EQ(cp290Events(), transfers.transfer()->eventsSent());
-    EXPECT_FALSE(frame->inputLock().locked());
+    EXPECT_FALSE(frame->linkHost().inputLocked());
     EXPECT_EQ(transfers.progress(), nullptr);
 }
 
@@ -203,7 +203,7 @@ TEST_F(ProgramTransfers, ImmediateModeWithASilentDeviceReportsAndStopsItsTimer)
     EXPECT_FALSE(sender->downloadSlotNow(1));
     EXPECT_EQ(messages.shown.back().caption, "X10 Comm Error");
     EXPECT_TRUE(frame->link().idle());
-    EXPECT_FALSE(frame->timer1().isActive());
+    EXPECT_FALSE(frame->linkHost().timer1Active());
     EXPECT_TRUE(events->currentWindow->changed);
 }
 

@@ -51,7 +51,7 @@ public:
     void killTimer1() override {}
     void postAnswer(long lParam) override { posted.push_back(lParam); }
     void setBusy(bool) override {}
-    void notifyRequesterTimeout(Requester) override {}
+    void notifyRequesterTimeout(Requester&) override {}
     std::deque<long> posted;
 };
 

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -130,6 +131,11 @@ TEST(IconFile, LoadIconFileGivesAnIconOrNone)
     EXPECT_FALSE(loadIconFile(path).isNull());
     EXPECT_EQ(loadIconImage(path).pixel(0, 0), 0xFFFF0000u);
     EXPECT_TRUE(loadIconFile((dir / "missing.ico").string()).isNull());
+    // A named pipe is refused at once, not waited on.
+    const auto fifo = dir / "pipe.ico";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_TRUE(loadIconFile(fifo.string()).isNull());
+    EXPECT_TRUE(loadIconFile(dir.path().string()).isNull());
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ public:
     void killTimer1() override { timer = 0; }
     void postAnswer(long) override { ++posted; }
     void setBusy(bool b) override { busy = b; }
-    void notifyRequesterTimeout(Requester) override {}
+    void notifyRequesterTimeout(Requester&) override {}
     int timer = 0;
     int posted = 0;
     bool busy = false;

@@ -1,7 +1,7 @@
 #include "UnitsFixture.h"
 
 #include "core/ConfigKeys.h"
-#include "units/demo/DemoEchoSink.h"
+#include "tools/units-demo/DemoEchoSink.h"
 #include "units/gui/BuiltinIcons.h"
 #include "units/gui/UnitDialog.h"
 #include "units/gui/UnitsWindow.h"

@@ -21,8 +21,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-// The event dialog's request has a member named like Qt's keyword macro.
-#undef slots
 
 namespace lumora {
 namespace {
@@ -246,9 +244,11 @@ bool EventWindow::event(QEvent* e)
         if (QMdiSubWindow* sub = subWindow()) {
             connect(sub, &QMdiSubWindow::windowStateChanged, this, &EventWindow::onStateChanged,
                     Qt::UniqueConnection);
+            // After the frame has shown the sub-window, or the area's own
+            // placement of new windows would win.
             if (!placedOnce_ && trailer_) {
                 placedOnce_ = true;
-                applyTrailerPlacement();
+                QMetaObject::invokeMethod(this, [this] { applyTrailerPlacement(); }, Qt::QueuedConnection);
             }
         }
     }
@@ -258,6 +258,8 @@ bool EventWindow::event(QEvent* e)
 void EventWindow::applyTrailerPlacement()
 {
     QMdiSubWindow* sub = subWindow();
+    if (!sub)
+        return;
     const Placement& p = *trailer_;
     if (p.hasSize)
         sub->resize(p.width, p.height);
@@ -265,7 +267,7 @@ void EventWindow::applyTrailerPlacement()
         sub->move(p.left, p.top);
     sub->setProperty(kNormalGeometry, sub->geometry());
     if (p.state == ShowState::Minimized)
-        QMetaObject::invokeMethod(sub, [sub] { sub->showMinimized(); }, Qt::QueuedConnection);
+        sub->showMinimized();
 }
 
 void EventWindow::resizeEvent(QResizeEvent* e)

@@ -11,6 +11,8 @@
 #include "platform/HelpViewer.h"
 #include "platform/InputLock.h"
 #include "shell/gui/EventChildren.h"
+#include "shell/gui/FrameLinkHost.h"
+#include "shell/gui/PlixWiring.h"
 #include "shell/gui/MainFrame.h"
 #include "units/UnitTable.h"
 
@@ -52,6 +54,8 @@ public:
             return nullptr;
         transfer = std::make_unique<Transfer>(TransferContext{frame->config(), frame->link(), *events, *this,
                                                               [] { return todayDayOfYear(); }, {}});
+        frame->linkHost().addRequester(transfer.get());
+        frame->plixWiring().onSendDone = [t = transfer.get()](bool sent) { t->plixSent(sent); };
         return transfer.get();
     }
 
@@ -67,12 +71,12 @@ public:
         });
         progress->setAttribute(Qt::WA_DeleteOnClose);
         // Its button must stay pressable while the link refuses all input.
-        frame->inputLock().exempt(progress);
+        frame->linkHost().inputLock().exempt(progress);
         progress->adjustSize();
         progress->move(frame->geometry().center() - QPoint(progress->width() / 2, progress->height() / 2));
         progress->show();
     }
-    void showDownloadProgress(Requester) override { openProgress(TransferProgress::Kind::Download); }
+    void showDownloadProgress() override { openProgress(TransferProgress::Kind::Download); }
     void showUploadProgress() override { openProgress(TransferProgress::Kind::Upload); }
     void setProgressText(const std::string& text) override
     {
@@ -103,7 +107,7 @@ public:
     bool plixConfigured() const override { return frame->plixActive(); }
     void plixSend(int commandId, HouseCode house, UnitMask units, int level) override
     {
-        frame->queue(commandId, house, units, level);
+        frame->plixWiring().queue(commandId, house, units, level);
     }
     void afterDownload(bool) override
     {
@@ -212,10 +216,7 @@ void TransferWiring::attach(MainFrame& frame)
     host_->frame = &frame;
     host_->flow = std::make_unique<AutoDownloadFlow>(frame.config(), *host_);
     Host* host = host_.get();
-    frame.link().hooks().startPendingAutoDownload = [host] { host->flow->startPendingDownload(); };
-    frame.transferTimeout = [host](Requester requester) {
-        return host->transfer && host->transfer->onTimeout(requester);
-    };
+    frame.link().setStartPendingAutoDownload([host] { host->flow->startPendingDownload(); });
     frame.closeMustWait = [host] {
         if (!host->transfer || !host->transfer->inProgress())
             return false;
@@ -229,10 +230,13 @@ void TransferWiring::shutdown()
     if (!host_->frame)
         return;
     host_->closeProgress();
+    if (host_->transfer) {
+        host_->frame->linkHost().removeRequester(host_->transfer.get());
+        host_->frame->plixWiring().onSendDone = nullptr;
+    }
     host_->transfer.reset();
-    host_->frame->transferTimeout = nullptr;
     host_->frame->closeMustWait = nullptr;
-    host_->frame->link().hooks().startPendingAutoDownload = nullptr;
+    host_->frame->link().setStartPendingAutoDownload(nullptr);
     host_->frame = nullptr;
 }
 
@@ -262,21 +266,20 @@ bool TransferWiring::cp290Present() const { return host_->frame && host_->frame-
 void TransferWiring::startDownload(EventWindowData& source, bool sunRecalc)
 {
     if (Transfer* t = host_->ensure())
-        t->startDownload(&source, source.eventSlots(), source.isCurrent(), sunRecalc);
+        t->startDownload(source.eventSlots(), source.isCurrent(), sunRecalc);
 }
 
 void TransferWiring::startUpload(bool noConditionals)
 {
     Transfer* t = host_->ensure();
-    EventsState* events = host_->frame ? eventsStateOf(*host_->frame) : nullptr;
-    if (t && events)
-        t->startUpload(events->currentWindow, noConditionals ? UploadChoice::NoConditionals : UploadChoice::Ask);
+    if (t)
+        t->startUpload(noConditionals ? UploadChoice::NoConditionals : UploadChoice::Ask);
 }
 
-bool TransferWiring::downloadSlotNow(EventWindowData& window, int slot)
+bool TransferWiring::downloadSlotNow(EventWindowData&, int slot)
 {
     Transfer* t = host_->ensure();
-    return t && t->downloadSlotNowAsync(&window, slot);
+    return t && t->downloadSlotNowAsync(slot);
 }
 
 ImmediateSender* TransferWiring::immediateSender() { return host_->ensure(); }

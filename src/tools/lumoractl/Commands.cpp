@@ -7,7 +7,6 @@
 #include "core/Settings.h"
 #include "core/X10.h"
 #include "events/Calendar.h"
-#include "events/Conditions.h"
 #include "events/EventFile.h"
 #include "events/EventLine.h"
 #include "events/SunTimes.h"
@@ -23,6 +22,7 @@
 #include "tools/lumoractl/CliSession.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -198,7 +198,7 @@ int cmdStatus(const Invocation& inv, const CommandInfo& info)
         // power-loss box and without writing "Base".
         std::optional<StatusAnswer> answer;
         Cp290Link& link = session.link();
-        link.hooks().openClockDialog = [&] { answer = link.readStatusForClockDialog(); };
+        link.setOpenClockDialog([&] { answer = link.readStatusForClockDialog(); });
         link.setClockDialogFlag(true);
         link.requestStatus();
         session.pumpUntil([&] { return answer.has_value(); }, cp290wait::Status + kLoopSlackMs);
@@ -291,8 +291,7 @@ int cmdDirect(const Invocation& inv, const CommandInfo& info)
         mask = static_cast<UnitMask>(mask | unitBit(address->unit));
     }
     return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
-        int requester = 0;
-        session.link().sendUnitCommand(&requester, id, *house, mask, level);
+        session.link().sendUnitCommand(session.requester(), id, *house, mask, level);
         return finishExchange(session, cp290wait::LongCommand);
     });
 }
@@ -302,9 +301,8 @@ int cmdAllUnits(const Invocation& inv, const CommandInfo& info)
     if (inv.args.size() != 1 || !parseHouse(inv.args[0]))
         return usage(info, "give one house code A..P");
     return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
-        int requester = 0;
         const int id = std::string(info.name) == "all-on" ? cmd::AllUnitsOnBase : cmd::AllUnitsOffBase;
-        session.link().sendUnitCommand(&requester, id, *parseHouse(inv.args[0]), kAllUnits, 0);
+        session.link().sendUnitCommand(session.requester(), id, *parseHouse(inv.args[0]), kAllUnits, 0);
         return finishExchange(session, cp290wait::LongCommand);
     });
 }
@@ -368,9 +366,19 @@ int cmdMonitor(const Invocation& inv, const CommandInfo& info)
         g_stop = 0;
         std::signal(SIGINT, [](int) { g_stop = 1; });
         std::signal(SIGTERM, [](int) { g_stop = 1; });
-        const int limitMs = seconds ? *seconds * 1000 : 0x7FFFFFFF;
-        session.pumpUntil([&] { return g_stop || (count && session.linesShown() >= *count) || !session.link().portOpen(); },
-                          limitMs);
+        const auto done = [&] {
+            return g_stop || (count && session.linesShown() >= *count) || !session.link().portOpen();
+        };
+        // The wait goes in slices that an int of milliseconds can hold; with
+        // no --seconds it lasts until the count is reached or a signal comes.
+        long long remainingMs = seconds ? *seconds * 1000LL : -1;
+        while (!done() && remainingMs != 0) {
+            constexpr long long kSliceMs = 24LL * 3600 * 1000;
+            const long long slice = remainingMs < 0 ? kSliceMs : std::min(remainingMs, kSliceMs);
+            session.pumpUntil(done, static_cast<int>(slice));
+            if (remainingMs > 0)
+                remainingMs -= slice;
+        }
         if (!session.link().portOpen())
             return kExitFailed;  // the link has said that the device went away
         if (count && session.linesShown() < *count)
@@ -379,12 +387,19 @@ int cmdMonitor(const Invocation& inv, const CommandInfo& info)
     });
 }
 
-std::optional<CalendarDay> parseDate(const std::string& text, std::optional<bool> dst)
+// A date of the local clock; its zone on that day (daylight saving
+// included) gives the sun times.
+std::optional<CalendarDay> parseDate(const std::string& text)
 {
-    int y = 0, m = 0, d = 0;
-    char extra = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &extra) != 3)
+    // Exactly YYYY-MM-DD: digits only, no signs or blanks.
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
         return std::nullopt;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+    const int y = std::stoi(text.substr(0, 4));
+    const int m = std::stoi(text.substr(5, 2));
+    const int d = std::stoi(text.substr(8, 2));
     std::tm tm{};
     tm.tm_year = y - 1900;
     tm.tm_mon = m - 1;
@@ -399,7 +414,7 @@ std::optional<CalendarDay> parseDate(const std::string& text, std::optional<bool
     day.month = m;
     day.day = d;
     day.weekday = (check.tm_wday + 6) % 7;
-    day.daylightSaving = dst.value_or(check.tm_isdst > 0);
+    day.daylightSaving = check.tm_isdst > 0;
     return day;
 }
 
@@ -410,14 +425,6 @@ int cmdSun(const Invocation& inv, const CommandInfo& info)
     const auto lat = takeValue(args, "--lat", bad);
     const auto lon = takeValue(args, "--lon", bad);
     const auto date = takeValue(args, "--date", bad);
-    std::optional<bool> dst;
-    if (hasFlag(args, "--dst"))
-        dst = true;
-    if (hasFlag(args, "--no-dst")) {
-        if (dst)
-            return usage(info, "--dst and --no-dst exclude each other");
-        dst = false;
-    }
     if (bad || !args.empty())
         return usage(info, "unknown or incomplete option");
     auto config = openConfig(inv);
@@ -436,12 +443,10 @@ int cmdSun(const Invocation& inv, const CommandInfo& info)
     }
     CalendarDay day = SystemCalendarClock().today();
     if (date) {
-        const auto parsed = parseDate(*date, dst);
+        const auto parsed = parseDate(*date);
         if (!parsed)
             return usage(info, "--date takes YYYY-MM-DD");
         day = *parsed;
-    } else if (dst) {
-        day.daylightSaving = *dst;
     }
     std::printf("sunrise %s\n", sunTime(position.latitude, position.longitude, 'r', day).c_str());
     std::printf("sunset %s\n", sunTime(position.latitude, position.longitude, 's', day).c_str());
@@ -513,6 +518,9 @@ int cmdList(const Invocation& inv, const CommandInfo& info)
     return kExitOk;
 }
 
+// The system's reason for a failed file operation.
+const char* reason(int errorNumber) { return std::strerror(errorNumber ? errorNumber : EIO); }
+
 int cmdExpand(const Invocation& inv, const CommandInfo& info)
 {
     if (inv.args.size() != 2)
@@ -525,7 +533,7 @@ int cmdExpand(const Invocation& inv, const CommandInfo& info)
         std::printf("%s\n", target.c_str());
         return kExitOk;
     case installer::PlaceStatus::SourceMissing:
-        std::fprintf(stderr, "lumoractl: cannot open %s\n", source.c_str());
+        std::fprintf(stderr, "lumoractl: cannot open %s: %s\n", source.c_str(), reason(result.errorNumber));
         break;
     case installer::PlaceStatus::NotPacked:
         std::fprintf(stderr, "lumoractl: %s is not a compressed file (its name does not end in \"$\")\n",
@@ -533,23 +541,22 @@ int cmdExpand(const Invocation& inv, const CommandInfo& info)
         break;
     case installer::PlaceStatus::TargetFailed:
     case installer::PlaceStatus::WriteError:
-        std::fprintf(stderr, "lumoractl: cannot write %s: %s\n", target.c_str(),
-                     result.errorNumber ? std::strerror(result.errorNumber) : "failed");
+        std::fprintf(stderr, "lumoractl: cannot write %s: %s\n", target.c_str(), reason(result.errorNumber));
         break;
     case installer::PlaceStatus::BadStoredName:
         std::fprintf(stderr, "lumoractl: %s stores the name \"%s\", which is not a plain file name; refused\n",
                      source.c_str(), result.storedName.c_str());
         break;
-    case installer::PlaceStatus::Damaged: {
-        // A script must not find half a file under the right name.
-        std::error_code ec;
-        std::filesystem::remove(result.target, ec);
-        std::fprintf(stderr, "lumoractl: the expanded file is damaged: %s\n", target.c_str());
+    case installer::PlaceStatus::Damaged:
+        // Nothing is left under the target name: a script never finds half a file.
+        if (result.headerDamaged)
+            std::fprintf(stderr, "lumoractl: %s is damaged: its header is cut short or invalid\n", source.c_str());
+        else
+            std::fprintf(stderr, "lumoractl: the expanded file is damaged (CRC mismatch): %s from %s\n",
+                         target.c_str(), source.c_str());
         break;
-    }
     case installer::PlaceStatus::ReadError:
-        std::fprintf(stderr, "lumoractl: cannot read %s: %s\n", source.c_str(),
-                     result.errorNumber ? std::strerror(result.errorNumber) : "failed");
+        std::fprintf(stderr, "lumoractl: cannot read %s: %s\n", source.c_str(), reason(result.errorNumber));
         break;
     case installer::PlaceStatus::Cancelled:
         break;
@@ -615,11 +622,12 @@ struct CliEvents {
 bool pumpTransfer(CliSession& session, Transfer& transfer, int maxMs)
 {
     session.pumpUntil([&] { return !transfer.inProgress(); }, maxMs);
-    if (transfer.inProgress()) {
-        if (!session.timedOut())
-            session.link().onTimer1();
-        transfer.onTimeout(session.requester());
-    }
+    // The loop's own bound ran out first: the link's timeout, as timer 1
+    // would have brought it.
+    if (transfer.inProgress())
+        session.link().onTimer1();
+    if (transfer.inProgress())
+        transfer.onTimeout();
     return transfer.lastEnd() == Transfer::End::Finished || transfer.lastEnd() == Transfer::End::Stopped;
 }
 
@@ -648,7 +656,7 @@ int cmdDownload(const Invocation& inv, const CommandInfo& info)
                                               return std::filesystem::path(normalizedDataDirectory(
                                                   config.readString(szSec_options, KEY_DIR, "")));
                                           }});
-        if (!transfer.startDownload(session.requester(), slots, false, !noSun))
+        if (!transfer.startDownload(slots, false, !noSun))
             return kExitFailed;
         if (!pumpTransfer(session, transfer, frames * cp290wait::DownloadFrame + kLoopSlackMs))
             return kExitFailed;
@@ -667,8 +675,7 @@ int cmdUpload(const Invocation& inv, const CommandInfo& info)
         CliTransferHost host(0, true);
         Transfer transfer(TransferContext{config, session.link(), events.state, host, [] { return todayDayOfYear(); },
                                           [] { return std::filesystem::current_path(); }});
-        if (!transfer.startUpload(session.requester(),
-                                  noConditionals ? UploadChoice::NoConditionals : UploadChoice::WithConditionals))
+        if (!transfer.startUpload(noConditionals ? UploadChoice::NoConditionals : UploadChoice::WithConditionals))
             return kExitFailed;
         if (!pumpTransfer(session, transfer, cp290wait::Upload + kLoopSlackMs))
             return kExitFailed;

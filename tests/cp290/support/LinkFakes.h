@@ -96,13 +96,19 @@ private:
     bool open_ = false;
 };
 
+// A window that sent a command and waits for its answer.
+struct FakeRequester : Requester {
+    void linkTimeout() override { ++timeouts; }
+    int timeouts = 0;
+};
+
 class FakeHost : public LinkHost {
 public:
     void startTimer1(int ms) override { timer = ms, timerStarts.push_back(ms); }
     void killTimer1() override { timer = 0; }
     void postAnswer(long lParam) override { posted.push_back(lParam); }
     void setBusy(bool b) override { busy = b; }
-    void notifyRequesterTimeout(Requester r) override { timedOut.push_back(r); }
+    void notifyRequesterTimeout(Requester& r) override { timedOut.push_back(&r); }
     void reportWaiting() override { ++reportsWaiting; }
 
     // The frame's loop: hands every posted answer to the link; returns the
@@ -122,7 +128,7 @@ public:
     std::vector<int> timerStarts;
     std::deque<long> posted;
     bool busy = false;
-    std::vector<Requester> timedOut;
+    std::vector<Requester*> timedOut;
     int reportsWaiting = 0;
 };
 
