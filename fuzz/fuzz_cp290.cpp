@@ -57,10 +57,14 @@ public:
     void killTimer1() override {}
     void postAnswer(long lParam) override { posted.push_back(lParam); }
     void setBusy(bool) override {}
-    void notifyRequesterTimeout(Requester) override {}
+    void notifyRequesterTimeout(Requester&) override {}
     void reportWaiting() override { ++reports; }
     std::deque<long> posted;
     int reports = 0;
+};
+
+struct Window : Requester {
+    void linkTimeout() override {}
 };
 
 class Records : public UploadTarget {
@@ -95,14 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Records records;
     Cp290Link link{channel, host, config};
     link.setUploadTarget(&records);
-    link.hooks().downloadStep = [&] { link.setState(LinkState::DownloadAck); };
-    link.hooks().uploadEventsDone = [&](long) { link.requestAuxUpload(); };
-    link.hooks().uploadDone = [&](long) { link.endWait(); };
-    link.hooks().openClockDialog = [&] { link.readStatusForClockDialog(); };
+    link.setDownloadStep([&] { link.setTransferStep(LinkState::DownloadAck); });
+    link.setUploadEventsDone([&](long) { link.requestAuxUpload(); });
+    link.setUploadDone([&](long) { link.endWait(); });
+    link.setOpenClockDialog([&] { link.readStatusForClockDialog(); });
     link.setClockDialogFlag(clockDialog);
     if (!link.openDevice("fuzz", 0))
         return 0;
-    int window = 0;
+    Window window;
     link.setRequester(&window);
     switch (pick % 6) {
     case 0: link.startWait(kStates[(pick / 6) % std::size(kStates)], 1000); break;
