@@ -1,5 +1,5 @@
 #include "../MonitorFixture.h"
-#include "../LinkFakes.h"
+#include "support/FakeChannel.h"
 #include "FrameFake.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
