@@ -7,11 +7,11 @@
 #include "FuzzSupport.h"
 
 #include "core/ConfigStore.h"
-#include "cp290/ByteChannel.h"
 #include "cp290/Cp290Link.h"
 #include "monitor/TrafficDecoder.h"
 #include "units/UnitState.h"
 #include "units/UnitTable.h"
+#include "monitor/LinkFakes.h"
 
 #include <deque>
 
@@ -19,47 +19,10 @@ using namespace lumora;
 
 namespace {
 
-class Channel : public ByteChannel {
+// The frame's side, counting the reports a download holds for the Monitor.
+class Host : public testing::QueueHost {
 public:
-    ChannelOpen open(const std::string&) override
-    {
-        open_ = true;
-        return ChannelOpen::Ok;
-    }
-    void close() override { open_ = false; }
-    bool isOpen() const override { return open_; }
-    bool write(std::uint8_t) override { return true; }
-    int read() override
-    {
-        if (queue_.empty())
-            return -1;
-        const int b = queue_.front();
-        queue_.pop_front();
-        return b;
-    }
-    int bytesQueued() override { return static_cast<int>(queue_.size()); }
-    bool waitForData(int) override { return !queue_.empty(); }
-    void feed(const std::string& bytes)
-    {
-        for (char c : bytes)
-            queue_.push_back(static_cast<std::uint8_t>(c));
-        notifyDataArrived();
-    }
-
-private:
-    std::deque<int> queue_;
-    bool open_ = false;
-};
-
-class Host : public LinkHost {
-public:
-    void startTimer1(int) override {}
-    void killTimer1() override {}
-    void postAnswer(long lParam) override { posted.push_back(lParam); }
-    void setBusy(bool) override {}
-    void notifyRequesterTimeout(Requester) override {}
     void reportWaiting() override { ++reports; }
-    std::deque<long> posted;
     int reports = 0;
 };
 
@@ -72,15 +35,6 @@ public:
     }
 };
 
-constexpr LinkState kStates[] = {
-    LinkState::Idle,           LinkState::AwaitAck,        LinkState::AwaitStatus,
-    LinkState::AwaitAckReport, LinkState::UploadHeader,    LinkState::UploadSlot,
-    LinkState::UploadSlotRest, LinkState::UploadSum,       LinkState::AuxHeader,
-    LinkState::AuxFirst,       LinkState::AuxSecond,       LinkState::AuxSum,
-    LinkState::DownloadAck,    LinkState::DownloadAuxLow,  LinkState::DownloadAuxHigh,
-    LinkState::DownloadBaseAck, LinkState::DownloadNowAck, LinkState::DownloadPlixNow,
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -90,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool clockDialog = in.next(0) & 1;
 
     ConfigStore config(fuzz::scratchDir() / "X10.INI");
-    Channel channel;
+    testing::FakeChannel channel;
     Host host;
     Records records;
     Cp290Link link{channel, host, config};
@@ -105,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int window = 0;
     link.setRequester(&window);
     switch (pick % 6) {
-    case 0: link.startWait(kStates[(pick / 6) % std::size(kStates)], 1000); break;
+    case 0: link.startWait(kAllLinkStates[(pick / 6) % std::size(kAllLinkStates)], 1000); break;
     case 1: link.requestStatus(); break;
     case 2: link.requestEventUpload(); break;
     case 3: link.sendDirectAndWait(&window, 2, 0, 0x8000, 0, 2000); break;
@@ -119,10 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MonitorLine line;
     while (!in.empty()) {
         const int length = in.next(0);
-        std::string chunk;
+        std::vector<int> chunk;
         for (int i = 0; i < length && !in.empty(); ++i)
-            chunk += static_cast<char>(in.next());
-        channel.feed(chunk);
+            chunk.push_back(in.next());
+        channel.arrive(chunk);
         while (!host.posted.empty()) {
             const long l = host.posted.front();
             host.posted.pop_front();
