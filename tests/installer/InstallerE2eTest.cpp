@@ -311,7 +311,7 @@ protected:
 
     void SetUp() override
     {
-        app();
+        lumora::testing::testApp();
         ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
