@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     environment.start = [](const std::vector<std::string>& args) -> std::optional<int> {
         const auto started = lumora::platform::startProgram(args);
         if (started.pid < 0)
-            return lumora::platform::programStartCode(started.error);
+            return lumora::platform::startErrorCode(started.error);
         return std::nullopt;
     };
     lumora::runWake(hasProgram ? program.c_str() : nullptr, config, environment);

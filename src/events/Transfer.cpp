@@ -65,25 +65,23 @@ Transfer::Transfer(TransferContext context) : ctx_(std::move(context)), scratch_
         ctx_.dataDirectory = [this] {
             return std::filesystem::path(normalizedDataDirectory(ctx_.config.readString(szSec_options, KEY_DIR, "")));
         };
-    LinkHooks& hooks = ctx_.link.hooks();
-    hooks.downloadStep = [this] { downloadStep(); };
-    hooks.uploadEventsDone = [this](long l) { uploadEventsDone(l); };
-    hooks.uploadDone = [this](long l) { uploadDone(l); };
+    ctx_.link.setDownloadStep([this] { downloadStep(); });
+    ctx_.link.setUploadEventsDone([this](long l) { uploadEventsDone(l); });
+    ctx_.link.setUploadDone([this](long l) { uploadDone(l); });
 }
 
 Transfer::~Transfer()
 {
-    LinkHooks& hooks = ctx_.link.hooks();
-    hooks.downloadStep = nullptr;
-    hooks.uploadEventsDone = nullptr;
-    hooks.uploadDone = nullptr;
+    ctx_.link.setDownloadStep(nullptr);
+    ctx_.link.setUploadEventsDone(nullptr);
+    ctx_.link.setUploadDone(nullptr);
     if (uploading_)
         ctx_.link.setUploadTarget(nullptr);
 }
 
 // --- Download ---------------------------------------------------------------
 
-bool Transfer::startDownload(Requester window, const EventSlots& list, bool fromCurrent, bool sunRecalc)
+bool Transfer::startDownload(const EventSlots& list, bool fromCurrent, bool sunRecalc)
 {
     Cp290Link& link = ctx_.link;
     if (inProgress() || !link.idle())
@@ -121,11 +119,10 @@ bool Transfer::startDownload(Requester window, const EventSlots& list, bool from
     downloading_ = true;
     fromCurrent_ = fromCurrent;
     commandList_ = commandList;
-    requester_ = window;
     held_.clear();
     startDay_ = ctx_.dayOfYear();
 
-    ctx_.host.showDownloadProgress(window);
+    ctx_.host.showDownloadProgress();
     ctx_.host.setProgressText("1");
     if (!commandList_) {
         link.setBaseHouseCode(link.baseHouse());
@@ -133,10 +130,10 @@ bool Transfer::startDownload(Requester window, const EventSlots& list, bool from
         if (!fromCurrent_)
             ctx_.events.currentList = EventSlots{};
         link.startWait(LinkState::DownloadBaseAck, cp290wait::DownloadFrame);
-        link.setRequester(window);
+        link.setRequester(this);
     } else {
         link.startWait(LinkState::DownloadAck, cp290wait::DownloadFrame);
-        link.setRequester(window);
+        link.setRequester(this);
         downloadStep();
     }
     return true;
@@ -154,7 +151,7 @@ void Transfer::downloadStep()
         // no cell starts with 0x00 or 0xFF (0xFF is an empty cell).
         const std::uint8_t first = e.bytes[8] == 0 ? 1 : static_cast<std::uint8_t>(e.bytes[8] & ~1u);
         link.downloadAuxCell(2 * n_, first, e.bytes[9]);
-        link.setState(LinkState::DownloadAuxHigh);
+        link.setTransferStep(LinkState::DownloadAuxHigh);
         return;
     }
     case LinkState::DownloadAuxHigh: {
@@ -163,7 +160,7 @@ void Transfer::downloadStep()
         link.downloadAuxCell(2 * n_ + 1, first, e.bytes[11]);
         ++n_;
         ++next_;
-        link.setState(LinkState::DownloadAck);
+        link.setTransferStep(LinkState::DownloadAck);
         return;
     }
     default:
@@ -240,7 +237,7 @@ void Transfer::plixSent(bool)
 {
     if (!downloading_ || ctx_.link.state() != LinkState::DownloadPlixNow)
         return;
-    ctx_.link.setState(LinkState::DownloadAck);
+    ctx_.link.setTransferStep(LinkState::DownloadAck);
     downloadStep();
 }
 
@@ -273,8 +270,11 @@ void Transfer::finish()
     link.setRequester(nullptr);
     downloading_ = false;
     lastEnd_ = stopped_ ? End::Stopped : End::Finished;
-    if (single_)
+    if (single_) {
+        if (!singleSync_)
+            ctx_.host.transferEnded();
         return;
+    }
     if (!commandList_) {
         for (int s = n_; s < kEventSlotCount; ++s)
             ctx_.events.currentList[static_cast<std::size_t>(s)] = TimerEvent{};
@@ -289,6 +289,7 @@ void Transfer::finish()
     ctx_.host.refillCurrent();
     ctx_.host.setChildAreaEnabled(true);
     ctx_.host.afterDownload(commandList_);
+    ctx_.host.transferEnded();
 }
 
 void Transfer::abortDownload()
@@ -299,6 +300,7 @@ void Transfer::abortDownload()
     if (single_) {
         // The slot may not have reached the CP290.
         setCurrentChanged(true);
+        ctx_.host.transferEnded();
         return;
     }
     ctx_.host.closeProgress();
@@ -312,6 +314,7 @@ void Transfer::abortDownload()
         lostTrack_ = true;
         ctx_.host.refillCurrent();
     }
+    ctx_.host.transferEnded();
 }
 
 // --- The Current window's flags --------------------------------------------
@@ -372,7 +375,7 @@ bool Transfer::downloadSlotNow(int slot)
     startSlotDownload(slot);
     // The event frame and its two cells, each acknowledgement read here.
     for (int frame = 0; frame < 3 && downloading_; ++frame) {
-        if (ctx_.link.readAckNow() != 0) {
+        if (ctx_.link.readAckNow() != AckNow::Received) {
             ctx_.link.killTimer1();
             ctx_.link.endWait();
             downloading_ = false;
@@ -390,20 +393,20 @@ bool Transfer::downloadSlotNow(int slot)
     return lastEnd_ == End::Finished;
 }
 
-bool Transfer::downloadSlotNowAsync(Requester currentWindow, int slot)
+bool Transfer::downloadSlotNowAsync(int slot)
 {
     if (!canSendNow() || slot < 0 || slot >= kEventSlotCount) {
         setCurrentChanged(true);
         return false;
     }
     startSlotDownload(slot);
-    ctx_.link.setRequester(currentWindow);
+    ctx_.link.setRequester(this);
     return true;
 }
 
 // --- Upload -----------------------------------------------------------------
 
-bool Transfer::startUpload(Requester currentWindow, UploadChoice choice)
+bool Transfer::startUpload(UploadChoice choice)
 {
     Cp290Link& link = ctx_.link;
     if (inProgress() || !link.idle())
@@ -444,7 +447,7 @@ bool Transfer::startUpload(Requester currentWindow, UploadChoice choice)
     ctx_.host.setChildAreaEnabled(false);
     ctx_.host.showUploadProgress();
     link.requestEventUpload();
-    link.setRequester(currentWindow);
+    link.setRequester(this);
     return true;
 }
 
@@ -475,6 +478,7 @@ void Transfer::endUpload()
     link.setUploadTarget(nullptr);
     ctx_.host.setChildAreaEnabled(true);
     ctx_.host.closeProgress();
+    ctx_.host.transferEnded();
 }
 
 void Transfer::markUploaded()
@@ -518,7 +522,7 @@ void Transfer::uploadDone(long lParam)
 
 // --- Timeouts ---------------------------------------------------------------
 
-bool Transfer::onTimeout(Requester)
+bool Transfer::onTimeout()
 {
     if (downloading_) {
         abortDownload();

@@ -40,7 +40,7 @@ StartedProgram startProgram(const std::vector<std::string>& argv)
     return started;
 }
 
-int programStartCode(int error)
+int startErrorCode(int error)
 {
     switch (error) {
     case ENOENT: return 2;
@@ -48,13 +48,13 @@ int programStartCode(int error)
     case ELOOP:
     case ENAMETOOLONG: return 3;
     case EACCES:
-    case EPERM: return 5;
+    case EPERM:
+    case ETXTBSY: return 5;
     case ENOMEM:
-    case E2BIG:
-    case EAGAIN: return 8;
+    case EAGAIN:
+    case E2BIG: return 8;
     case ENOEXEC:
-    case ELIBBAD:
-    case ETXTBSY: return 11;
+    case EISDIR: return 11;
     default: return 0;
     }
 }

@@ -19,10 +19,10 @@ struct StartedProgram {
 // is a failure with its errno, also when the failure happens in the child.
 StartedProgram startProgram(const std::vector<std::string>& argv);
 
-// The old program-start error code for an errno: 2 file not found, 3 path
-// not found, 5 access denied, 8 out of memory, 11 not a valid program;
-// 0 for anything else.
-int programStartCode(int error);
+// The old program-start result for a failure (errno): 2 file not found,
+// 3 path not found, 5 access denied, 8 out of memory, 11 not a program;
+// 0 for anything else. A start succeeded when the old result was 32 or more.
+int startErrorCode(int error);
 
 // True while the started program runs; collects its exit once it has ended.
 bool programRunning(pid_t pid);

@@ -108,33 +108,43 @@ std::string safeFileName(std::string_view name)
 }
 
 // The arguments between the parentheses: split at commas outside double
-// quotes, blanks around each argument dropped. Quotes around a whole
-// argument are removed; quotes inside one ("prog \"a b\"") belong to the
-// command line and are kept, so that its quoted arguments stay whole.
+// quotes, blanks around each argument dropped. The quotes stay in the
+// text: a command line keeps them for its own split into arguments, and a
+// name loses them through unquoted().
 std::vector<std::string> splitArguments(std::string_view s)
 {
     std::vector<std::string> args;
-    auto finishArg = [&args](std::string_view v) {
+    std::string current;
+    bool quoted = false;
+    auto finishArg = [&] {
+        std::string_view v = current;
         while (!v.empty() && isBlank(v.front()))
             v.remove_prefix(1);
         while (!v.empty() && isBlank(v.back()))
             v.remove_suffix(1);
-        if (v.size() >= 2 && v.front() == '"' && v.find('"', 1) == v.size() - 1)
-            v = v.substr(1, v.size() - 2);
         args.emplace_back(v);
+        current.clear();
     };
-    bool quoted = false;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '"') {
+    for (const char c : s) {
+        if (c == '"')
             quoted = !quoted;
-        } else if (s[i] == ',' && !quoted) {
-            finishArg(s.substr(start, i - start));
-            start = i + 1;
+        else if (c == ',' && !quoted) {
+            finishArg();
+            continue;
         }
+        current += c;
     }
-    finishArg(s.substr(start));
+    finishArg();
     return args;
+}
+
+std::string unquoted(std::string_view s)
+{
+    std::string out;
+    for (const char c : s)
+        if (c != '"')
+            out += c;
+    return out;
 }
 
 std::string nameFromEntry(const std::filesystem::path& file)
@@ -312,7 +322,11 @@ bool ProgramManager::execute(std::string_view commands)
         std::string_view name = commands.substr(pos + 1, open - pos - 1);
         while (!name.empty() && isBlank(name.back()))
             name.remove_suffix(1);
-        const auto args = splitArguments(commands.substr(open + 1, close - open - 1));
+        auto args = splitArguments(commands.substr(open + 1, close - open - 1));
+        // Only an item's command line keeps its quotes (they group its
+        // arguments); every name loses them.
+        for (std::size_t i = equalsIgnoreCase(name, "AddItem") ? 1 : 0; i < args.size(); ++i)
+            args[i] = unquoted(args[i]);
         bool ok = false;
         if (equalsIgnoreCase(name, "CreateGroup"))
             ok = createGroup(args);

@@ -216,7 +216,7 @@ TEST_F(Wake, TheStartedProgramGetsTheRawBytes)
     auto env = environment(200);
     env.start = [](const std::vector<std::string>& argv) -> std::optional<int> {
         const auto s = platform::startProgram(argv);
-        return s.pid < 0 ? std::optional<int>(platform::programStartCode(s.error)) : std::nullopt;
+        return s.pid < 0 ? std::optional<int>(platform::startErrorCode(s.error)) : std::nullopt;
     };
     ASSERT_TRUE(runWake(program.c_str(), config, env));
     for (int i = 0; i < 100 && !std::filesystem::exists(record); ++i)

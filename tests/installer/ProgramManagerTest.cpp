@@ -118,7 +118,7 @@ TEST_F(Desktop, QuotedArgumentsOfACommandLineStayWhole)
     ProgramManager pm;
     ASSERT_TRUE(pm.execute("[CreateGroup(Q)]"
                            "[AddItem(/opt/l/prog \"a b\" c,Spaced)]"
-                           "[AddItem(\"/opt/l/prog x,y\",Comma)]"
+                           "[AddItem(/opt/l/prog \"x,y\",Comma)]"
                            "[AddItem(\"/my dir/prog\" \"an arg\",Both)]"));
     const auto group = dir / "data" / "applications" / "Q";
     const auto exec = [&](const char* file) {
@@ -127,7 +127,7 @@ TEST_F(Desktop, QuotedArgumentsOfACommandLineStayWhole)
         return desktopExecArguments(text.substr(at + 6, text.find('\n', at + 1) - at - 6));
     };
     EXPECT_EQ(exec("Spaced.desktop"), (std::vector<std::string>{"/opt/l/prog", "a b", "c"}));
-    EXPECT_EQ(exec("Comma.desktop"), (std::vector<std::string>{"/opt/l/prog", "x,y"})) << "quotes around the whole argument";
+    EXPECT_EQ(exec("Comma.desktop"), (std::vector<std::string>{"/opt/l/prog", "x,y"})) << "a quoted comma is no separator";
     EXPECT_EQ(exec("Both.desktop"), (std::vector<std::string>{"/my dir/prog", "an arg"}));
     expectValid(group / "Spaced.desktop");
 }
@@ -235,7 +235,7 @@ TEST(ProgramStart, AFailedStartGivesItsReasonAndTheOldCode)
         const auto started = startProgram({c.program});
         EXPECT_LT(started.pid, 0) << c.program;
         EXPECT_EQ(started.error, c.error) << c.program;
-        EXPECT_EQ(programStartCode(started.error), c.code) << c.program;
+        EXPECT_EQ(startErrorCode(started.error), c.code) << c.program;
     }
 }
 

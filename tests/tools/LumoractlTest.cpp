@@ -178,10 +178,7 @@ TEST_F(Lumoractl, SunTimesUseTheZoneOfTheLocalClock)
         testing::ScopedTimeZone zone(c.zone);
         const auto result = run(c.args);
         EXPECT_EQ(result.exitCode, 0) << result.err;
-        std::string line;
-        for (const auto& a : c.args)
-            line += " " + a;
-        EXPECT_EQ(result.out, c.out) << c.zone << line;
+        EXPECT_EQ(result.out, c.out) << c.zone << " " << c.args.back();
     }
 }
 

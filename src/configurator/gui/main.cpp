@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     options.start = [](const std::vector<std::string>& args) -> std::optional<int> {
         const auto started = lumora::platform::startProgram(args);
         if (started.pid < 0)
-            return lumora::platform::programStartCode(started.error);
+            return lumora::platform::startErrorCode(started.error);
         return std::nullopt;
     };
     options.autoDialog = [](QWidget* parent, lumora::ConfigStore& config) { return lumora::DoAutoDlg(parent, config); };

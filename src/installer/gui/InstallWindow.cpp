@@ -326,7 +326,7 @@ void InstallWindow::timerTick()
             waitFor_ = started.pid;
         if (started.pid <= 0)
             showMessage("Cannot start " + (argv.empty() ? std::string() : argv[0]) + ": error " +
-                            std::to_string(platform::programStartCode(started.error)) + " (" +
+                            std::to_string(platform::startErrorCode(started.error)) + " (" +
                             std::strerror(started.error) + ")",
                         kErrorCaption, MsgIcon::Exclamation);
     }

@@ -7,7 +7,6 @@
 #include "core/Settings.h"
 #include "core/X10.h"
 #include "events/Calendar.h"
-#include "events/Conditions.h"
 #include "events/EventFile.h"
 #include "events/EventLine.h"
 #include "events/SunTimes.h"
@@ -199,7 +198,7 @@ int cmdStatus(const Invocation& inv, const CommandInfo& info)
         // power-loss box and without writing "Base".
         std::optional<StatusAnswer> answer;
         Cp290Link& link = session.link();
-        link.hooks().openClockDialog = [&] { answer = link.readStatusForClockDialog(); };
+        link.setOpenClockDialog([&] { answer = link.readStatusForClockDialog(); });
         link.setClockDialogFlag(true);
         link.requestStatus();
         session.pumpUntil([&] { return answer.has_value(); }, cp290wait::Status + kLoopSlackMs);
@@ -292,8 +291,7 @@ int cmdDirect(const Invocation& inv, const CommandInfo& info)
         mask = static_cast<UnitMask>(mask | unitBit(address->unit));
     }
     return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
-        int requester = 0;
-        session.link().sendUnitCommand(&requester, id, *house, mask, level);
+        session.link().sendUnitCommand(session.requester(), id, *house, mask, level);
         return finishExchange(session, cp290wait::LongCommand);
     });
 }
@@ -303,9 +301,8 @@ int cmdAllUnits(const Invocation& inv, const CommandInfo& info)
     if (inv.args.size() != 1 || !parseHouse(inv.args[0]))
         return usage(info, "give one house code A..P");
     return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
-        int requester = 0;
         const int id = std::string(info.name) == "all-on" ? cmd::AllUnitsOnBase : cmd::AllUnitsOffBase;
-        session.link().sendUnitCommand(&requester, id, *parseHouse(inv.args[0]), kAllUnits, 0);
+        session.link().sendUnitCommand(session.requester(), id, *parseHouse(inv.args[0]), kAllUnits, 0);
         return finishExchange(session, cp290wait::LongCommand);
     });
 }
@@ -625,11 +622,12 @@ struct CliEvents {
 bool pumpTransfer(CliSession& session, Transfer& transfer, int maxMs)
 {
     session.pumpUntil([&] { return !transfer.inProgress(); }, maxMs);
-    if (transfer.inProgress()) {
-        if (!session.timedOut())
-            session.link().onTimer1();
-        transfer.onTimeout(session.requester());
-    }
+    // The loop's own bound ran out first: the link's timeout, as timer 1
+    // would have brought it.
+    if (transfer.inProgress())
+        session.link().onTimer1();
+    if (transfer.inProgress())
+        transfer.onTimeout();
     return transfer.lastEnd() == Transfer::End::Finished || transfer.lastEnd() == Transfer::End::Stopped;
 }
 
@@ -658,7 +656,7 @@ int cmdDownload(const Invocation& inv, const CommandInfo& info)
                                               return std::filesystem::path(normalizedDataDirectory(
                                                   config.readString(szSec_options, KEY_DIR, "")));
                                           }});
-        if (!transfer.startDownload(session.requester(), slots, false, !noSun))
+        if (!transfer.startDownload(slots, false, !noSun))
             return kExitFailed;
         if (!pumpTransfer(session, transfer, frames * cp290wait::DownloadFrame + kLoopSlackMs))
             return kExitFailed;
@@ -677,8 +675,7 @@ int cmdUpload(const Invocation& inv, const CommandInfo& info)
         CliTransferHost host(0, true);
         Transfer transfer(TransferContext{config, session.link(), events.state, host, [] { return todayDayOfYear(); },
                                           [] { return std::filesystem::current_path(); }});
-        if (!transfer.startUpload(session.requester(),
-                                  noConditionals ? UploadChoice::NoConditionals : UploadChoice::WithConditionals))
+        if (!transfer.startUpload(noConditionals ? UploadChoice::NoConditionals : UploadChoice::WithConditionals))
             return kExitFailed;
         if (!pumpTransfer(session, transfer, cp290wait::Upload + kLoopSlackMs))
             return kExitFailed;
