@@ -7,11 +7,11 @@
 #include "FuzzSupport.h"
 
 #include "core/ConfigStore.h"
+#include "cp290/ByteChannel.h"
 #include "cp290/Cp290Link.h"
 #include "monitor/TrafficDecoder.h"
 #include "units/UnitState.h"
 #include "units/UnitTable.h"
-#include "monitor/LinkFakes.h"
 
 #include <deque>
 
@@ -19,11 +19,52 @@ using namespace lumora;
 
 namespace {
 
-// The frame's side, counting the reports a download holds for the Monitor.
-class Host : public testing::QueueHost {
+class Channel : public ByteChannel {
 public:
+    ChannelOpen open(const std::string&) override
+    {
+        open_ = true;
+        return ChannelOpen::Ok;
+    }
+    void close() override { open_ = false; }
+    bool isOpen() const override { return open_; }
+    bool write(std::uint8_t) override { return true; }
+    int read() override
+    {
+        if (queue_.empty())
+            return -1;
+        const int b = queue_.front();
+        queue_.pop_front();
+        return b;
+    }
+    int bytesQueued() override { return static_cast<int>(queue_.size()); }
+    bool waitForData(int) override { return !queue_.empty(); }
+    void feed(const std::string& bytes)
+    {
+        for (char c : bytes)
+            queue_.push_back(static_cast<std::uint8_t>(c));
+        notifyDataArrived();
+    }
+
+private:
+    std::deque<int> queue_;
+    bool open_ = false;
+};
+
+class Host : public LinkHost {
+public:
+    void startTimer1(int) override {}
+    void killTimer1() override {}
+    void postAnswer(long lParam) override { posted.push_back(lParam); }
+    void setBusy(bool) override {}
+    void notifyRequesterTimeout(Requester&) override {}
     void reportWaiting() override { ++reports; }
+    std::deque<long> posted;
     int reports = 0;
+};
+
+struct Window : Requester {
+    void linkTimeout() override {}
 };
 
 class Records : public UploadTarget {
@@ -44,19 +85,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool clockDialog = in.next(0) & 1;
 
     ConfigStore config(fuzz::scratchDir() / "X10.INI");
-    testing::FakeChannel channel;
+    Channel channel;
     Host host;
     Records records;
     Cp290Link link{channel, host, config};
     link.setUploadTarget(&records);
-    link.hooks().downloadStep = [&] { link.setState(LinkState::DownloadAck); };
-    link.hooks().uploadEventsDone = [&](long) { link.requestAuxUpload(); };
-    link.hooks().uploadDone = [&](long) { link.endWait(); };
-    link.hooks().openClockDialog = [&] { link.readStatusForClockDialog(); };
+    link.setDownloadStep([&] { link.setTransferStep(LinkState::DownloadAck); });
+    link.setUploadEventsDone([&](long) { link.requestAuxUpload(); });
+    link.setUploadDone([&](long) { link.endWait(); });
+    link.setOpenClockDialog([&] { link.readStatusForClockDialog(); });
     link.setClockDialogFlag(clockDialog);
     if (!link.openDevice("fuzz", 0))
         return 0;
-    int window = 0;
+    Window window;
     link.setRequester(&window);
     switch (pick % 6) {
     case 0: link.startWait(kAllLinkStates[(pick / 6) % std::size(kAllLinkStates)], 1000); break;
@@ -73,10 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MonitorLine line;
     while (!in.empty()) {
         const int length = in.next(0);
-        std::vector<int> chunk;
+        std::string chunk;
         for (int i = 0; i < length && !in.empty(); ++i)
-            chunk.push_back(in.next());
-        channel.arrive(chunk);
+            chunk += static_cast<char>(in.next());
+        channel.feed(chunk);
         while (!host.posted.empty()) {
             const long l = host.posted.front();
             host.posted.pop_front();

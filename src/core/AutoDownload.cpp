@@ -83,7 +83,9 @@ std::filesystem::path resolveAutoFile(const std::string& autoFile, const std::st
 
 std::string storedAutoFile(const std::filesystem::path& chosen)
 {
-    return std::filesystem::absolute(chosen).lexically_normal().string();
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(chosen, ec);
+    return (ec ? chosen : full).lexically_normal().string();
 }
 
 }  // namespace lumora

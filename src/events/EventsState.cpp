@@ -2,16 +2,11 @@
 
 #include "core/ConfigKeys.h"
 #include "core/ConfigStore.h"
+#include "events/Conditions.h"
 
 #include <string>
 
 namespace lumora {
-
-int readOffsetScale(const ConfigStore& config)
-{
-    const int scale = config.readInt(szSec_options, KEY_OffsetVal, 1);
-    return scale >= 1 && scale <= 10 ? scale : 1;
-}
 
 void readEventOptions(const ConfigStore& config, EventsState& state)
 {
@@ -22,7 +17,7 @@ void readEventOptions(const ConfigStore& config, EventsState& state)
     state.currentSortMode =
         sort >= 321 && sort <= 323 && isSortMode(static_cast<int>(sort)) ? static_cast<SortMode>(sort) : SortMode::ByUnitThenTime;
     state.immediate = config.readInt(szSec_options, KEY_ImmediateMode, 0) != 0;
-    state.offsetScale = readOffsetScale(config);
+    state.offsetScale = configuredOffsetScale(config);
 }
 
 void writeEventOptions(ConfigStore& config, const EventsState& state)

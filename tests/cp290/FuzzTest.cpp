@@ -27,12 +27,12 @@ TEST(Fuzz, RandomBytesInEveryState)
             testing::RecordTarget target;
             Cp290Link link{channel, host, config};
             link.setUploadTarget(&target);
-            int window = 0;
+            testing::FakeRequester window;
             // The transfers' owners, reduced to what keeps a transfer going.
-            link.hooks().downloadStep = [&] { link.setState(LinkState::DownloadAck); };
-            link.hooks().uploadEventsDone = [&](long) { link.requestAuxUpload(); };
-            link.hooks().uploadDone = [&](long) { link.endWait(); };
-            link.hooks().openClockDialog = [&] { link.readStatusForClockDialog(); };
+            link.setDownloadStep([&] { link.setTransferStep(LinkState::DownloadAck); });
+            link.setUploadEventsDone([&](long) { link.requestAuxUpload(); });
+            link.setUploadDone([&](long) { link.endWait(); });
+            link.setOpenClockDialog([&] { link.readStatusForClockDialog(); });
             link.setClockDialogFlag(round % 2);
             ASSERT_TRUE(link.openPort(0));
             link.setRequester(&window);

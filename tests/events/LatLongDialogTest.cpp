@@ -4,6 +4,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TempDir.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,9 @@
 namespace lumora {
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "events_gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
-
 class LatLongDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override { app(); }
+    void SetUp() override { testing::testApp(); }
 
     QString text(LatLongDialog& d, int id)
     {

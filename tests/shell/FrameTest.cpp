@@ -1,6 +1,8 @@
 #include "shell/FrameFixture.h"
 
 #include "platform/InputLock.h"
+#include "plix/ParallelPort.h"
+#include "shell/gui/PlixWiring.h"
 #include "core/CommandIds.h"
 
 #include <QAction>
@@ -62,7 +64,7 @@ TEST_F(FrameFixture, EachWindowKindInstallsItsOwnMenuBar)
 TEST_F(FrameFixture, WithoutAnyChildTheMainWindowShowsX10Menu)
 {
     ConfigStore config = ConfigStore::x10Ini();
-    MainFrame bare(config, ChildFactories{}, std::make_unique<FakeChannel>());
+    MainFrame bare(config, ChildFactories{}, std::make_unique<FakeChannel>(FakeChannel::AnsweringPort{}));
     frame.reset();
     EXPECT_EQ(bare.installedMenu(), MenuKind::Frame);
     std::vector<std::string> titles;
@@ -112,6 +114,17 @@ TEST_F(FrameFixture, PortCheckMarksStayExactlyOneOfComAndDemo)
     }
 }
 
+TEST_F(FrameFixture, ACommandLineFileThatCannotBeExaminedIsSaidAndDropped)
+{
+    writeIni("[Options]\nFirstTime=1\n");
+    const std::string tooLong = (dir / std::string(300, 'n')).string() + ".x10";
+    start(false, tooLong.c_str());
+    ASSERT_EQ(messages.shown.size(), 2u);  // the demo-mode message, then this one
+    EXPECT_EQ(messages.shown[1].text, "Cannot open file for reading");
+    EXPECT_EQ(messages.shown[1].caption, "Open Initial File");
+    EXPECT_TRUE(eventWindows.empty());
+}
+
 TEST_F(FrameFixture, AComPortThatFailsFallsBackToDemoAndRemovesPort)
 {
     writeIni(std::string("[Interface]\nPort=COM2:\n[Options]\nFirstTime=1\n") + kDevices);
@@ -142,7 +155,7 @@ TEST_F(FrameFixture, StatusAnswerAtStartUpReportsPowerLossAndWritesBase)
 {
     writeIni(std::string("[Interface]\nPort=COM1:\n[Options]\nFirstTime=1\n") + kDevices);
     config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
-    auto fake = std::make_unique<FakeChannel>();
+    auto fake = std::make_unique<FakeChannel>(FakeChannel::AnsweringPort{});
     fake->powerLost = true;
     fake->baseHouse = 4;  // E
     channel = fake.get();
@@ -242,17 +255,20 @@ TEST_F(FrameFixture, CancelledHouseCodeDialogChangesNothing)
 
 TEST_F(FrameFixture, PlixFormOfTheUnitsMenu)
 {
-    writeIni("[Options]\nFirstTime=1\n[Interface]\nPLIX=LPT1:\n");
+    writeIni("[Options]\nFirstTime=1\n[Interface]\nPLIX=LPT1:\n[Devices]\nLPT1=sim\n");
     start();
     QMenu* direct = frame->menuPopups(MenuKind::Module).at(kModuleDirectPopup);
     EXPECT_EQ(direct->actions().at(kDirectDimPosition)->menu(), frame->plixDimMenu());
     EXPECT_TRUE(direct->actions().at(kDirectBrightPosition)->isEnabled());
     EXPECT_FALSE(direct->actions().at(kDirectUpPosition)->isEnabled());
     EXPECT_FALSE(frame->isCheckedEverywhere(cmd::NoPlix));
+    EXPECT_EQ(frame->plixPort(), 0);
+    ParallelPort* board = frame->plixWiring().port();
     frame->command(cmd::Lpt1);  // the port already selected: nothing, not even a new detection
-    EXPECT_EQ(plixSelections, std::vector<int>{0});
+    EXPECT_EQ(frame->plixPort(), 0);
+    EXPECT_EQ(frame->plixWiring().port(), board) << "the board stays open";
     frame->command(cmd::NoPlix);
-    EXPECT_EQ(plixSelections, (std::vector<int>{0, -1}));
+    EXPECT_EQ(frame->plixPort(), -1);
     EXPECT_EQ(direct->actions().at(kDirectDimPosition)->menu(), frame->levelDimMenu());
     EXPECT_EQ(direct->actions().at(kDirectDimPosition)->text(), QStringLiteral("&Dim"));
     EXPECT_FALSE(direct->actions().at(kDirectBrightPosition)->isEnabled());
@@ -288,15 +304,15 @@ TEST_F(FrameFixture, WhileTheLinkWaitsInputIsLockedAndTheTimeoutGoesToTheRequest
     frame->command(cmd::NewEventWindow);
     TestChild* window = eventWindows[0];
     activate(window);
-    frame->link().sendUnitCommand(window->widget(), cmd::On, 0, 0x8000, 0);
-    EXPECT_TRUE(frame->inputLock().locked());
-    EXPECT_TRUE(frame->timer1().isActive());
+    frame->link().sendUnitCommand(window, cmd::On, 0, 0x8000, 0);
+    EXPECT_TRUE(frame->linkHost().inputLocked());
+    EXPECT_TRUE(frame->linkHost().timer1Active());
     frame->command(cmd::Add);  // swallowed
     EXPECT_TRUE(window->commands.empty());
     frame->link().onTimer1();
     EXPECT_TRUE(messages.sawText("No response from X10, check COM Port (Interface Menu)"));
     EXPECT_EQ(window->timeouts, 1);
-    EXPECT_FALSE(frame->inputLock().locked());
+    EXPECT_FALSE(frame->linkHost().inputLocked());
     frame->command(cmd::Add);
     EXPECT_EQ(window->commands, std::vector<int>{cmd::Add});
 }
@@ -324,7 +340,7 @@ TEST_F(FrameFixture, AStoredMaximizedMainWindowStartsMaximized)
 {
     writeIni("[Options]\nMainWindow=M 0 0 640 480\n");
     config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
-    frame = std::make_unique<MainFrame>(*config, ChildFactories{}, std::make_unique<FakeChannel>());
+    frame = std::make_unique<MainFrame>(*config, ChildFactories{}, std::make_unique<FakeChannel>(FakeChannel::AnsweringPort{}));
     frame->showAsPlaced();
     ASSERT_TRUE(frame->startUp({dir.path(), nullptr}));
     settle();
@@ -335,7 +351,7 @@ TEST_F(FrameFixture, AStoredMaximizedMainWindowStartsMaximized)
 TEST_F(FrameFixture, WithoutAStoredPlaceTheMainWindowFitsTheScreen)
 {
     config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
-    frame = std::make_unique<MainFrame>(*config, ChildFactories{}, std::make_unique<FakeChannel>());
+    frame = std::make_unique<MainFrame>(*config, ChildFactories{}, std::make_unique<FakeChannel>(FakeChannel::AnsweringPort{}));
     frame->showAsPlaced();
     ASSERT_TRUE(frame->startUp({dir.path(), nullptr}));
     settle();

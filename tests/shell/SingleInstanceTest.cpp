@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLockFile>
 #include <gtest/gtest.h>
 
 namespace lumora::platform {
@@ -26,6 +27,60 @@ TEST(SingleInstance, ASecondStartBringsTheFirstForward)
     while (activations == 0 && clock.elapsed() < 3000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(activations, 1);
+}
+
+TEST(SingleInstance, ASecondStartHandsOnItsCommandLineFileWithItsMark)
+{
+    testing::TempDir windir;
+    SingleInstance first(QStringLiteral("X10"));
+    ASSERT_EQ(first.claim(), SingleInstance::Role::First);
+    QList<QByteArray> files;
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    QObject::connect(&first, &SingleInstance::fileForwarded, [&](const QByteArray& raw) { files.append(raw); });
+    const QByteArray marked = "\xAFhome/u/week\nend.x10";  // bit 7 on '/', a line break in the name
+    SingleInstance second(QStringLiteral("X10"));
+    ASSERT_EQ(second.claim(marked), SingleInstance::Role::HandedOver);
+    QElapsedTimer clock;
+    clock.start();
+    while (files.isEmpty() && clock.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(activations, 1);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files.front(), marked);
+}
+
+TEST(SingleInstance, ClaimMakesExactlyOneFirstAndTheOtherHandsOver)
+{
+    testing::TempDir windir;
+    SingleInstance first(QStringLiteral("X10"));
+    ASSERT_EQ(first.claim(), SingleInstance::Role::First);
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    SingleInstance second(QStringLiteral("X10"));
+    EXPECT_EQ(second.claim(), SingleInstance::Role::HandedOver);
+    QElapsedTimer clock;
+    clock.start();
+    while (activations == 0 && clock.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(activations, 1);
+}
+
+// The moment two starts race for: one has taken the lock but does not
+// listen yet. The other must not become a second first instance.
+TEST(SingleInstance, AStartThatHoldsTheLockButDoesNotListenYetStillWins)
+{
+    testing::TempDir windir;
+    SingleInstance probe(QStringLiteral("X10"));
+    QLockFile early(probe.lockFileName());
+    ASSERT_TRUE(early.tryLock(0));
+    SingleInstance second(QStringLiteral("X10"));
+    second.setHandOverWaitMs(300);
+    EXPECT_EQ(second.claim(), SingleInstance::Role::HandedOver);
+    EXPECT_FALSE(probe.bringRunningInstanceForward()) << "the loser never listens";
+    early.unlock();
+    SingleInstance later(QStringLiteral("X10"));
+    EXPECT_EQ(later.claim(), SingleInstance::Role::First) << "free once the holder is gone";
 }
 
 TEST(SingleInstance, SeparateConfigurationsDoNotMeet)

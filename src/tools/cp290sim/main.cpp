@@ -42,6 +42,8 @@ constexpr const char* kUsage =
     "  --diag-ms MS         time the self-test takes (default 2000)\n"
     "  --base LETTER        base house code at start (default A)\n"
     "  --fill               start with all 128 event slots and 256 cells used\n"
+    "  --silent-after N     answer the first N frames, then none (a device\n"
+    "                       that stops answering in the middle of a transfer)\n"
     "  --log FILE           log every frame received, in hex; FILE - is\n"
     "                       standard error\n"
     "  --help               this text\n"
@@ -51,6 +53,9 @@ constexpr const char* kUsage =
     "                       send an unprompted report, e.g. 'report A1 on'\n"
     "  powerlost            status bit 0 clear from now on\n"
     "  silent on|off        stop or resume answering\n"
+    "  badsum on|off        send wrong checksums from now on, or right ones\n"
+    "  dump                 print 'memory ' and the 0x600 bytes of memory in hex\n"
+    "  load HEX             replace the memory by 3072 hex digits (as dump prints)\n"
     "  quit                 end the program\n"
     "\n"
     "Timer events downloaded into it run at their times on the simulated\n"
@@ -119,6 +124,15 @@ bool parseArgs(int argc, char** argv, Args& a)
         else if (arg == "--bad-checksum") a.device.badChecksum = true;
         else if (arg == "--fail-diagnostics") a.device.failDiagnostics = true;
         else if (arg == "--fill") a.fill = true;
+        else if (arg == "--silent-after") {
+            if (!value(v))
+                return false;
+            char* end = nullptr;
+            const long frames = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || frames < 0 || frames > 1000000)
+                return false;
+            a.device.silentAfterFrames = static_cast<int>(frames);
+        }
         else if (arg == "--diag-ms") {
             if (!value(v))
                 return false;
@@ -219,8 +233,10 @@ int main(int argc, char** argv)
                 if (w > 0)
                     out.erase(out.begin(), out.begin() + w);
             } else {
+                // A byte reaches the other end when its last bit has: the
+                // first byte after an idle line is written one byte time on.
                 if (nextSendUs < tNow - kByteUs)
-                    nextSendUs = tNow;  // the line was idle
+                    nextSendUs = tNow + kByteUs;  // the line was idle
                 while (!out.empty() && nextSendUs <= nowUs()) {
                     const std::uint8_t b = out.front();
                     if (write(master, &b, 1) != 1)
@@ -265,7 +281,7 @@ int main(int argc, char** argv)
                 // A pseudo-terminal delivers a frame at once; on the wire its
                 // bytes take their time, and the answer starts after them.
                 inputWireUs = std::max(inputWireUs, nowUs()) + n * kByteUs;
-                nextSendUs = std::max(nextSendUs, inputWireUs);
+                nextSendUs = std::max(nextSendUs, inputWireUs + kByteUs);
             }
         }
         if (r > 0 && stdinOpen && (fds[1].revents & (POLLIN | POLLHUP))) {
@@ -293,12 +309,21 @@ int main(int argc, char** argv)
                         device.setSilent(true);
                     else if (line == "silent off")
                         device.setSilent(false);
-                    else if (line == "quit")
+                    else if (line == "badsum on")
+                        device.setBadChecksum(true);
+                    else if (line == "badsum off")
+                        device.setBadChecksum(false);
+                    else if (line == "dump")
+                        std::cout << "memory " << lumora::sim::memoryHex(device.memory()) << std::endl;
+                    else if (line.rfind("load ", 0) == 0) {
+                        if (!lumora::sim::parseMemoryHex(line.substr(5), device.memory()))
+                            std::cerr << "cp290sim: load takes 3072 hex digits\n";
+                    } else if (line == "quit")
                         gStop = 1;
                     else if (!line.empty())
                         std::cerr << "cp290sim: not understood: " << line << "\n";
                 }
-                if (stdinLine.size() > 4096)
+                if (stdinLine.size() > 8192)
                     stdinLine.clear();
             }
         }

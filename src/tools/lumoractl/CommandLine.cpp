@@ -26,6 +26,11 @@ const std::vector<CommandInfo>& commands()
          "print today's (or that day's) sunrise and sunset in the local clock's zone ($TZ honoured)", false},
         {"list", "FILE [--sort time|unit-time|unit-command] [--current]",
          "print an event file's list lines, columns tab-separated", false},
+        {"download", "FILE [--no-sun-recalc]",
+         "download an event file into the CP290 as LUMORA does (erases the CP290's events first; "
+         "a file of Now events only is sent as direct commands)", true},
+        {"upload", "FILE [--no-conditionals]",
+         "upload the CP290's events (and conditionals) into FILE as an event file", true},
         {"expand", "FILE$ DIR", "expand an installer-compressed file into DIR (CRC checked)", false},
     };
     return table;

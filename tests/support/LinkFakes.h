@@ -1,14 +1,16 @@
-// Small stand-ins for the link's surroundings: a channel whose incoming
-// bytes the test feeds, a host that records what the frame would do, and a
-// channel wired to the simulated device in-process (no pacing).
+// Small stand-ins for the link's surroundings: a host that records what the
+// frame would do, a requester, an upload target, and a channel wired to the
+// simulated device in-process (no pacing). The fed channel is FakeChannel.
 #pragma once
 
 #include "core/ConfigStore.h"
 #include "cp290/Cp290Link.h"
+#include "support/FakeChannel.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
 #include "tools/cp290sim/Cp290Device.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <deque>
@@ -18,27 +20,17 @@ namespace lumora::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Sixteen 0xFF, then the rest: a frame to the device.
-inline Bytes frameBytes(const Bytes& rest)
+// `leading` bytes 0xFF, then the rest.
+inline Bytes syncedBytes(int leading, const Bytes& rest)
 {
-    Bytes f;
-    f.reserve(16 + rest.size());
-    f.assign(16, 0xFF);
-    for (std::uint8_t b : rest)
-        f.push_back(b);
+    Bytes f(static_cast<std::size_t>(leading), 0xFF);
+    f.insert(f.end(), rest.begin(), rest.end());
     return f;
 }
-
-// Six 0xFF, then the rest: an answer or report from the device.
-inline Bytes answerBytes(const Bytes& rest)
-{
-    Bytes f;
-    f.reserve(6 + rest.size());
-    f.assign(6, 0xFF);
-    for (std::uint8_t b : rest)
-        f.push_back(b);
-    return f;
-}
+// A frame to the device (sixteen 0xFF first) and an answer or report from
+// it (six 0xFF first).
+inline Bytes frameBytes(const Bytes& rest) { return syncedBytes(16, rest); }
+inline Bytes answerBytes(const Bytes& rest) { return syncedBytes(6, rest); }
 
 // The twelve bytes the Monitor would read for a report.
 inline Bytes readReport(Cp290Link& link)
@@ -49,50 +41,10 @@ inline Bytes readReport(Cp290Link& link)
     return b;
 }
 
-class FakeChannel : public ByteChannel {
-public:
-    ChannelOpen open(const std::string& path) override
-    {
-        openedPath = path;
-        open_ = openResult == ChannelOpen::Ok;
-        setOpenError(open_ ? 0 : failErrno);
-        return openResult;
-    }
-    void close() override { open_ = false; }
-    bool isOpen() const override { return open_; }
-    bool write(std::uint8_t b) override
-    {
-        written.push_back(b);
-        return open_;
-    }
-    int read() override
-    {
-        if (!open_ || in.empty())
-            return -1;
-        const int b = in.front();
-        in.pop_front();
-        return b;
-    }
-    int bytesQueued() override { return static_cast<int>(in.size()); }
-    bool waitForData(int) override { return false; }
-
-    // Bytes from the device; with notify the "data arrived" notice follows.
-    void feed(const std::vector<std::uint8_t>& bytes, bool notify = true)
-    {
-        in.insert(in.end(), bytes.begin(), bytes.end());
-        if (notify)
-            notifyDataArrived();
-    }
-    void pull() { notifyLost(), open_ = false; }
-
-    ChannelOpen openResult = ChannelOpen::Ok;
-    int failErrno = ENOENT;  // the reason a failing open gives
-    std::string openedPath;
-    std::vector<std::uint8_t> written;
-    std::deque<std::uint8_t> in;
-
-private:
-    bool open_ = false;
+// A window that sent a command and waits for its answer.
+struct FakeRequester : Requester {
+    void linkTimeout() override { ++timeouts; }
+    int timeouts = 0;
 };
 
 class FakeHost : public LinkHost {
@@ -101,7 +53,7 @@ public:
     void killTimer1() override { timer = 0; }
     void postAnswer(long lParam) override { posted.push_back(lParam); }
     void setBusy(bool b) override { busy = b; }
-    void notifyRequesterTimeout(Requester r) override { timedOut.push_back(r); }
+    void notifyRequesterTimeout(Requester& r) override { timedOut.push_back(&r); }
     void reportWaiting() override { ++reportsWaiting; }
 
     // The frame's loop: hands every posted answer to the link; returns the
@@ -121,7 +73,7 @@ public:
     std::vector<int> timerStarts;
     std::deque<long> posted;
     bool busy = false;
-    std::vector<Requester> timedOut;
+    std::vector<Requester*> timedOut;
     int reportsWaiting = 0;
 };
 
@@ -156,15 +108,20 @@ public:
     int read() override
     {
         auto& out = device.outbox();
-        if (!open_ || out.empty() || nowMs < device.readyAt())
+        if (!open_ || out.empty() || nowMs < device.readyAt() || (holdUntilAdvance && visible_ == 0))
             return -1;
         const int b = out.front();
         out.pop_front();
+        if (visible_ > 0)
+            --visible_;
         return b;
     }
     int bytesQueued() override
     {
-        return open_ && nowMs >= device.readyAt() ? static_cast<int>(device.outbox().size()) : 0;
+        if (!open_ || nowMs < device.readyAt())
+            return 0;
+        const int all = static_cast<int>(device.outbox().size());
+        return holdUntilAdvance ? std::min(all, visible_) : all;
     }
     bool waitForData(int) override { return false; }
     // Lets time pass on the device and tells the link what arrived.
@@ -172,15 +129,20 @@ public:
     {
         nowMs += ms;
         device.tick(nowMs);
+        visible_ = static_cast<int>(device.outbox().size());
         if (bytesQueued() > 0)
             notifyDataArrived();
     }
 
     sim::Cp290Device device;
     long long nowMs = 0;
+    // Answers to bytes written after the last advance() wait for the next
+    // one, as on a real line, so each exchange is one turn of the loop.
+    bool holdUntilAdvance = false;
 
 private:
     bool open_ = false;
+    int visible_ = 0;
 };
 
 // A link on a fake channel and host, with a private Windows directory and

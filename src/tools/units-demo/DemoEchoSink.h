@@ -26,9 +26,8 @@ public:
     HouseCode base = 0;
     int anyHouse = 0;  // the answer of the house code dialog (-2: cancel)
 
-    void sendUnitCommand(QWidget* requester, int commandId, HouseCode house, UnitMask mask, int level) override;
-    void sendDirectCommand(QWidget* requester, int function, HouseCode house, UnitMask mask, int level,
-                           int timeoutMs) override;
+    void sendUnitCommand(int commandId, HouseCode house, UnitMask mask, int level) override;
+    void sendDirectCommand(int function, HouseCode house, UnitMask mask, int level, int timeoutMs) override;
     void plixQueueCommand(int, HouseCode, UnitMask, int) override {}
     bool plixActive() const override { return false; }
     bool linkBusy() const override { return false; }

@@ -7,7 +7,7 @@
 #include "core/Settings.h"
 #include "monitor/ApplyFunction.h"
 #include "platform/MessageBox.h"
-#include "units/demo/DemoEchoSink.h"
+#include "tools/units-demo/DemoEchoSink.h"
 #include "units/gui/UnitsGui.h"
 #include "units/gui/UnitsWindow.h"
 

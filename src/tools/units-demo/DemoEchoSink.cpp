@@ -1,4 +1,4 @@
-#include "units/demo/DemoEchoSink.h"
+#include "tools/units-demo/DemoEchoSink.h"
 
 #include "monitor/ApplyFunction.h"
 
@@ -15,12 +15,12 @@ int DemoEchoSink::reportedFunction(int function)
     return function;
 }
 
-void DemoEchoSink::sendUnitCommand(QWidget*, int commandId, HouseCode house, UnitMask mask, int level)
+void DemoEchoSink::sendUnitCommand(int commandId, HouseCode house, UnitMask mask, int level)
 {
     echo(cp290FunctionOf(commandId), house, mask, level);
 }
 
-void DemoEchoSink::sendDirectCommand(QWidget*, int function, HouseCode house, UnitMask mask, int level, int)
+void DemoEchoSink::sendDirectCommand(int function, HouseCode house, UnitMask mask, int level, int)
 {
     echo(function, house, mask, level);
 }
