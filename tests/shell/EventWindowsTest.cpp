@@ -404,6 +404,32 @@ TEST_F(EventWindowsTest, InactiveEventsAreDrawnGrey)
     EXPECT_FALSE(lineHas(1, text));
 }
 
+// Where grey text looks like any other text, an inactive line starts with
+// "!" instead.
+TEST_F(EventWindowsTest, InactiveEventsGetAnExclamationMarkWithoutGrey)
+{
+    start();
+    EventWindow* w = newWindow();
+    w->data().eventSlots()[0] = EventBuilder().units({1});
+    w->data().eventSlots()[1] = EventBuilder().units({1}).freeze();
+    QPalette pal = w->list()->palette();
+    pal.setColor(QPalette::Disabled, QPalette::Text, pal.color(QPalette::Active, QPalette::Text));
+    w->list()->setPalette(pal);
+    w->refillList(kKeepSelectedEvent);
+    w->list()->setCurrentRow(-1);
+    w->list()->clearSelection();
+    subOf(w)->resize(700, 200);
+    settle();
+    ASSERT_EQ(w->list()->item(1)->data(Qt::UserRole + 1).toBool(), false);
+    const QImage image = w->list()->viewport()->grab().toImage();
+    // Both lines begin "A 1": only the mark tells the first glyphs apart.
+    auto start = [&](int row) {
+        const QRect r = w->list()->visualItemRect(w->list()->item(row));
+        return image.copy(r.left(), r.top(), 10, r.height());
+    };
+    EXPECT_NE(start(0), start(1));
+}
+
 TEST_F(EventWindowsTest, ClosingAskesWithTheShortenedTitleAndARefusalKeepsTheProgram)
 {
     start();
