@@ -198,9 +198,9 @@ TEST_F(EventWindowsTest, FirstRestoreUploadsOnceWithACp290AndNotAfterADownload)
     activate(current());
     settle();
     EXPECT_EQ(port.uploads, 1);
+    // Once a run, also when that upload did not fill the list.
     subOf(current())->showMinimized();
     settle();
-    eventsStateOf(*frame)->currentWindow->content = ContentState::Uploaded;
     activate(current());
     EXPECT_EQ(port.uploads, 1);
 
