@@ -6,7 +6,7 @@
 #include "events/EventRules.h"
 #include "events/TransferPort.h"
 #include "events/EventBuilder.h"
-#include "shell/FakeChannel.h"
+#include "support/FakeChannel.h"
 #include "shell/gui/EventChildren.h"
 #include "shell/gui/MainFrame.h"
 #include "platform/FileDialogs.h"
@@ -79,7 +79,7 @@ protected:
             return result;
         };
         addEventWindows(factories, options);
-        auto fake = std::make_unique<testing::FakeChannel>();
+        auto fake = std::make_unique<testing::FakeChannel>(testing::FakeChannel::AnsweringPort{});
         channel = fake.get();
         frame = std::make_unique<MainFrame>(*config, factories, std::move(fake));
         frame->resize(1000, 700);

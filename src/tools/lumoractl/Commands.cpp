@@ -622,11 +622,12 @@ struct CliEvents {
 bool pumpTransfer(CliSession& session, Transfer& transfer, int maxMs)
 {
     session.pumpUntil([&] { return !transfer.inProgress(); }, maxMs);
-    if (transfer.inProgress()) {
-        if (!session.timedOut())
-            session.link().onTimer1();
-        transfer.onTimeout(session.requester());
-    }
+    // The loop's own bound ran out first: the link's timeout, as timer 1
+    // would have brought it.
+    if (transfer.inProgress())
+        session.link().onTimer1();
+    if (transfer.inProgress())
+        transfer.onTimeout();
     return transfer.lastEnd() == Transfer::End::Finished || transfer.lastEnd() == Transfer::End::Stopped;
 }
 
@@ -655,7 +656,7 @@ int cmdDownload(const Invocation& inv, const CommandInfo& info)
                                               return std::filesystem::path(normalizedDataDirectory(
                                                   config.readString(szSec_options, KEY_DIR, "")));
                                           }});
-        if (!transfer.startDownload(session.requester(), slots, false, !noSun))
+        if (!transfer.startDownload(slots, false, !noSun))
             return kExitFailed;
         if (!pumpTransfer(session, transfer, frames * cp290wait::DownloadFrame + kLoopSlackMs))
             return kExitFailed;
@@ -674,8 +675,7 @@ int cmdUpload(const Invocation& inv, const CommandInfo& info)
         CliTransferHost host(0, true);
         Transfer transfer(TransferContext{config, session.link(), events.state, host, [] { return todayDayOfYear(); },
                                           [] { return std::filesystem::current_path(); }});
-        if (!transfer.startUpload(session.requester(),
-                                  noConditionals ? UploadChoice::NoConditionals : UploadChoice::WithConditionals))
+        if (!transfer.startUpload(noConditionals ? UploadChoice::NoConditionals : UploadChoice::WithConditionals))
             return kExitFailed;
         if (!pumpTransfer(session, transfer, cp290wait::Upload + kLoopSlackMs))
             return kExitFailed;
