@@ -8,6 +8,7 @@
 #include "events/EventBuilder.h"
 #include "support/FakeChannel.h"
 #include "shell/gui/EventChildren.h"
+#include "shell/gui/HouseCodeDialog.h"
 #include "shell/gui/MainFrame.h"
 #include "platform/FileDialogs.h"
 #include "support/Files.h"
@@ -23,6 +24,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -582,6 +585,30 @@ TEST_F(EventWindowsTest, SystemMenuCloseWritesTheTrailerAndCloseDoesNot)
     ASSERT_EQ(frame->child(ChildKind::EventFile), nullptr);
     EXPECT_EQ(trailer()->normal, (Rect{50, 60, 500, 310}));
     platform::setFileDialogDriver(previous);
+}
+
+// Base HouseCode erases the Current list after its warning, and the
+// Current window shows it at once.
+TEST_F(EventWindowsTest, BaseHouseCodeEmptiesTheCurrentList)
+{
+    start();
+    EventsState& state = *eventsStateOf(*frame);
+    state.currentList[0] = EventBuilder();
+    state.currentList[9] = EventBuilder().units({4});
+    current()->refillList(kKeepSelectedEvent);
+    ASSERT_EQ(current()->list()->count(), 2);
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<HouseCodeDialog*>(QApplication::activeModalWidget())) {
+            dialog->chooseHouse(3);
+            dialog->okButton()->click();
+        }
+    });
+    messages.answer(MsgAnswer::Ok);
+    frame->command(cmd::BaseHouseCode);
+    settle();
+    EXPECT_TRUE(messages.sawText("Changing the housecode will cause all events to be erased"));
+    EXPECT_EQ(state.currentList, EventSlots{});
+    EXPECT_EQ(current()->list()->count(), 0);
 }
 
 }  // namespace
