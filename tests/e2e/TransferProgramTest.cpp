@@ -237,5 +237,35 @@ TEST_F(ProgramTransfers, ADownloadLeavesAFileWindowsUnsavedChangesMarked)
     EXPECT_TRUE(window->data().changed);
 }
 
+TEST_F(ProgramTransfers, OpeningTheCurrentWindowTheFirstTimeUploadsWhatTheCp290Holds)
+{
+    setUpSim({"--fast"});
+    startWith("");
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    // Put two events into the simulator by a download from a file window.
+    EventSlots list = timerEvents(2);
+    transfers.openForwarded(writeList("two.x10", list), false);
+    frame->command(326);
+    ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
+    EventsState* events = eventsStateOf(*frame);
+    ASSERT_NE(events, nullptr);
+    events->currentList = EventSlots{};
+    events->downloadedThisRun = false;  // as in a run that has not downloaded
+    config->writeInt(szSec_options, KEY_DidUpload, 0);  // nor ever uploaded
+    messages.answer(MsgAnswer::No);     // the first-upload question: with conditionals
+    QMdiSubWindow* current = frame->subWindowOf(frame->child(ChildKind::Current));
+    current->showNormal();
+    ASSERT_TRUE(waitUntil([&] { return events->currentWindow->content == ContentState::Uploaded; }, 10000));
+    EXPECT_TRUE(messages.sawText("For the first upload, you should probably use Upload - no conditionals.  Use Yes to do "
+                                 "an upload with no conditionals, use No to do an upload with conditionals, and use "
+                                 "Cancel to not continue and get help."));
+    EXPECT_EQ(events->currentList[0].hour(), 0);
+    EXPECT_EQ(events->currentList[1].hour(), 1);
+    EXPECT_FALSE(events->currentList[2].isUsed());
+    EXPECT_FALSE(events->currentWindow->changed);
+    EXPECT_TRUE(frame->mdiArea()->isEnabled());
+    EXPECT_EQ(transfers.progress(), nullptr);
+}
+
 }  // namespace
 }  // namespace lumora
