@@ -76,15 +76,6 @@ public:
     }
 };
 
-constexpr LinkState kStates[] = {
-    LinkState::Idle,           LinkState::AwaitAck,        LinkState::AwaitStatus,
-    LinkState::AwaitAckReport, LinkState::UploadHeader,    LinkState::UploadSlot,
-    LinkState::UploadSlotRest, LinkState::UploadSum,       LinkState::AuxHeader,
-    LinkState::AuxFirst,       LinkState::AuxSecond,       LinkState::AuxSum,
-    LinkState::DownloadAck,    LinkState::DownloadAuxLow,  LinkState::DownloadAuxHigh,
-    LinkState::DownloadBaseAck, LinkState::DownloadNowAck, LinkState::DownloadPlixNow,
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -109,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Window window;
     link.setRequester(&window);
     switch (pick % 6) {
-    case 0: link.startWait(kStates[(pick / 6) % std::size(kStates)], 1000); break;
+    case 0: link.startWait(kAllLinkStates[(pick / 6) % std::size(kAllLinkStates)], 1000); break;
     case 1: link.requestStatus(); break;
     case 2: link.requestEventUpload(); break;
     case 3: link.sendDirectAndWait(&window, 2, 0, 0x8000, 0, 2000); break;

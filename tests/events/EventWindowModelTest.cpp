@@ -456,5 +456,17 @@ TEST(EventsStateOptions, CurrentWindowOptionsReadAndWritten)
     EXPECT_EQ(config.readInt("CurrentOptions", "SortMode", -1), 1);
 }
 
+TEST(EventsStateOptions, AStoredSortIndexOutOfRangeGivesTheDefaultOrder)
+{
+    testing::TempDir dir;
+    ConfigStore config = ConfigStore::x10Ini();
+    for (const char* bad : {"2147483647", "99999999999", "-2147483648", "3", "-1"}) {
+        config.writeString("CurrentOptions", "SortMode", std::string_view(bad));
+        EventsState fresh;
+        readEventOptions(config, fresh);
+        EXPECT_EQ(fresh.currentSortMode, SortMode::ByUnitThenTime) << bad;
+    }
+}
+
 }  // namespace
 }  // namespace lumora

@@ -1,5 +1,5 @@
 // The real dialogs: their names, texts, control ids and answers.
-#include "TestApp.h"
+#include "support/TestApp.h"
 #include "installer/gui/InstallDialogs.h"
 
 #include <QApplication>
@@ -19,7 +19,6 @@
 namespace lumora::installer {
 namespace {
 
-using testing::app;
 
 // Runs act on the dialog once it is open.
 void whenOpen(std::function<void(QDialog*)> act)
@@ -50,7 +49,7 @@ void press(QDialog* d, const QString& text)
 
 TEST(InstallDialogs, DirectoryDialogReturnsTheEditedDirectoryOnOk)
 {
-    app();
+    lumora::testing::testApp();
     QtInstallDialogs dialogs(nullptr);
     whenOpen([](QDialog* d) {
         EXPECT_EQ(d->objectName(), "INSTALLDIR");
@@ -70,7 +69,7 @@ TEST(InstallDialogs, DirectoryDialogReturnsTheEditedDirectoryOnOk)
 
 TEST(InstallDialogs, GroupDialogHasOneCheckBoxPerGroup)
 {
-    app();
+    lumora::testing::testApp();
     QtInstallDialogs dialogs(nullptr);
     const NumberedList groups = {{1, "Program"}, {2, std::string(70, 'x')}, {4, "Icons"}};
     whenOpen([](QDialog* d) {
@@ -91,7 +90,7 @@ TEST(InstallDialogs, GroupDialogHasOneCheckBoxPerGroup)
 
 TEST(InstallDialogs, DiskPromptShowsTheLabelAndTakesANewPath)
 {
-    app();
+    lumora::testing::testApp();
     QtInstallDialogs dialogs(nullptr);
     whenOpen([](QDialog* d) {
         EXPECT_EQ(d->objectName(), "NEWDISK");

@@ -3,7 +3,7 @@
 // temporary target.
 #include "support/Files.h"
 #include "LzhufPack.h"
-#include "TestApp.h"
+#include "support/TestApp.h"
 #include "installer/gui/InstallDialogs.h"
 #include "installer/gui/InstallWindow.h"
 #include "platform/InstallWindowServer.h"
@@ -34,7 +34,6 @@ using lumora::testing::TempDir;
 using testfiles::readAll;
 using testfiles::writeAll;
 
-using testing::app;
 
 struct ScriptedDialogs : InstallDialogs {
     std::optional<std::string> installDirectory(const std::string& product, const std::string& dir) override
@@ -77,7 +76,7 @@ protected:
 
     void SetUp() override
     {
-        app();
+        lumora::testing::testApp();
         ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
@@ -312,7 +311,7 @@ protected:
 
     void SetUp() override
     {
-        app();
+        lumora::testing::testApp();
         ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);

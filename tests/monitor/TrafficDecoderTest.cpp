@@ -11,7 +11,7 @@
 namespace lumora {
 namespace {
 
-using testing::Bytes;
+using testing::ByteList;
 using testing::House;
 using testing::ManualClock;
 using testing::reportBytes;
@@ -29,7 +29,7 @@ struct Decoder : ::testing::Test {
 
     Decoded decodeReport(const std::vector<int>& bytes)
     {
-        Bytes b{};
+        ByteList b{};
         b.bytes.assign(bytes.begin(), bytes.end());
         return decoder.DecodeCp290Report(line, b.source());
     }

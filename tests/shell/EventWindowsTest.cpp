@@ -6,7 +6,7 @@
 #include "events/EventRules.h"
 #include "events/TransferPort.h"
 #include "events/EventBuilder.h"
-#include "shell/FakeChannel.h"
+#include "support/FakeChannel.h"
 #include "shell/gui/EventChildren.h"
 #include "shell/gui/MainFrame.h"
 #include "platform/FileDialogs.h"
@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <span>
 
 
 namespace lumora {
@@ -78,7 +79,7 @@ protected:
             return result;
         };
         addEventWindows(factories, options);
-        auto fake = std::make_unique<testing::FakeChannel>();
+        auto fake = std::make_unique<testing::FakeChannel>(testing::FakeChannel::AnsweringPort{});
         channel = fake.get();
         frame = std::make_unique<MainFrame>(*config, factories, std::move(fake));
         frame->resize(1000, 700);
@@ -516,6 +517,44 @@ TEST_F(EventWindowsTest, OpenAnotherAndAppendThroughTheMenu)
     EXPECT_EQ(w->data().eventSlots()[1], file[0]);
     EXPECT_EQ(w->data().eventSlots()[2], file[5]);
     EXPECT_TRUE(w->data().changed);
+    platform::setFileDialogDriver(previous);
+}
+
+// The system menu's Close records the layout; the Close command does not.
+TEST_F(EventWindowsTest, SystemMenuCloseWritesTheTrailerAndCloseDoesNot)
+{
+    start();
+    const auto previous = platform::setFileDialogDriver(pickAndAccept);
+    EventSlots file{};
+    file[0] = EventBuilder();
+    const auto path = dir / "placed.x10";
+    ASSERT_TRUE(writeEventFile(path, file, EventFileLayout{SortMode::ByUnitThenTime, WindowSizeState::Normal, {10, 10, 400, 200}}));
+    g_pick = path.string();
+    const auto trailer = [&] {
+        const std::vector<std::uint8_t> bytes = testfiles::readBytes(path);
+        return decodeLayoutTrailer(std::span<const std::uint8_t>(bytes).subspan(kEventBytes));
+    };
+
+    frame->command(cmd::OpenEventFile);
+    settle();
+    EventWindow* w = qobject_cast<EventWindow*>(frame->activeChild()->widget());
+    subOf(w)->setGeometry(50, 60, 450, 250);
+    settle();
+    frame->command(cmd::Close);
+    settle();
+    ASSERT_EQ(frame->child(ChildKind::EventFile), nullptr);
+    EXPECT_EQ(trailer()->normal, (Rect{10, 10, 400, 200}));
+
+    frame->command(cmd::OpenEventFile);
+    settle();
+    w = qobject_cast<EventWindow*>(frame->activeChild()->widget());
+    EXPECT_EQ(subOf(w)->geometry(), QRect(10, 10, 390, 190));
+    subOf(w)->setGeometry(50, 60, 450, 250);
+    settle();
+    subOf(w)->close();
+    settle();
+    ASSERT_EQ(frame->child(ChildKind::EventFile), nullptr);
+    EXPECT_EQ(trailer()->normal, (Rect{50, 60, 500, 310}));
     platform::setFileDialogDriver(previous);
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/ConfigKeys.h"
-#include "shell/FakeChannel.h"
+#include "support/FakeChannel.h"
 #include "shell/gui/FrameLinkHost.h"
 #include "shell/gui/MainFrame.h"
 #include "support/ScriptedMessages.h"
@@ -78,7 +78,7 @@ protected:
     void start(bool refuseCurrent = false, const char* commandLine = nullptr)
     {
         config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
-        auto fake = std::make_unique<FakeChannel>();
+        auto fake = std::make_unique<FakeChannel>(FakeChannel::AnsweringPort{});
         channel = fake.get();
         ChildFactories factories;
         factories.current = [this, refuseCurrent](ShellContext&) {

@@ -64,7 +64,7 @@ TEST_F(FrameFixture, EachWindowKindInstallsItsOwnMenuBar)
 TEST_F(FrameFixture, WithoutAnyChildTheMainWindowShowsX10Menu)
 {
     ConfigStore config = ConfigStore::x10Ini();
-    MainFrame bare(config, ChildFactories{}, std::make_unique<FakeChannel>());
+    MainFrame bare(config, ChildFactories{}, std::make_unique<FakeChannel>(FakeChannel::AnsweringPort{}));
     frame.reset();
     EXPECT_EQ(bare.installedMenu(), MenuKind::Frame);
     std::vector<std::string> titles;
@@ -155,7 +155,7 @@ TEST_F(FrameFixture, StatusAnswerAtStartUpReportsPowerLossAndWritesBase)
 {
     writeIni(std::string("[Interface]\nPort=COM1:\n[Options]\nFirstTime=1\n") + kDevices);
     config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
-    auto fake = std::make_unique<FakeChannel>();
+    auto fake = std::make_unique<FakeChannel>(FakeChannel::AnsweringPort{});
     fake->powerLost = true;
     fake->baseHouse = 4;  // E
     channel = fake.get();
@@ -340,7 +340,7 @@ TEST_F(FrameFixture, AStoredMaximizedMainWindowStartsMaximized)
 {
     writeIni("[Options]\nMainWindow=M 0 0 640 480\n");
     config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
-    frame = std::make_unique<MainFrame>(*config, ChildFactories{}, std::make_unique<FakeChannel>());
+    frame = std::make_unique<MainFrame>(*config, ChildFactories{}, std::make_unique<FakeChannel>(FakeChannel::AnsweringPort{}));
     frame->showAsPlaced();
     ASSERT_TRUE(frame->startUp({dir.path(), nullptr}));
     settle();
@@ -351,7 +351,7 @@ TEST_F(FrameFixture, AStoredMaximizedMainWindowStartsMaximized)
 TEST_F(FrameFixture, WithoutAStoredPlaceTheMainWindowFitsTheScreen)
 {
     config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
-    frame = std::make_unique<MainFrame>(*config, ChildFactories{}, std::make_unique<FakeChannel>());
+    frame = std::make_unique<MainFrame>(*config, ChildFactories{}, std::make_unique<FakeChannel>(FakeChannel::AnsweringPort{}));
     frame->showAsPlaced();
     ASSERT_TRUE(frame->startUp({dir.path(), nullptr}));
     settle();

@@ -337,7 +337,6 @@ QWidget* EventEditDialog::buildTime()
 
     hoursGroup_ = new QGroupBox(tr("Hrs"), group);
     hoursGroup_->setProperty(kControlId, eventid::HoursGroup);
-    keepPlaceWhenHidden(hoursGroup_);
     auto* hourGrid = new QGridLayout(hoursGroup_);
     hourGrid->setHorizontalSpacing(2);
     for (int k = 1; k <= 12; ++k) {
@@ -349,7 +348,6 @@ QWidget* EventEditDialog::buildTime()
 
     minutesGroup_ = new QGroupBox(tr("Minutes"), group);
     minutesGroup_->setProperty(kControlId, eventid::MinutesGroup);
-    keepPlaceWhenHidden(minutesGroup_);
     auto* minuteLayout = new QVBoxLayout(minutesGroup_);
     // Tens and units are two exclusive rows, so each sits in its own box.
     auto* tensRow = new QWidget(minutesGroup_);
@@ -418,7 +416,7 @@ QWidget* EventEditDialog::buildConditions()
     grid->addWidget(freeze_, 0, 0);
     grid->addWidget(vacation_, 0, 1);
     for (int p = 1; p <= ConditionState::kUserConditions; ++p) {
-        auto* b = addButton(new QCheckBox(toQt(model_.conditionName(p)), group), eventid::User1 + p - 1, &users_);
+        auto* b = addButton(new QCheckBox(group), eventid::User1 + p - 1, &users_);
         // Names may hold "&"; they are shown as typed.
         b->setText(toQt(model_.conditionName(p)).replace(QLatin1Char('&'), QStringLiteral("&&")));
         b->setVisible(model_.conditionShown(p));

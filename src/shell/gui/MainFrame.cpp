@@ -102,6 +102,10 @@ MainFrame::MainFrame(ConfigStore& config, ChildFactories factories, std::unique_
 
 MainFrame::~MainFrame()
 {
+    // The MDI area outlives this body (it is a child widget) and tells of
+    // its last activation changes while it goes: none may reach a frame that
+    // is no longer one.
+    disconnect(mdi_, nullptr, this, nullptr);
     // The windows' own objects go first, while their widgets still exist.
     for (auto& [window, child] : children_)
         child.reset();

@@ -1,10 +1,11 @@
-// Small stand-ins for the link's surroundings: a channel whose incoming
-// bytes the test feeds, a host that records what the frame would do, and a
-// channel wired to the simulated device in-process (no pacing).
+// Small stand-ins for the link's surroundings: a host that records what the
+// frame would do, a requester, an upload target, and a channel wired to the
+// simulated device in-process (no pacing). The fed channel is FakeChannel.
 #pragma once
 
 #include "core/ConfigStore.h"
 #include "cp290/Cp290Link.h"
+#include "support/FakeChannel.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
 #include "tools/cp290sim/Cp290Device.h"
@@ -19,27 +20,17 @@ namespace lumora::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Sixteen 0xFF, then the rest: a frame to the device.
-inline Bytes frameBytes(const Bytes& rest)
+// `leading` bytes 0xFF, then the rest.
+inline Bytes syncedBytes(int leading, const Bytes& rest)
 {
-    Bytes f;
-    f.reserve(16 + rest.size());
-    f.assign(16, 0xFF);
-    for (std::uint8_t b : rest)
-        f.push_back(b);
+    Bytes f(static_cast<std::size_t>(leading), 0xFF);
+    f.insert(f.end(), rest.begin(), rest.end());
     return f;
 }
-
-// Six 0xFF, then the rest: an answer or report from the device.
-inline Bytes answerBytes(const Bytes& rest)
-{
-    Bytes f;
-    f.reserve(6 + rest.size());
-    f.assign(6, 0xFF);
-    for (std::uint8_t b : rest)
-        f.push_back(b);
-    return f;
-}
+// A frame to the device (sixteen 0xFF first) and an answer or report from
+// it (six 0xFF first).
+inline Bytes frameBytes(const Bytes& rest) { return syncedBytes(16, rest); }
+inline Bytes answerBytes(const Bytes& rest) { return syncedBytes(6, rest); }
 
 // The twelve bytes the Monitor would read for a report.
 inline Bytes readReport(Cp290Link& link)
@@ -49,52 +40,6 @@ inline Bytes readReport(Cp290Link& link)
         b.push_back(static_cast<std::uint8_t>(link.reportByte()));
     return b;
 }
-
-class FakeChannel : public ByteChannel {
-public:
-    ChannelOpen open(const std::string& path) override
-    {
-        openedPath = path;
-        open_ = openResult == ChannelOpen::Ok;
-        setOpenError(open_ ? 0 : failErrno);
-        return openResult;
-    }
-    void close() override { open_ = false; }
-    bool isOpen() const override { return open_; }
-    bool write(std::uint8_t b) override
-    {
-        written.push_back(b);
-        return open_;
-    }
-    int read() override
-    {
-        if (!open_ || in.empty())
-            return -1;
-        const int b = in.front();
-        in.pop_front();
-        return b;
-    }
-    int bytesQueued() override { return static_cast<int>(in.size()); }
-    bool waitForData(int) override { return false; }
-
-    // Bytes from the device; with notify the "data arrived" notice follows.
-    void feed(const std::vector<std::uint8_t>& bytes, bool notify = true)
-    {
-        in.insert(in.end(), bytes.begin(), bytes.end());
-        if (notify)
-            notifyDataArrived();
-    }
-    void pull() { notifyLost(), open_ = false; }
-
-    ChannelOpen openResult = ChannelOpen::Ok;
-    int failErrno = ENOENT;  // the reason a failing open gives
-    std::string openedPath;
-    std::vector<std::uint8_t> written;
-    std::deque<std::uint8_t> in;
-
-private:
-    bool open_ = false;
-};
 
 // A window that sent a command and waits for its answer.
 struct FakeRequester : Requester {
