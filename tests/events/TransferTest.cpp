@@ -128,6 +128,7 @@ struct TransferRig : ::testing::Test {
         run();
         return true;
     }
+    EventSlots& current() { return events.currentList; }
     int usedInCurrent() const
     {
         int used = 0;
@@ -324,6 +325,21 @@ TEST_F(TransferRig, ATimeoutMidDownloadKeepsTheEventsSentAndSettlesNothing)
     EXPECT_FALSE(transfer->currentMirrorsCp290());
     EXPECT_EQ(usedInCurrent(), 3);
     EXPECT_EQ(events.currentList[2].hour(), 3);
+}
+
+TEST_F(TransferRig, ADeviceThatGoesAwayMidUploadEndsItAndKeepsTheList)
+{
+    current() = listWith({{0, EventBuilder().at(1, 0)}, {1, EventBuilder().at(2, 0)}});
+    const EventSlots before = current();
+    ASSERT_TRUE(transfer->startUpload(UploadChoice::WithConditionals));
+    channel.pull();
+    ASSERT_EQ(linkHost.timedOut, std::vector<Requester*>{transfer.get()});
+    linkHost.timedOut.front()->linkTimeout();
+    EXPECT_FALSE(transfer->inProgress());
+    EXPECT_EQ(transfer->lastEnd(), Transfer::End::TimedOut);
+    EXPECT_EQ(current(), before);
+    EXPECT_TRUE(host.areaEnabled);
+    EXPECT_FALSE(host.progressOpen);
 }
 
 TEST_F(TransferRig, InactiveTodayEventsAreNotSentButStayInTheCurrentList)
