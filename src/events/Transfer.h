@@ -92,7 +92,7 @@ public:
     // for the list of a window; fromCurrent: the window is the Current
     // window. The list is copied, so the window may change or go while the
     // download runs. False when nothing was started.
-    bool startDownload(Requester* window, const EventSlots& list, bool fromCurrent, bool sunRecalc);
+    [[nodiscard]] bool startDownload(Requester* window, const EventSlots& list, bool fromCurrent, bool sunRecalc);
     // The link's acknowledgement of a download frame arrived.
     void downloadStep();
     // The PLIX board has sent a Now command of the download (or failed to).
@@ -101,7 +101,7 @@ public:
     void requestStop() { stop_ = true; }
 
     // --- Upload ---------------------------------------------------------
-    bool startUpload(Requester* currentWindow, UploadChoice choice);
+    [[nodiscard]] bool startUpload(Requester* currentWindow, UploadChoice choice);
     void uploadEventsDone(long lParam);
     void uploadDone(long lParam);
 
