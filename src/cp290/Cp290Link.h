@@ -44,6 +44,16 @@ enum class LinkState : std::int16_t {
     DownloadPlixNow = -14,
 };
 
+// Every state, for the tests and harnesses that try each one.
+inline constexpr LinkState kAllLinkStates[] = {
+    LinkState::Idle,           LinkState::AwaitAck,        LinkState::AwaitStatus,
+    LinkState::AwaitAckReport, LinkState::UploadHeader,    LinkState::UploadSlot,
+    LinkState::UploadSlotRest, LinkState::UploadSum,       LinkState::AuxHeader,
+    LinkState::AuxFirst,       LinkState::AuxSecond,       LinkState::AuxSum,
+    LinkState::DownloadAck,    LinkState::DownloadAuxLow,  LinkState::DownloadAuxHigh,
+    LinkState::DownloadBaseAck, LinkState::DownloadNowAck, LinkState::DownloadPlixNow,
+};
+
 // The port handle of demo mode (no port open). The Monitor recognises demo
 // mode by exactly this value.
 inline constexpr std::int16_t kNoPortHandle = static_cast<std::int16_t>(0x8000);

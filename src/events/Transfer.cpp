@@ -81,7 +81,7 @@ Transfer::~Transfer()
 
 // --- Download ---------------------------------------------------------------
 
-bool Transfer::startDownload(Requester* window, const EventSlots& list, bool fromCurrent, bool sunRecalc)
+bool Transfer::startDownload(const EventSlots& list, bool fromCurrent, bool sunRecalc)
 {
     Cp290Link& link = ctx_.link;
     if (inProgress() || !link.idle())
@@ -119,11 +119,10 @@ bool Transfer::startDownload(Requester* window, const EventSlots& list, bool fro
     downloading_ = true;
     fromCurrent_ = fromCurrent;
     commandList_ = commandList;
-    requester_ = window;
     held_.clear();
     startDay_ = ctx_.dayOfYear();
 
-    ctx_.host.showDownloadProgress(window);
+    ctx_.host.showDownloadProgress();
     ctx_.host.setProgressText("1");
     if (!commandList_) {
         link.setBaseHouseCode(link.baseHouse());
@@ -131,10 +130,10 @@ bool Transfer::startDownload(Requester* window, const EventSlots& list, bool fro
         if (!fromCurrent_)
             ctx_.events.currentList = EventSlots{};
         link.startWait(LinkState::DownloadBaseAck, cp290wait::DownloadFrame);
-        link.setRequester(window);
+        link.setRequester(this);
     } else {
         link.startWait(LinkState::DownloadAck, cp290wait::DownloadFrame);
-        link.setRequester(window);
+        link.setRequester(this);
         downloadStep();
     }
     return true;
@@ -271,8 +270,11 @@ void Transfer::finish()
     link.setRequester(nullptr);
     downloading_ = false;
     lastEnd_ = stopped_ ? End::Stopped : End::Finished;
-    if (single_)
+    if (single_) {
+        if (!singleSync_)
+            ctx_.host.transferEnded();
         return;
+    }
     if (!commandList_) {
         for (int s = n_; s < kEventSlotCount; ++s)
             ctx_.events.currentList[static_cast<std::size_t>(s)] = TimerEvent{};
@@ -287,6 +289,7 @@ void Transfer::finish()
     ctx_.host.refillCurrent();
     ctx_.host.setChildAreaEnabled(true);
     ctx_.host.afterDownload(commandList_);
+    ctx_.host.transferEnded();
 }
 
 void Transfer::abortDownload()
@@ -297,6 +300,7 @@ void Transfer::abortDownload()
     if (single_) {
         // The slot may not have reached the CP290.
         setCurrentChanged(true);
+        ctx_.host.transferEnded();
         return;
     }
     ctx_.host.closeProgress();
@@ -310,6 +314,7 @@ void Transfer::abortDownload()
         lostTrack_ = true;
         ctx_.host.refillCurrent();
     }
+    ctx_.host.transferEnded();
 }
 
 // --- The Current window's flags --------------------------------------------
@@ -388,20 +393,20 @@ bool Transfer::downloadSlotNow(int slot)
     return lastEnd_ == End::Finished;
 }
 
-bool Transfer::downloadSlotNowAsync(Requester* currentWindow, int slot)
+bool Transfer::downloadSlotNowAsync(int slot)
 {
     if (!canSendNow() || slot < 0 || slot >= kEventSlotCount) {
         setCurrentChanged(true);
         return false;
     }
     startSlotDownload(slot);
-    ctx_.link.setRequester(currentWindow);
+    ctx_.link.setRequester(this);
     return true;
 }
 
 // --- Upload -----------------------------------------------------------------
 
-bool Transfer::startUpload(Requester* currentWindow, UploadChoice choice)
+bool Transfer::startUpload(UploadChoice choice)
 {
     Cp290Link& link = ctx_.link;
     if (inProgress() || !link.idle())
@@ -442,7 +447,7 @@ bool Transfer::startUpload(Requester* currentWindow, UploadChoice choice)
     ctx_.host.setChildAreaEnabled(false);
     ctx_.host.showUploadProgress();
     link.requestEventUpload();
-    link.setRequester(currentWindow);
+    link.setRequester(this);
     return true;
 }
 
@@ -473,6 +478,7 @@ void Transfer::endUpload()
     link.setUploadTarget(nullptr);
     ctx_.host.setChildAreaEnabled(true);
     ctx_.host.closeProgress();
+    ctx_.host.transferEnded();
 }
 
 void Transfer::markUploaded()
@@ -516,7 +522,7 @@ void Transfer::uploadDone(long lParam)
 
 // --- Timeouts ---------------------------------------------------------------
 
-bool Transfer::onTimeout(Requester*)
+bool Transfer::onTimeout()
 {
     if (downloading_) {
         abortDownload();

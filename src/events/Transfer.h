@@ -29,7 +29,7 @@ public:
 
     // The progress dialogs: "DOWNLOAD" owned by the source window, "UPLOAD"
     // by the frame; control 300 shows text.
-    virtual void showDownloadProgress(Requester* owner) {}
+    virtual void showDownloadProgress() {}
     virtual void showUploadProgress() {}
     virtual void setProgressText(const std::string& text) {}
     virtual void closeProgress() {}
@@ -49,6 +49,9 @@ public:
     // The follow-up of a finished (not timed out) download: command list
     // and automatic download.
     virtual void afterDownload(bool commandList) {}
+    // Every transfer's very end: finished, stopped, timed out or refused
+    // after it began (a frame close waiting for it may go on).
+    virtual void transferEnded() {}
 };
 
 // The program-wide values a transfer reads and writes: the Current list,
@@ -80,7 +83,7 @@ inline constexpr const char* kUploadDamaged =
 // A list holding at least one Now event and no other used slot.
 bool isCommandList(const EventSlots& slots);
 
-class Transfer : public ImmediateSender {
+class Transfer : public ImmediateSender, public Requester {
 public:
     explicit Transfer(TransferContext context);
     ~Transfer() override;
@@ -92,7 +95,7 @@ public:
     // for the list of a window; fromCurrent: the window is the Current
     // window. The list is copied, so the window may change or go while the
     // download runs. False when nothing was started.
-    [[nodiscard]] bool startDownload(Requester* window, const EventSlots& list, bool fromCurrent, bool sunRecalc);
+    bool startDownload(const EventSlots& list, bool fromCurrent, bool sunRecalc);
     // The link's acknowledgement of a download frame arrived.
     void downloadStep();
     // The PLIX board has sent a Now command of the download (or failed to).
@@ -101,7 +104,7 @@ public:
     void requestStop() { stop_ = true; }
 
     // --- Upload ---------------------------------------------------------
-    [[nodiscard]] bool startUpload(Requester* currentWindow, UploadChoice choice);
+    bool startUpload(UploadChoice choice);
     void uploadEventsDone(long lParam);
     void uploadDone(long lParam);
 
@@ -116,12 +119,14 @@ public:
     // From "&Del", "Cu&t" and "&Paste": the same exchange on the link's
     // acknowledgements. False when nothing could be sent (the Current
     // window's changed flag is then set).
-    bool downloadSlotNowAsync(Requester* currentWindow, int slot);
+    bool downloadSlotNowAsync(int slot);
 
     // --- Both -----------------------------------------------------------
-    // Timer 1 fired for this requester: the link has shown its message and
-    // gone idle. True when the timeout belonged to a transfer.
-    bool onTimeout(Requester* requester);
+    // The transfer is the link's requester while it runs: timer 1 fired (or
+    // the device went away), the link has shown its message and gone idle.
+    void linkTimeout() override { onTimeout(); }
+    // True when a transfer was running and has now ended.
+    bool onTimeout();
     bool inProgress() const { return downloading_ || uploading_; }
     bool downloading() const { return downloading_; }
     bool uploading() const { return uploading_; }
@@ -169,7 +174,6 @@ private:
     bool fromCurrent_ = false;
     bool commandList_ = false;
     int startDay_ = -1;
-    Requester* requester_ = nullptr;
     // Events of the Current window that were not sent (inactive Today and
     // Tomorrow events); they stay in the Current list.
     std::vector<TimerEvent> held_;

@@ -22,6 +22,21 @@ CommandLineFile parseCommandLineFile(const char* rawArgument)
     return file;
 }
 
+std::filesystem::path resolveCommandLinePath(const std::filesystem::path& name,
+                                             const std::filesystem::path& startupDirectory,
+                                             const std::filesystem::path& dataDirectory)
+{
+    if (name.empty() || name.is_absolute())
+        return name;
+    std::error_code ec;
+    if (!startupDirectory.empty()) {
+        const std::filesystem::path there = startupDirectory / name;
+        if (std::filesystem::exists(there, ec))
+            return there.lexically_normal();
+    }
+    return (dataDirectory / name).lexically_normal();
+}
+
 bool decideUse3D(int use3dValue, bool buttonFacesWhite)
 {
     if (use3dValue == -1)

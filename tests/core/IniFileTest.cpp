@@ -63,6 +63,10 @@ TEST(IniFile, NamesIgnoreCaseAndFirstSectionAndKeyWin)
     EXPECT_EQ(ini.keys("options"), (std::vector<std::string>{"Latitude"}));
     EXPECT_FALSE(ini.value("Units", "A2"));
     EXPECT_FALSE(ini.value("Nowhere", "A1"));
+    // The last letters of the alphabet fold too, either way.
+    const auto zones = IniFile::parse("[zone]\nz1=first\n[Zulu]\nZ2=second\n");
+    EXPECT_EQ(zones.value("ZONE", "Z1"), "first");
+    EXPECT_EQ(zones.value("zulu", "z2"), "second");
 }
 
 TEST(IniFile, CrlfFileWithCommentsSurvivesAKeyWriteUnchangedButForThatKey)

@@ -75,6 +75,11 @@ TEST_F(WorkspaceTest, ScanSkipsTypeOneRecordsAndFlagsOtherTypes)
         {record(20, 1) + std::string(20, 'x'), false},  // end of file without end record
         {record(0, 2), true},
         {record(-8, 1), true},
+        // The next record is read where the length says (low byte first),
+        // also for lengths of 256 and more.
+        {record(20, 1) + std::string(20, 'x') + record(0, 2), true},
+        {record(300, 1) + std::string(300, 'x') + record(0, 9), true},
+        {record(256, 1) + std::string(256, 'x') + record(3, 1) + "abc" + record(0, 0), false},
     };
     for (const auto& c : cases) {
         writeAll(data / "default.pla", c.bytes);

@@ -14,22 +14,13 @@
 namespace lumora {
 namespace {
 
-constexpr LinkState kAllStates[] = {
-    LinkState::Idle,           LinkState::AwaitAck,        LinkState::AwaitStatus,
-    LinkState::AwaitAckReport, LinkState::UploadHeader,    LinkState::UploadSlot,
-    LinkState::UploadSlotRest, LinkState::UploadSum,       LinkState::AuxHeader,
-    LinkState::AuxFirst,       LinkState::AuxSecond,       LinkState::AuxSum,
-    LinkState::DownloadAck,    LinkState::DownloadAuxLow,  LinkState::DownloadAuxHigh,
-    LinkState::DownloadBaseAck, LinkState::DownloadNowAck, LinkState::DownloadPlixNow,
-};
-
 TEST(Fuzz, RandomBytesInEveryState)
 {
     testing::TempDir dir;
     testing::ScriptedMessages messages;
     ConfigStore config = ConfigStore::x10Ini();
     std::mt19937 rng(290);
-    for (LinkState start : kAllStates) {
+    for (LinkState start : kAllLinkStates) {
         for (int round = 0; round < 200; ++round) {
             testing::FakeChannel channel;
             testing::FakeHost host;

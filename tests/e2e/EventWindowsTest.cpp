@@ -15,6 +15,8 @@
 namespace lumora::testing {
 namespace {
 
+using namespace eventid;
+
 std::string g_pick;
 void pickAndAccept(QFileDialog& dialog)
 {
@@ -49,6 +51,10 @@ protected:
     // OK or "Add this; add another".
     void inEventDialog(int command, std::vector<std::vector<int>> clicks)
     {
+        inEventDialog([&] { frame->command(command); }, std::move(clicks));
+    }
+    void inEventDialog(const std::function<void()>& open, std::vector<std::vector<int>> clicks)
+    {
         int round = 0;
         std::function<void()> drive;
         drive = [&] {
@@ -67,7 +73,7 @@ protected:
                 QTimer::singleShot(10, drive);
         };
         QTimer::singleShot(10, drive);
-        frame->command(command);
+        open();
         settle();
         EXPECT_EQ(round, static_cast<int>(clicks.size()));
     }
@@ -120,6 +126,29 @@ TEST_F(EventFilesTest, AFileMadeThroughTheMenusAndTheDialogReopensWithTheSameLin
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(shownLines(again), before);
     EXPECT_FALSE(again->data().changed);
+}
+
+TEST_F(EventFilesTest, AUnitDraggedOntoAnEventWindowStartsAnEventForIt)
+{
+    writeIni("[Options]\nFirstTime=1\n[Units]\nA1=\nC7=\n"
+             "[A1]\nTYPE=Lamp\nDESCR=Desk\n[C7]\nTYPE=Fan\nLocation=Attic\nDESCR=Fan\n");
+    start();
+    frame->command(cmd::NewEventWindow);
+    settle();
+    EventWindow* w = activeEventWindow();
+    ASSERT_NE(w, nullptr);
+    QMdiSubWindow* sub = frame->subWindowOf(frame->activeChild());
+    sub->move(420, 0);
+    settle();
+    const QPoint over = w->list()->viewport()->mapToGlobal(QPoint(20, 20));
+    inEventDialog(
+        [&] {
+            frame->beginUnitDrag(unitIndex(2, 7));
+            frame->endUnitDrag(over, true);
+        },
+        {{Ok}});
+    ASSERT_EQ(w->list()->count(), 1);
+    EXPECT_EQ(w->list()->item(0)->text().toStdString().substr(0, 14), "C 7\tAttic Fan\t");
 }
 
 }  // namespace

@@ -62,6 +62,14 @@ TEST_F(ConditionsTest, PositionsFollowTheOrderOfTheKeys)
     EXPECT_EQ(more.names[1], "B");
     EXPECT_EQ(more.names[7], "H");
     EXPECT_TRUE(more.isTrue(8));
+
+    // Twins written by hand (or by an older release) share one key: the
+    // first one wins and the positions after it move up.
+    writeIni("[Conditions]\nVacation=0\nGuests=1\nguests=0\nHeat=1\n");
+    const ConditionState twins = loaded();
+    EXPECT_EQ(twins.names[0], "Guests");
+    EXPECT_EQ(twins.names[1], "Heat");
+    EXPECT_TRUE(twins.isTrue(2));
 }
 
 TEST_F(ConditionsTest, LongNamesAreReadWholeWhateverTheirBytes)

@@ -129,10 +129,15 @@ TEST_F(EventDialogTest, AddOpensWithTheDefaultsOnShow)
     EXPECT_FALSE(d.control(eventid::User1 + 1)->isVisible());
     EXPECT_TRUE(d.control(eventid::Freeze)->isVisible());
 
+    // Without condition names (a fresh X10.INI) every user box is hidden.
     auto current = request(EventWindowKind::Current);
+    current.conditionNames = {};
     EventDialogModel currentModel(current);
     EventEditDialog c(currentModel, current);
+    c.show();
     EXPECT_EQ(widget<QComboBox>(c, eventid::Timing)->count(), 7);
+    for (int p = 0; p < 8; ++p)
+        EXPECT_FALSE(c.control(eventid::User1 + p)->isVisible()) << p;
 }
 
 TEST_F(EventDialogTest, HourButtonsAndTheAmPmButton)

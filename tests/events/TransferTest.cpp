@@ -18,7 +18,7 @@ using testing::EventBuilder;
 
 // What the windows would have been told.
 struct RecordingHost : TransferHost {
-    void showDownloadProgress(Requester*) override { ++progressShown, progressOpen = true; }
+    void showDownloadProgress() override { ++progressShown, progressOpen = true; }
     void showUploadProgress() override { ++progressShown, progressOpen = true; }
     void setProgressText(const std::string& t) override { texts.push_back(t); }
     void closeProgress() override { progressOpen = false; }
@@ -63,7 +63,7 @@ struct TransferRig : ::testing::Test {
     SunTimes& sun = events.sun;
     FixedCalendarClock clock{kToday};
     std::unique_ptr<Transfer> transfer;
-    testing::FakeRequester window, currentWindow;
+    
     std::vector<std::string> log;
 
     TransferRig()
@@ -95,7 +95,7 @@ struct TransferRig : ::testing::Test {
     {
         link.onTimer1();
         for (Requester* r : linkHost.timedOut)
-            transfer->onTimeout(r);
+            r->linkTimeout();
         linkHost.timedOut.clear();
     }
 
@@ -122,8 +122,7 @@ struct TransferRig : ::testing::Test {
     }
     bool download(const EventSlots& list, bool fromCurrent = false, bool sunRecalc = true)
     {
-        if (!transfer->startDownload(fromCurrent ? static_cast<Requester*>(&currentWindow) : &window, list,
-                                     fromCurrent, sunRecalc))
+        if (!transfer->startDownload(list, fromCurrent, sunRecalc))
             return false;
         run();
         return true;
@@ -201,7 +200,7 @@ TEST_F(TransferRig, AFrozenEventGoesDownHiddenAndComesBackWithItsDaysAndDisabled
     EXPECT_EQ(events.currentList[0].days(), kWeekdays);  // the list keeps its days
 
     events.currentList = EventSlots{};
-    ASSERT_TRUE(transfer->startUpload(&currentWindow, UploadChoice::WithConditionals));
+    ASSERT_TRUE(transfer->startUpload(UploadChoice::WithConditionals));
     run();
     EXPECT_EQ(transfer->lastEnd(), Transfer::End::Finished);
     EXPECT_EQ(events.currentList[0].days(), kWeekdays);
@@ -246,7 +245,7 @@ TEST_F(TransferRig, NowEventsGoThroughTheConfiguredPlixBoardAndTheDownloadGoesOn
     const TimerEvent on = EventBuilder().mode(EventMode::Now);
     const TimerEvent fade = EventBuilder().mode(EventMode::Now).function(cp290fn::Fade);
     const TimerEvent timer = EventBuilder().at(8, 0);
-    ASSERT_TRUE(transfer->startDownload(&window, listWith({{0, on}, {1, timer}, {2, fade}}), false, false));
+    ASSERT_TRUE(transfer->startDownload(listWith({{0, on}, {1, timer}, {2, fade}}), false, false));
     run([&] {
         if (link.state() == LinkState::DownloadPlixNow)
             transfer->plixSent(true);
@@ -263,7 +262,7 @@ TEST_F(TransferRig, StopAfterTheSecondEventLeavesTwo)
                                       {1, EventBuilder().at(2, 0)},
                                       {2, EventBuilder().at(3, 0)},
                                       {3, EventBuilder().at(4, 0)}});
-    ASSERT_TRUE(transfer->startDownload(&window, list, false, false));
+    ASSERT_TRUE(transfer->startDownload(list, false, false));
     run([&] {
         if (transfer->eventsSent() == 2)
             transfer->requestStop();
@@ -281,7 +280,7 @@ TEST_F(TransferRig, StoppingTheCurrentListItselfKeepsItsUnsentEvents)
                               {5, EventBuilder().at(2, 0)},
                               {9, EventBuilder().at(3, 0)},
                               {40, EventBuilder().at(4, 0)}});
-    ASSERT_TRUE(transfer->startDownload(&currentWindow, events.currentList, true, false));
+    ASSERT_TRUE(transfer->startDownload(events.currentList, true, false));
     run([&] {
         if (transfer->eventsSent() == 2)
             transfer->requestStop();
@@ -301,7 +300,7 @@ TEST_F(TransferRig, ATimeoutMidDownloadKeepsTheEventsSentAndSettlesNothing)
     events.currentList = listWith({{2, EventBuilder().at(1, 0)},
                               {5, EventBuilder().at(2, 0)},
                               {9, EventBuilder().at(3, 0)}});
-    ASSERT_TRUE(transfer->startDownload(&currentWindow, events.currentList, true, false));
+    ASSERT_TRUE(transfer->startDownload(events.currentList, true, false));
     run([&] {
         if (transfer->eventsSent() == 2)
             channel.device.setSilent(true);
@@ -358,7 +357,7 @@ TEST_F(TransferRig, ChangedCurrentEventsAreAskedAboutAndDemoModeRefuses)
 {
     currentData.changed = true;
     messages.answer(MsgAnswer::No);
-    EXPECT_FALSE(transfer->startDownload(&window, listWith({{0, EventBuilder()}}), false, false));
+    EXPECT_FALSE(transfer->startDownload(listWith({{0, EventBuilder()}}), false, false));
     EXPECT_TRUE(messages.sawText("Ignore changes to current events?"));
     EXPECT_TRUE(link.idle());
     messages.answer(MsgAnswer::Yes);
@@ -366,7 +365,7 @@ TEST_F(TransferRig, ChangedCurrentEventsAreAskedAboutAndDemoModeRefuses)
     EXPECT_FALSE(currentData.changed);
 
     link.closePort();
-    EXPECT_FALSE(transfer->startDownload(&window, listWith({{0, EventBuilder()}}), false, false));
+    EXPECT_FALSE(transfer->startDownload(listWith({{0, EventBuilder()}}), false, false));
     EXPECT_EQ(messages.shown.back().caption, "Download");
 }
 
@@ -382,7 +381,7 @@ TEST_F(TransferRig, UploadWithAndWithoutConditionals)
     events.currentList = EventSlots{};
     events.currentList[1].bytes[8] = 0x5A;  // what the list held before stays
 
-    ASSERT_TRUE(transfer->startUpload(&currentWindow, UploadChoice::WithConditionals));
+    ASSERT_TRUE(transfer->startUpload(UploadChoice::WithConditionals));
     EXPECT_EQ(link.state(), LinkState::UploadHeader);
     run();
     EXPECT_EQ(transfer->lastEnd(), Transfer::End::Finished);
@@ -392,7 +391,7 @@ TEST_F(TransferRig, UploadWithAndWithoutConditionals)
     EXPECT_TRUE(transfer->currentMirrorsCp290());
     EXPECT_NE(std::find(host.texts.begin(), host.texts.end(), "Conditionals"), host.texts.end());
 
-    ASSERT_TRUE(transfer->startUpload(&currentWindow, UploadChoice::NoConditionals));
+    ASSERT_TRUE(transfer->startUpload(UploadChoice::NoConditionals));
     run();
     EXPECT_EQ(events.currentList[0].userConds(), 0);
     EXPECT_EQ(events.currentList[0].months(), kAllYear);
@@ -409,7 +408,7 @@ TEST_F(TransferRig, ADamagedUploadIsReportedAndTheCurrentListKept)
     const EventSlots before = events.currentList;
     for (const bool damageEvents : {true, false}) {
         channel.device.setBadChecksum(damageEvents);
-        ASSERT_TRUE(transfer->startUpload(&currentWindow, UploadChoice::WithConditionals));
+        ASSERT_TRUE(transfer->startUpload(UploadChoice::WithConditionals));
         bool tampered = damageEvents;
         run([&] {
             // Otherwise the auxiliary stream's checksum is hit on the way.
@@ -432,7 +431,7 @@ TEST_F(TransferRig, AnUploadThatTimesOutKeepsTheOldList)
     events.currentList = listWith({{0, EventBuilder().at(9, 9)}});
     const EventSlots before = events.currentList;
     channel.device.fillMemory();
-    ASSERT_TRUE(transfer->startUpload(&currentWindow, UploadChoice::WithConditionals));
+    ASSERT_TRUE(transfer->startUpload(UploadChoice::WithConditionals));
     // Half of the stream, then nothing more.
     channel.device.outbox().resize(channel.device.outbox().size() / 2);
     channel.device.setSilent(true);
@@ -454,21 +453,21 @@ TEST_F(TransferRig, TheFirstUploadAsksWhichKind)
     ASSERT_TRUE(download(listWith({{0, EventBuilder().at(6, 0)}})));
     config.writeInt(szSec_options, KEY_DidUpload, 0);
     messages.answer(MsgAnswer::Cancel);
-    EXPECT_FALSE(transfer->startUpload(&currentWindow, UploadChoice::Ask));
+    EXPECT_FALSE(transfer->startUpload(UploadChoice::Ask));
     EXPECT_EQ(host.help, std::vector<int>{kHelpFirstUpload});
     EXPECT_EQ(config.readInt(szSec_options, KEY_DidUpload, 0), 0);
     EXPECT_EQ(messages.shown.back().buttons, MsgButtons::YesNoCancel);
 
     events.currentList[0].bytes[9] = 0x77;
     messages.answer(MsgAnswer::Yes);  // without conditionals
-    ASSERT_TRUE(transfer->startUpload(&currentWindow, UploadChoice::Ask));
+    ASSERT_TRUE(transfer->startUpload(UploadChoice::Ask));
     run();
     EXPECT_EQ(config.readInt(szSec_options, KEY_DidUpload, 0), 1);
     EXPECT_EQ(events.currentList[0].months(), kAllYear);
 
     // Answered once: no question, with conditionals.
     const std::size_t shown = messages.shown.size();
-    ASSERT_TRUE(transfer->startUpload(&currentWindow, UploadChoice::Ask));
+    ASSERT_TRUE(transfer->startUpload(UploadChoice::Ask));
     run();
     EXPECT_EQ(messages.shown.size(), shown);
 }
@@ -479,7 +478,7 @@ TEST_F(TransferRig, DemoModeUploadReadsTheSavedCurrentEvents)
     const EventSlots saved = listWith({{4, EventBuilder().at(4, 4)}});
     ASSERT_TRUE(writeEventFile(dir.path() / "current.x10", saved, EventFileLayout{}));
     config.writeInt(szSec_options, KEY_DidUpload, 1);
-    ASSERT_TRUE(transfer->startUpload(&currentWindow, UploadChoice::Ask));
+    ASSERT_TRUE(transfer->startUpload(UploadChoice::Ask));
     EXPECT_EQ(events.currentList[4].hour(), 4);
     EXPECT_EQ(host.refills, 1);
 }
@@ -524,7 +523,7 @@ TEST_F(TransferRig, ImmediateModeFromTheEditCommandsRunsOnTheAcknowledgements)
     events.immediate = true;
     events.currentList[0] = TimerEvent{};  // Del: an emptied slot clears the CP290's event
     const int refills = host.refills;
-    ASSERT_TRUE(transfer->downloadSlotNowAsync(&currentWindow, 0));
+    ASSERT_TRUE(transfer->downloadSlotNowAsync(0));
     run();
     EXPECT_EQ(transfer->lastEnd(), Transfer::End::Finished);
     EXPECT_EQ(deviceSlot(0)[0], 0);
@@ -533,7 +532,7 @@ TEST_F(TransferRig, ImmediateModeFromTheEditCommandsRunsOnTheAcknowledgements)
 
     channel.device.setSilent(true);
     events.currentList[1] = EventBuilder().at(2, 0);
-    ASSERT_TRUE(transfer->downloadSlotNowAsync(&currentWindow, 1));
+    ASSERT_TRUE(transfer->downloadSlotNowAsync(1));
     run([&] { timerFires(); });
     EXPECT_EQ(transfer->lastEnd(), Transfer::End::TimedOut);
     EXPECT_TRUE(currentData.changed);

@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <QTest>
+
+#include <climits>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -55,7 +58,7 @@ TEST(InstallDialogs, DirectoryDialogReturnsTheEditedDirectoryOnOk)
         EXPECT_EQ(d->findChild<QLabel*>("101")->text(), "Lumora");
         auto* edit = d->findChild<QLineEdit*>("102");
         EXPECT_EQ(edit->text(), "/opt/lumora");
-        EXPECT_EQ(edit->maxLength(), 80);
+        EXPECT_EQ(edit->maxLength(), PATH_MAX) << "paths are bounded by the platform only";
         edit->setText("/home/me/lumora");
         press(d, "OK");
     });
@@ -99,6 +102,18 @@ TEST(InstallDialogs, DiskPromptShowsTheLabelAndTakesANewPath)
     EXPECT_EQ(dialogs.newDisk("Disk 2", "/media/disk1"), "/media/disk2");
     whenOpen([](QDialog* d) { press(d, "CANCEL"); });
     EXPECT_FALSE(dialogs.newDisk("Disk 2", "/media/disk1"));
+
+    // A 97-character path typed in full, and a long one shown in full.
+    const std::string typed = "/media/" + std::string(90, 'p');
+    ASSERT_EQ(typed.size(), 97u);
+    whenOpen([typed](QDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>("102");
+        EXPECT_EQ(edit->text().size(), 200);
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromStdString(typed));
+        press(d, "OK");
+    });
+    EXPECT_EQ(dialogs.newDisk("Disk 2", "/" + std::string(199, 'q')), typed);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <span>
 
 
 namespace lumora {
@@ -325,6 +326,9 @@ TEST_F(EventWindowsTest, ImmediateModeGreysTheEventMenuButNotTheFileWindowsMenu)
     frame->close();
     settle();
     EXPECT_EQ(config->readInt("Options", "ImmediateMode", -1), 1);
+    EXPECT_EQ(config->readInt("CurrentOptions", "SortMode", -1), 2);
+    EXPECT_EQ(config->readInt("CurrentOptions", "ShowMode", -1), 0);
+    EXPECT_TRUE(config->readString("Options", "CurrentWindow").has_value());
     frame.reset();
     start(testfiles::readAll(dir / "X10.INI"));
     EXPECT_FALSE(action(MenuKind::Event, cmd::Append)->isEnabled());
@@ -473,6 +477,84 @@ TEST_F(EventWindowsTest, SaveAsAsksBeforeReplacingAndTheFileReopensWithItsLayout
     EXPECT_EQ(again->list()->count(), 2);
     EXPECT_EQ(subOf(again)->geometry(), QRect(30, 40, 500, 220));
     EXPECT_EQ(subOf(again)->windowTitle(), "saved.x10");
+    platform::setFileDialogDriver(previous);
+}
+
+TEST_F(EventWindowsTest, OpenAnotherAndAppendThroughTheMenu)
+{
+    start();
+    const auto previous = platform::setFileDialogDriver(pickAndAccept);
+    EventSlots file{};
+    file[0] = EventBuilder().house('F').units({1});
+    file[5] = EventBuilder().house('F').units({2});
+    const auto path = dir / "other.x10";
+    ASSERT_TRUE(writeEventFile(path, file, EventFileLayout{SortMode::ByTime, WindowSizeState::Normal, {}}));
+    g_pick = path.string();
+
+    EventWindow* w = newWindow();
+    w->data().eventSlots()[0] = EventBuilder();
+    w->refillList(kKeepSelectedEvent);
+    w->data().changed = true;
+    messages.answer(MsgAnswer::No);
+    frame->command(cmd::OpenAnother);
+    settle();
+    EXPECT_EQ(messages.shown.back().text, "Abandon changes?");
+    EXPECT_EQ(messages.shown.back().caption, "Open Another File");
+    EXPECT_EQ(w->list()->count(), 1);
+
+    messages.answer(MsgAnswer::Yes);
+    frame->command(cmd::OpenAnother);
+    settle();
+    EXPECT_EQ(w->data().eventSlots(), file);
+    EXPECT_EQ(w->data().sortMode, SortMode::ByTime);
+    EXPECT_FALSE(w->data().changed);
+    EXPECT_EQ(subOf(w)->windowTitle(), "other.x10");
+
+    // Append puts the file's events, in order, into the free slots.
+    frame->command(cmd::Append);
+    settle();
+    EXPECT_EQ(w->list()->count(), 4);
+    EXPECT_EQ(w->data().eventSlots()[1], file[0]);
+    EXPECT_EQ(w->data().eventSlots()[2], file[5]);
+    EXPECT_TRUE(w->data().changed);
+    platform::setFileDialogDriver(previous);
+}
+
+// The system menu's Close records the layout; the Close command does not.
+TEST_F(EventWindowsTest, SystemMenuCloseWritesTheTrailerAndCloseDoesNot)
+{
+    start();
+    const auto previous = platform::setFileDialogDriver(pickAndAccept);
+    EventSlots file{};
+    file[0] = EventBuilder();
+    const auto path = dir / "placed.x10";
+    ASSERT_TRUE(writeEventFile(path, file, EventFileLayout{SortMode::ByUnitThenTime, WindowSizeState::Normal, {10, 10, 400, 200}}));
+    g_pick = path.string();
+    const auto trailer = [&] {
+        const std::vector<std::uint8_t> bytes = testfiles::readBytes(path);
+        return decodeLayoutTrailer(std::span<const std::uint8_t>(bytes).subspan(kEventBytes));
+    };
+
+    frame->command(cmd::OpenEventFile);
+    settle();
+    EventWindow* w = qobject_cast<EventWindow*>(frame->activeChild()->widget());
+    subOf(w)->setGeometry(50, 60, 450, 250);
+    settle();
+    frame->command(cmd::Close);
+    settle();
+    ASSERT_EQ(frame->child(ChildKind::EventFile), nullptr);
+    EXPECT_EQ(trailer()->normal, (Rect{10, 10, 400, 200}));
+
+    frame->command(cmd::OpenEventFile);
+    settle();
+    w = qobject_cast<EventWindow*>(frame->activeChild()->widget());
+    EXPECT_EQ(subOf(w)->geometry(), QRect(10, 10, 390, 190));
+    subOf(w)->setGeometry(50, 60, 450, 250);
+    settle();
+    subOf(w)->close();
+    settle();
+    ASSERT_EQ(frame->child(ChildKind::EventFile), nullptr);
+    EXPECT_EQ(trailer()->normal, (Rect{50, 60, 500, 310}));
     platform::setFileDialogDriver(previous);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/FileDialogs.h"
 
 #include "core/ConfigKeys.h"
+#include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
 
 #include <QCheckBox>
@@ -78,6 +79,39 @@ TEST_F(FileDialogsTest, ALogFileNeedNotExistAndTheFlagSaysSo)
     ASSERT_EQ(chooseOpenFile(nullptr, FileKind::MonitorLog, 0, name, true, exists, status, config), 1);
     EXPECT_EQ(name, "new.log");
     EXPECT_FALSE(exists);
+}
+
+int g_runs = 0;
+
+// First a typed name with a line break, then Cancel.
+void lineBreakThenCancel(QFileDialog& dialog)
+{
+    if (++g_runs > 1) {
+        dialog.reject();
+        return;
+    }
+    g_pick = "bad\nname.log";
+    pickAndAccept(dialog);
+}
+
+TEST_F(FileDialogsTest, TypedNamesWithLineBreaksAreRefusedAndTheDialogRunsAgain)
+{
+    testing::ScriptedMessages messages;
+    g_tick = false;
+    for (const bool save : {false, true}) {
+        g_runs = 0;
+        messages.shown.clear();
+        setFileDialogDriver(lineBreakThenCancel);
+        std::string name;
+        bool exists = false;
+        FileStatus status;
+        const int chosen = save ? chooseSaveFile(nullptr, FileKind::Event, exists, name, status, config)
+                                : chooseOpenFile(nullptr, FileKind::MonitorLog, 0, name, true, exists, status, config);
+        EXPECT_EQ(chosen, 0) << save;
+        EXPECT_EQ(g_runs, 2) << save;
+        EXPECT_TRUE(name.empty());
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{kFileNameLineBreakMessage}) << save;
+    }
 }
 
 TEST_F(FileDialogsTest, CancelGivesZeroAndAnEmptyName)

@@ -60,7 +60,8 @@ std::vector<std::uint8_t> makeIcon(const IconSpec& s)
     const std::size_t colour = img + 40 + palette;
     // Rows are stored bottom up: the top row is the last one.
     const std::size_t topRow = colour + colourRow * static_cast<std::size_t>(s.rows - 1);
-    b[topRow] = static_cast<std::uint8_t>(1u << (8 - s.bits));
+    if (s.bits <= 8)  // deeper pictures are refused anyway; their first byte stays 0
+        b[topRow] = static_cast<std::uint8_t>(1u << (8 - s.bits));
     const std::size_t mask = colour + colourRow * static_cast<std::size_t>(s.rows);
     b[mask + 4 * static_cast<std::size_t>(s.rows - 1) + 3] = 0x01;  // top row, x = 31
     return b;

@@ -60,6 +60,21 @@ TEST(StartupRules, NonAsciiNamesAreNoAutomaticDownload)
     EXPECT_TRUE(marked.autoDownload);
 }
 
+TEST(StartupRules, RelativeCommandLineNamesTryTheStartDirectoryThenTheDataDirectory)
+{
+    testing::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "start");
+    std::filesystem::create_directories(dir.path() / "data");
+    std::ofstream(dir.path() / "start" / "here.x10") << "x";
+    std::ofstream(dir.path() / "data" / "here.x10") << "x";
+    std::ofstream(dir.path() / "data" / "week.x10") << "x";
+    const auto start = dir.path() / "start", data = dir.path() / "data";
+    EXPECT_EQ(resolveCommandLinePath("here.x10", start, data), start / "here.x10");
+    EXPECT_EQ(resolveCommandLinePath("week.x10", start, data), data / "week.x10");
+    EXPECT_EQ(resolveCommandLinePath("gone.x10", start, data), data / "gone.x10");
+    EXPECT_EQ(resolveCommandLinePath("/abs/x.x10", start, data), std::filesystem::path("/abs/x.x10"));
+}
+
 TEST(StartupRules, Use3DChoice)
 {
     EXPECT_TRUE(decideUse3D(-1, false));

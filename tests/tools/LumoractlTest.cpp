@@ -273,6 +273,29 @@ TEST_F(Lumoractl, ExpandRoundTripsAPackedFileAndRefusesADamagedOne)
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.err.find("damaged"), std::string::npos) << bad.err;
     EXPECT_FALSE(std::filesystem::exists(out / "README.TXT"));
+
+    // Each failure names the file and gives the system's reason.
+    std::ofstream(dir / "TEN.TX$", std::ios::binary) << "0123456789";
+    std::filesystem::remove(out / "README.TXT");
+    std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(packed->data()), 20);
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } failures[] = {
+        {{"expand", (dir / "TEN.TX$").string(), out.string()},
+         "lumoractl: " + (dir / "TEN.TX$").string() + " is damaged: its header is cut short or invalid\n"},
+        {{"expand", (dir / "NONE.TX$").string(), out.string()},
+         "lumoractl: cannot open " + (dir / "NONE.TX$").string() + ": No such file or directory\n"},
+        {{"expand", source.string(), (dir / "no-such-folder").string()},
+         "lumoractl: cannot write " + (dir / "no-such-folder" / "README.TXT").string() +
+             ": No such file or directory\n"},
+    };
+    for (const auto& f : failures) {
+        const auto r = run(f.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, f.err);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(out)) << "nothing, not even a temporary file, is left";
 }
 
 }  // namespace

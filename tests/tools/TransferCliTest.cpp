@@ -164,5 +164,31 @@ TEST_F(TransferCli, UsageAndFileFaults)
     EXPECT_EQ(runOn(sim, {"upload", (dir / "taken.x10").string()}).exitCode, 1);
 }
 
+// The program itself, started as a file association would start it.
+TEST_F(TransferCli, LumoraWithACommandListSendsItAndEndsWithoutWritingPlacements)
+{
+    const auto log = dir / "sim.log";
+    Cp290SimProcess sim({"--fast", "--log", log.string()});
+    ASSERT_FALSE(sim.slavePath().empty());
+    std::filesystem::create_directories(dir / "data");
+    std::ofstream(dir / "X10.INI") << "[Interface]\nPort=COM1:\nBase=A\n[Options]\nFirstTime=1\nData_Directory="
+                                   << (dir / "data").string() << "\n[Devices]\nCOM1=" << sim.slavePath()
+                                   << "\n[Units]\nA1=\n[A1]\nTYPE=Lamp\n";
+    EventSlots slots{};
+    slots[0] = EventBuilder().mode(EventMode::Now).units({1}).event;
+    slots[1] = EventBuilder().mode(EventMode::Now).units({1}).function(cp290fn::Off).event;
+    // A bare name: found in the data directory.
+    write("data/lights.x10", slots);
+    const auto result = testing::runProgram(testing::buildProgram("src/shell/lumora"), {"lights.x10"}, 30000);
+    ASSERT_EQ(result.exitCode, 0) << "lumora did not end by itself: " << result.err;
+    const std::string frames = testfiles::readAll(log);
+    EXPECT_NE(frames.find("direct command"), std::string::npos) << frames;
+    EXPECT_NE(frames.rfind("direct command"), frames.find("direct command"));
+    ConfigStore config = ini();
+    EXPECT_FALSE(config.readString(szSec_options, KEY_MainWindow).has_value());
+    EXPECT_FALSE(config.readString(szSec_options, KEY_LastDownload).has_value());
+    EXPECT_FALSE(std::filesystem::exists(dir / "data" / "default.pla"));
+}
+
 }  // namespace
 }  // namespace lumora

@@ -8,7 +8,6 @@
 #include "events/EventRules.h"
 #include "events/TransferPort.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
@@ -16,10 +15,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
-#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QVBoxLayout>
 
 
 namespace lumora {
@@ -29,19 +26,6 @@ constexpr int kSlotRole = Qt::UserRole;
 constexpr int kActiveRole = Qt::UserRole + 1;
 constexpr const char* kNormalGeometry = "lumoraNormalGeometry";
 
-// Command ids of the event menus that only this window handles.
-namespace ev {
-constexpr int UploadToPc = 324;
-constexpr int UploadNoConditionals = 325;
-constexpr int Download = 326;
-constexpr int Conditionals = 327;
-constexpr int LatLong = 328;
-constexpr int DownloadNoSunRecalc = 329;
-constexpr int Immediate = 330;
-constexpr int OffsetScale = 331;
-constexpr int ShowActual = 332;
-constexpr int ShowCalculated = 333;
-}  // namespace ev
 
 // "EventsIcon": a clock face over a sheet of timer lines.
 QIcon eventsIcon()
@@ -286,7 +270,6 @@ void EventWindow::onStateChanged(Qt::WindowStates oldState, Qt::WindowStates new
         data_->sizeState = WindowSizeState::Maximized;
     else
         data_->sizeState = WindowSizeState::Normal;
-    emit titleChanged(windowTitleNow());
     if (QMdiSubWindow* sub = subWindow())
         sub->setWindowTitle(windowTitleNow());
     // The Current list is uploaded the first time the user opens the
@@ -294,7 +277,7 @@ void EventWindow::onStateChanged(Qt::WindowStates oldState, Qt::WindowStates new
     const bool restored = (oldState & Qt::WindowMinimized) && !(newState & (Qt::WindowMinimized | Qt::WindowMaximized));
     if (restored && data_->isCurrent() && data_->content == ContentState::NotLoaded && !state_.downloadedThisRun &&
         hooks_.transfers && hooks_.transfers->cp290Present())
-        QMetaObject::invokeMethod(this, [this] { handleCommand(ev::UploadToPc); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { handleCommand(cmd::UploadToPc); }, Qt::QueuedConnection);
 }
 
 // --- The list ---------------------------------------------------------------
@@ -364,46 +347,46 @@ bool EventWindow::handleCommand(int id)
         openAnother();
         return true;
     case cmd::Print: emit printRequested(); return true;
-    case 321:
-    case 322:
-    case 323:
+    case cmd::SortByTime:
+    case cmd::SortByUnitThenCommand:
+    case cmd::SortByUnitThenTime:
         model_->setSortMode(id);
         showLines();
         return true;
-    case ev::Conditionals:
+    case cmd::SetConditionals:
         if (hooks_.conditionalsDialog)
             hooks_.conditionalsDialog(this);
         return true;
-    case ev::LatLong:
+    case cmd::SetLatLong:
         if (hooks_.latLongDialog)
             hooks_.latLongDialog(this);
         return true;
-    case ev::OffsetScale:
+    case cmd::SetOffsetScale:
         if (hooks_.offsetScaleDialog)
             hooks_.offsetScaleDialog(this);
         return true;
-    case ev::Download:
-    case ev::DownloadNoSunRecalc:
-        if (id == ev::DownloadNoSunRecalc && !current)
+    case cmd::Download:
+    case cmd::DownloadNoSunRecalc:
+        if (id == cmd::DownloadNoSunRecalc && !current)
             return false;
         if (hooks_.transfers)
-            hooks_.transfers->startDownload(*data_, id == ev::Download);
+            hooks_.transfers->startDownload(*data_, id == cmd::Download);
         return true;
-    case ev::UploadToPc:
-    case ev::UploadNoConditionals:
+    case cmd::UploadToPc:
+    case cmd::UploadNoConditionals:
         if (!current)
             return false;
         if (hooks_.transfers)
-            hooks_.transfers->startUpload(id == ev::UploadNoConditionals);
+            hooks_.transfers->startUpload(id == cmd::UploadNoConditionals);
         return true;
-    case ev::ShowActual:
-    case ev::ShowCalculated:
+    case cmd::ShowActualTimes:
+    case cmd::ShowCalculatedTimes:
         if (!current)
             return false;
-        model_->setShowMode(id == ev::ShowActual);
+        model_->setShowMode(id == cmd::ShowActualTimes);
         showLines();
         return true;
-    case ev::Immediate:
+    case cmd::ImmediateMode:
         if (!current)
             return false;
         model_->toggleImmediate();

@@ -136,8 +136,6 @@ public:
             if (context_.frame.activeChild() == this)
                 applyMenus();
         });
-        QObject::connect(window_, &EventWindow::frameCommand, window_,
-                         [this](int id) { context_.frame.command(id); });
     }
 
     ChildKind childKind() const override

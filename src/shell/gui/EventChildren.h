@@ -26,7 +26,13 @@ struct EventWindowsOptions {
 // Puts the Current window, the event-file windows and Base HouseCode's
 // erase of the Current list into factories. The event state lives as long
 // as any of the factories.
-void addEventWindows(ChildFactories& factories, EventWindowsOptions options = {});
+void addEventWindows(ChildFactories& factories, EventWindowsOptions options);
+inline void addEventWindows(ChildFactories& factories, TransferPort* transfers = nullptr)
+{
+    EventWindowsOptions options;
+    options.transfers = transfers;
+    addEventWindows(factories, std::move(options));
+}
 
 // The event state behind the windows of this frame (tests, the transfers),
 // or null before the Current window was created.

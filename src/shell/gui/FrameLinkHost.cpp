@@ -46,6 +46,11 @@ void FrameLinkHost::setBusy(bool busy)
 
 void FrameLinkHost::notifyRequesterTimeout(Requester& requester)
 {
+    for (Requester* r : extra_)
+        if (r == &requester) {
+            r->linkTimeout();
+            return;
+        }
     for (FrameChild* c : frame_.children())
         if (c == &requester) {
             c->linkTimeout();

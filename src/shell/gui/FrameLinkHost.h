@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+#include <vector>
+
 namespace lumora {
 
 class MainFrame;
@@ -27,6 +29,12 @@ public:
 
     bool timer1Active() const { return timer1_.isActive(); }
     bool inputLocked() const { return lock_.locked(); }
+    platform::InputLock& inputLock() { return lock_; }
+
+    // A requester that is no window (a transfer): it hears of timeouts
+    // while it is registered.
+    void addRequester(Requester* requester) { extra_.push_back(requester); }
+    void removeRequester(Requester* requester) { std::erase(extra_, requester); }
 
     // While the CP290's device is lost: every 2 s a look for it, until
     // Cp290Link::reconnect() finds it.
@@ -40,6 +48,7 @@ private:
     QTimer timer1_;
     QTimer reconnect_;
     platform::InputLock lock_;
+    std::vector<Requester*> extra_;
 };
 
 }  // namespace lumora

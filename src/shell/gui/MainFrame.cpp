@@ -102,6 +102,10 @@ MainFrame::MainFrame(ConfigStore& config, ChildFactories factories, std::unique_
 
 MainFrame::~MainFrame()
 {
+    // The MDI area outlives this body (it is a child widget) and tells of
+    // its last activation changes while it goes: none may reach a frame that
+    // is no longer one.
+    disconnect(mdi_, nullptr, this, nullptr);
     // The windows' own objects go first, while their widgets still exist.
     for (auto& [window, child] : children_)
         child.reset();
@@ -771,6 +775,10 @@ void MainFrame::handleCommandLine(const char* raw)
 {
     CommandLineFile file = parseCommandLineFile(raw);
     autoDownload_ = file.autoDownload;
+    if (!file.path.empty()) {
+        std::error_code ec;
+        file.path = resolveCommandLinePath(file.path, startupDirectory_, std::filesystem::current_path(ec)).string();
+    }
     if (!file.path.empty() && !commandLineFileExists(file.path)) {
         showMessage(kCannotOpenInitial, kOpenInitialCaption, MsgIcon::Exclamation);
         file.path.clear();
@@ -825,6 +833,12 @@ void MainFrame::saveMainWindowPlacement()
 
 void MainFrame::closeEvent(QCloseEvent* event)
 {
+    // The window manager or a log-out gets past the input lock; a transfer
+    // still reads its list and the port, so the close waits for its end.
+    if (closeMustWait && closeMustWait()) {
+        event->ignore();
+        return;
+    }
     if (askChildrenOnExit_ && !closeWalk(CloseWalk::Exit)) {
         event->ignore();
         return;

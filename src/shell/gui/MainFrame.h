@@ -20,6 +20,7 @@
 #include <QMainWindow>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -104,6 +105,10 @@ public:
     bool plixActive() const;
     // The PLIX driver.
     PlixWiring& plixWiring() const { return *plix_; }
+
+    // While closeMustWait() holds (a transfer runs) a close of the frame is
+    // refused; the transfer closes the frame itself once it has ended.
+    std::function<bool()> closeMustWait;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -76,6 +76,13 @@ public:
     void setMenuCheck(int commandId, bool checked) override { frame_.setCheckEverywhere(commandId, checked); }
     void setBrightEnabled(bool) override {}
     void setPlixMenus(bool plixForm) override { frame_.setPlixMenus(plixForm); }
+    // A Now event of a download went out through the board: the download
+    // goes on as after an acknowledgement.
+    void plixSendDone(bool sent) override
+    {
+        if (frame_.link().state() == LinkState::DownloadPlixNow && onSendDone)
+            onSendDone(sent);
+    }
 
 private:
     MainFrame& frame_;

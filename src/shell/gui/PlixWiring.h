@@ -5,6 +5,7 @@
 
 #include "cp290/Cp290Link.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,10 @@ public:
     // The open port (the simulated board for "sim"), or null.
     virtual ParallelPort* port() const = 0;
     virtual void shutdown() = 0;
+
+    // A download's Now command went out through the board (or the board
+    // stopped answering): the download goes on.
+    std::function<void(bool sent)> onSendDone;
 };
 
 std::unique_ptr<PlixWiring> makePlixWiring(MainFrame& frame);

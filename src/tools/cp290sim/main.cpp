@@ -233,8 +233,10 @@ int main(int argc, char** argv)
                 if (w > 0)
                     out.erase(out.begin(), out.begin() + w);
             } else {
+                // A byte reaches the other end when its last bit has: the
+                // first byte after an idle line is written one byte time on.
                 if (nextSendUs < tNow - kByteUs)
-                    nextSendUs = tNow;  // the line was idle
+                    nextSendUs = tNow + kByteUs;  // the line was idle
                 while (!out.empty() && nextSendUs <= nowUs()) {
                     const std::uint8_t b = out.front();
                     if (write(master, &b, 1) != 1)
@@ -279,7 +281,7 @@ int main(int argc, char** argv)
                 // A pseudo-terminal delivers a frame at once; on the wire its
                 // bytes take their time, and the answer starts after them.
                 inputWireUs = std::max(inputWireUs, nowUs()) + n * kByteUs;
-                nextSendUs = std::max(nextSendUs, inputWireUs);
+                nextSendUs = std::max(nextSendUs, inputWireUs + kByteUs);
             }
         }
         if (r > 0 && stdinOpen && (fds[1].revents & (POLLIN | POLLHUP))) {

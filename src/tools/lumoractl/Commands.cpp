@@ -7,7 +7,6 @@
 #include "core/Settings.h"
 #include "core/X10.h"
 #include "events/Calendar.h"
-#include "events/Conditions.h"
 #include "events/EventFile.h"
 #include "events/EventLine.h"
 #include "events/SunTimes.h"
@@ -23,6 +22,7 @@
 #include "tools/lumoractl/CliSession.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -519,6 +519,9 @@ int cmdList(const Invocation& inv, const CommandInfo& info)
     return kExitOk;
 }
 
+// The system's reason for a failed file operation.
+const char* reason(int errorNumber) { return std::strerror(errorNumber ? errorNumber : EIO); }
+
 int cmdExpand(const Invocation& inv, const CommandInfo& info)
 {
     if (inv.args.size() != 2)
@@ -531,7 +534,7 @@ int cmdExpand(const Invocation& inv, const CommandInfo& info)
         std::printf("%s\n", target.c_str());
         return kExitOk;
     case installer::PlaceStatus::SourceMissing:
-        std::fprintf(stderr, "lumoractl: cannot open %s\n", source.c_str());
+        std::fprintf(stderr, "lumoractl: cannot open %s: %s\n", source.c_str(), reason(result.errorNumber));
         break;
     case installer::PlaceStatus::NotPacked:
         std::fprintf(stderr, "lumoractl: %s is not a compressed file (its name does not end in \"$\")\n",
@@ -539,23 +542,22 @@ int cmdExpand(const Invocation& inv, const CommandInfo& info)
         break;
     case installer::PlaceStatus::TargetFailed:
     case installer::PlaceStatus::WriteError:
-        std::fprintf(stderr, "lumoractl: cannot write %s: %s\n", target.c_str(),
-                     result.errorNumber ? std::strerror(result.errorNumber) : "failed");
+        std::fprintf(stderr, "lumoractl: cannot write %s: %s\n", target.c_str(), reason(result.errorNumber));
         break;
     case installer::PlaceStatus::BadStoredName:
         std::fprintf(stderr, "lumoractl: %s stores the name \"%s\", which is not a plain file name; refused\n",
                      source.c_str(), result.storedName.c_str());
         break;
-    case installer::PlaceStatus::Damaged: {
-        // A script must not find half a file under the right name.
-        std::error_code ec;
-        std::filesystem::remove(result.target, ec);
-        std::fprintf(stderr, "lumoractl: the expanded file is damaged: %s\n", target.c_str());
+    case installer::PlaceStatus::Damaged:
+        // Nothing is left under the target name: a script never finds half a file.
+        if (result.headerDamaged)
+            std::fprintf(stderr, "lumoractl: %s is damaged: its header is cut short or invalid\n", source.c_str());
+        else
+            std::fprintf(stderr, "lumoractl: the expanded file is damaged (CRC mismatch): %s from %s\n",
+                         target.c_str(), source.c_str());
         break;
-    }
     case installer::PlaceStatus::ReadError:
-        std::fprintf(stderr, "lumoractl: cannot read %s: %s\n", source.c_str(),
-                     result.errorNumber ? std::strerror(result.errorNumber) : "failed");
+        std::fprintf(stderr, "lumoractl: cannot read %s: %s\n", source.c_str(), reason(result.errorNumber));
         break;
     case installer::PlaceStatus::Cancelled:
         break;
@@ -621,11 +623,12 @@ struct CliEvents {
 bool pumpTransfer(CliSession& session, Transfer& transfer, int maxMs)
 {
     session.pumpUntil([&] { return !transfer.inProgress(); }, maxMs);
-    if (transfer.inProgress()) {
-        if (!session.timedOut())
-            session.link().onTimer1();
-        transfer.onTimeout(session.requester());
-    }
+    // The loop's own bound ran out first: the link's timeout, as timer 1
+    // would have brought it.
+    if (transfer.inProgress())
+        session.link().onTimer1();
+    if (transfer.inProgress())
+        transfer.onTimeout();
     return transfer.lastEnd() == Transfer::End::Finished || transfer.lastEnd() == Transfer::End::Stopped;
 }
 
@@ -654,7 +657,7 @@ int cmdDownload(const Invocation& inv, const CommandInfo& info)
                                               return std::filesystem::path(normalizedDataDirectory(
                                                   config.readString(szSec_options, KEY_DIR, "")));
                                           }});
-        if (!transfer.startDownload(session.requester(), slots, false, !noSun))
+        if (!transfer.startDownload(slots, false, !noSun))
             return kExitFailed;
         if (!pumpTransfer(session, transfer, frames * cp290wait::DownloadFrame + kLoopSlackMs))
             return kExitFailed;
@@ -673,8 +676,7 @@ int cmdUpload(const Invocation& inv, const CommandInfo& info)
         CliTransferHost host(0, true);
         Transfer transfer(TransferContext{config, session.link(), events.state, host, [] { return todayDayOfYear(); },
                                           [] { return std::filesystem::current_path(); }});
-        if (!transfer.startUpload(session.requester(),
-                                  noConditionals ? UploadChoice::NoConditionals : UploadChoice::WithConditionals))
+        if (!transfer.startUpload(noConditionals ? UploadChoice::NoConditionals : UploadChoice::WithConditionals))
             return kExitFailed;
         if (!pumpTransfer(session, transfer, cp290wait::Upload + kLoopSlackMs))
             return kExitFailed;
