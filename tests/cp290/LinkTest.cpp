@@ -158,7 +158,7 @@ TEST_F(Link, TimeoutShowsCommErrorAndTellsTheRequester)
 {
     open();
     testing::FakeRequester window;
-    link.sendUnitCommand(&window, 222, 0, 0x8000, 0);
+    link.sendUnitCommand(&window, cmd::On, 0, 0x8000, 0);
     EXPECT_TRUE(host.busy);
     link.onTimer1();
     EXPECT_EQ(link.state(), LinkState::Idle);
@@ -176,7 +176,7 @@ TEST_F(Link, AckReportLeavesTheReportForTheMonitor)
 {
     open();
     testing::FakeRequester window;
-    link.sendUnitCommand(&window, 222, 0, 0x8000, 0);
+    link.sendUnitCommand(&window, cmd::On, 0, 0x8000, 0);
     const Bytes report = sync6({0x01, 0x62, 0x00, 0x80, 0x60, 0x43});
     channel.feed(sync6({0x01}));
     EXPECT_TRUE(host.posted.empty());
@@ -297,7 +297,7 @@ TEST_F(Link, PlixTakesDirectCommandsWithTheLevelRaised)
     } plix;
     open();
     link.setPlixSink(&plix);
-    link.sendUnitCommand(nullptr, 225, 3, 0x0100, 4);
+    link.sendUnitCommand(nullptr, cmd::Dim, 3, 0x0100, 4);
     EXPECT_EQ(plix.got, (std::array<int, 4>{225, 3, 0x0100, 5}));
     EXPECT_TRUE(channel.written.empty());
     EXPECT_EQ(link.state(), LinkState::Idle);

@@ -122,7 +122,7 @@ void deviceGoesAway(Rig<Channel>& rig, testing::Cp290SimProcess& sim)
     EXPECT_NE(text.find("COM1: (" + sim.slavePath() + ")"), std::string::npos) << text;
 
     rig.routes.clear();
-    rig.link.sendUnitCommand(nullptr, 222, 0, 0x8000, 0);
+    rig.link.sendUnitCommand(nullptr, cmd::On, 0, 0x8000, 0);
     rig.pump([] { return false; }, 100);
     EXPECT_TRUE(rig.routes.empty() || rig.routes.back() != AnswerRoute::ToMonitor)
         << "no emulated echo for a device that is gone";

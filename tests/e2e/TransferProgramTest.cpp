@@ -155,7 +155,7 @@ TEST_F(ProgramTransfers, StopDownloadCanBePressedWhileTheLinkRefusesInput)
     setUpSim({});  // the real pace: about 1.6 s an event
     startWith(writeList("week.x10", timerEvents(6)));
     ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
-    frame->command(326);  // "&Download to CP-290" to the file window
+    frame->command(cmd::Download);  // "&Download to CP-290" to the file window
     ASSERT_TRUE(waitUntil([&] { return transfers.progress() != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->eventsSent() >= 1; }, 10000));
     ASSERT_TRUE(frame->linkHost().inputLocked());
@@ -176,7 +176,7 @@ TEST_F(ProgramTransfers, ClosingTheFrameDuringADownloadWaitsForItsEnd)
     setUpSim({});
     startWith(writeList("week.x10", timerEvents(2)));
     ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
-    frame->command(326);
+    frame->command(cmd::Download);
     ASSERT_TRUE(waitUntil([&] { return transfers.transfer() && transfers.transfer()->downloading(); }));
     frame->close();  // the window manager's close gets past the input lock
     settle();
@@ -192,7 +192,7 @@ TEST_F(ProgramTransfers, ImmediateModeWithASilentDeviceReportsAndStopsItsTimer)
     setUpSim({"--fast"}, "ImmediateMode=1\n");
     startWith(writeList("week.x10", timerEvents(1)));
     ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
-    frame->command(326);
+    frame->command(cmd::Download);
     ASSERT_TRUE(waitUntil([&] { return transfers.transfer() && transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
     ImmediateSender* sender = transfers.immediateSender();
     ASSERT_TRUE(sender->canSendNow());
@@ -231,7 +231,7 @@ TEST_F(ProgramTransfers, ADownloadLeavesAFileWindowsUnsavedChangesMarked)
     ASSERT_NE(window, nullptr);
     window->data().eventSlots()[40] = EventBuilder().at(23, 0);  // an edit not yet saved
     window->data().changed = true;
-    frame->command(326);
+    frame->command(cmd::Download);
     ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
     EXPECT_EQ(cp290Events(), 3);
     EXPECT_TRUE(window->data().changed);

@@ -120,11 +120,11 @@ TEST_F(EventWindowModelTest, SortChangeKeepsTheSelectedEvent)
     m.refillList(kKeepSelectedEvent);
     EXPECT_EQ(slotsShown(), (std::vector<int>{0, 1, 2}));
     m.setSelectedLine(0);
-    ASSERT_TRUE(m.setSortMode(321));
+    ASSERT_TRUE(m.setSortMode(cmd::SortByTime));
     EXPECT_EQ(slotsShown(), (std::vector<int>{1, 2, 0}));
     EXPECT_EQ(m.selectedSlot(), 0);
-    EXPECT_EQ(m.menuState().checked.at(321), true);
-    EXPECT_EQ(m.menuState().checked.at(323), false);
+    EXPECT_EQ(m.menuState().checked.at(cmd::SortByTime), true);
+    EXPECT_EQ(m.menuState().checked.at(cmd::SortByUnitThenTime), false);
 }
 
 TEST_F(EventWindowModelTest, RefillHints)
@@ -304,7 +304,7 @@ TEST_F(EventWindowModelTest, ImmediateModeGreysAppendAndGlobalConditionsOnlyInTh
     EventMenuState current = currentWindow().menuState();
     EXPECT_FALSE(current.enabled.at(209));
     EXPECT_FALSE(current.globalPopupsEnabled);
-    EXPECT_TRUE(current.checked.at(330));
+    EXPECT_TRUE(current.checked.at(cmd::ImmediateMode));
     EventMenuState file = fileWindow().menuState();
     EXPECT_TRUE(file.enabled.at(209));
     EXPECT_TRUE(file.globalPopupsEnabled);
@@ -340,7 +340,7 @@ TEST_F(EventWindowModelTest, ImmediateDeleteSendsTheSlotOrMarksTheWindow)
 TEST_F(EventWindowModelTest, GlobalConditionsTouchEverySlot)
 {
     auto& m = fileWindow();
-    EXPECT_FALSE(m.globalCondition(379));
+    EXPECT_FALSE(m.globalCondition(cmd::SetFrozen));
     EXPECT_EQ(messages.beeps, 1);
     fileData.eventSlots()[0] = EventBuilder().userConds(0b101).vacation();
     fileData.eventSlots()[7] = EventBuilder();
@@ -352,8 +352,9 @@ TEST_F(EventWindowModelTest, GlobalConditionsTouchEverySlot)
         std::uint8_t conds0;
     };
     const std::vector<Case> steps = {
-        {379, true, true, 0b101}, {372, true, true, 0b111}, {360, false, true, 0b111},
-        {362, false, true, 0b110}, {361, false, false, 0b110}, {213, false, false, 0},
+        {cmd::SetFrozen, true, true, 0b101},       {cmd::SetUser1 + 1, true, true, 0b111},
+        {cmd::StripFrozen, false, true, 0b111},    {cmd::StripUser1, false, true, 0b110},
+        {cmd::StripVacation, false, false, 0b110}, {cmd::StripAllUser, false, false, 0},
     };
     for (const Case& c : steps) {
         ASSERT_TRUE(m.globalCondition(c.id)) << c.id;

@@ -83,9 +83,9 @@ TEST_F(FrameFixture, OtherIdsGoToTheActiveChild)
     start();
     frame->command(cmd::NewEventWindow);
     activate(eventWindows[0]);
-    frame->command(326);
+    frame->command(cmd::Download);
     frame->command(cmd::Add);
-    EXPECT_EQ(eventWindows[0]->commands, (std::vector<int>{326, cmd::Add}));
+    EXPECT_EQ(eventWindows[0]->commands, (std::vector<int>{cmd::Download, cmd::Add}));
 }
 
 TEST_F(FrameFixture, PortCheckMarksStayExactlyOneOfComAndDemo)
