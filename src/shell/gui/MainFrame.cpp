@@ -20,7 +20,7 @@
 #include "shell/gui/HouseCodeDialog.h"
 #include "shell/gui/PlixWiring.h"
 #include "shell/gui/SubsystemChildren.h"
-#include "units/UnitCommands.h"
+#include "units/gui/PlixMenuForm.h"
 #include "platform/SerialPortChannel.h"
 
 #include <QAction>
@@ -197,32 +197,10 @@ void MainFrame::setEnabledEverywhere(int id, bool enabled)
 
 void MainFrame::setPlixMenus(bool plix)
 {
-    QMenu* direct = bars_.at(MenuKind::Module).popups.at(kModuleDirectPopup);
-    QMenu* allUnits = bars_.at(MenuKind::Module).popups.at(kModuleAllUnitsPopup);
-    QList<QAction*> items = direct->actions();
-    QAction* dimPosition = items.at(kDirectDimPosition);
-    QMenu* wanted = plix ? plixDim_ : levelDim_;
-    if (dimPosition != wanted->menuAction()) {
-        direct->insertMenu(dimPosition, wanted);
-        direct->removeAction(dimPosition);
-    }
-    items = direct->actions();
-    items.at(kDirectBrightPosition)->setEnabled(plix);
-    if (QMenu* bright = items.at(kDirectBrightPosition)->menu())
-        bright->setEnabled(plix);
-    items.at(kDirectUpPosition)->setEnabled(!plix);
-    const QList<QAction*> all = allUnits->actions();
-    for (int id : plixGreyedAllUnitsIds())
-        for (QAction* a : all)
-            if (a->data().toInt() == id)
-                a->setEnabled(!plix);
+    const std::vector<QMenu*>& module = bars_.at(MenuKind::Module).popups;
+    applyPlixMenuForm(module.at(kModuleDirectPopup), module.at(kModuleAllUnitsPopup), levelDim_, plixDim_, plix);
     if (FrameChild* units = child(ChildKind::Units))
         units->plixMenusChanged(plix);
-    for (int position : {kAllUnitsBaseDimPosition, kAllUnitsAnyDimPosition}) {
-        all.at(position)->setEnabled(!plix);
-        if (QMenu* m = all.at(position)->menu())
-            m->setEnabled(!plix);
-    }
 }
 
 void MainFrame::fillWindowList(QMenu* windowMenu)

@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "platform/MenuBuilder.h"
 #include "units/gui/BuiltinIcons.h"
+#include "units/gui/PlixMenuForm.h"
 #include "units/gui/UnitDialog.h"
 
 #include <QApplication>
@@ -132,21 +133,8 @@ QAction* UnitsWindow::action(int commandId) const
 
 void UnitsWindow::setPlixMenus(bool plix)
 {
-    if (plix != plix_) {
-        QMenu* out = plix ? dimLevels_ : plixDim_;
-        QMenu* in = plix ? plixDim_ : dimLevels_;
-        directMenu_->insertMenu(out->menuAction(), in);
-        directMenu_->removeAction(out->menuAction());
-        plix_ = plix;
-    }
-    bright_->menuAction()->setEnabled(plix);
-    if (QAction* up = action(cmd::Up))
-        up->setEnabled(!plix);
-    for (int id : plixGreyedAllUnitsIds())
-        if (QAction* a = action(id))
-            a->setEnabled(!plix);
-    allLampsDimBase_->menuAction()->setEnabled(!plix);
-    allLampsDimAny_->menuAction()->setEnabled(!plix);
+    applyPlixMenuForm(directMenu_, allUnitsMenu_, dimLevels_, plixDim_, plix);
+    plix_ = plix;
 }
 
 void UnitsWindow::updateMenuState()
