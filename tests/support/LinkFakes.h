@@ -137,6 +137,13 @@ public:
             notifyDataArrived();
     }
 
+    // The device goes away (an adapter pulled).
+    void pull()
+    {
+        open_ = false;
+        notifyLost();
+    }
+
     sim::Cp290Device device;
     long long nowMs = 0;
     // Answers to bytes written after the last advance() wait for the next

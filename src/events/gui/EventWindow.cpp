@@ -275,9 +275,11 @@ void EventWindow::onStateChanged(Qt::WindowStates oldState, Qt::WindowStates new
     // The Current list is uploaded the first time the user opens the
     // window, unless a download already filled it in this run.
     const bool restored = (oldState & Qt::WindowMinimized) && !(newState & (Qt::WindowMinimized | Qt::WindowMaximized));
-    if (restored && data_->isCurrent() && data_->content == ContentState::NotLoaded && !state_.downloadedThisRun &&
-        hooks_.transfers && hooks_.transfers->cp290Present())
+    if (restored && !uploadOffered_ && data_->isCurrent() && data_->content == ContentState::NotLoaded &&
+        !state_.downloadedThisRun && hooks_.transfers && hooks_.transfers->cp290Present()) {
+        uploadOffered_ = true;  // once a run, even when that upload is cancelled or fails
         QMetaObject::invokeMethod(this, [this] { handleCommand(cmd::UploadToPc); }, Qt::QueuedConnection);
+    }
 }
 
 // --- The list ---------------------------------------------------------------
