@@ -247,7 +247,7 @@ TEST_F(ProgramTransfers, OpeningTheCurrentWindowTheFirstTimeUploadsWhatTheCp290H
     // Put two events into the simulator by a download from a file window.
     EventSlots list = timerEvents(2);
     transfers.openForwarded(writeList("two.x10", list), false);
-    frame->command(326);
+    frame->command(cmd::Download);
     ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
     EventsState* events = eventsStateOf(*frame);
     ASSERT_NE(events, nullptr);
@@ -289,7 +289,7 @@ TEST_F(ProgramTransfers, WithAPlixBoardNowEventsGoToTheBoardAndTheDownloadGoesOn
     for (FrameChild* c : frame->children())
         if (c->childKind() == ChildKind::EventFile)
             frame->mdiArea()->setActiveSubWindow(frame->subWindowOf(c));
-    frame->command(326);
+    frame->command(cmd::Download);
     ASSERT_TRUE(waitUntil([&] { return transfers.transfer() && !transfers.transfer()->inProgress(); }, 15000));
     EXPECT_EQ(transfers.transfer()->lastEnd(), Transfer::End::Finished);
     const std::vector<PowerLineFrame> sent = {{6, 6, 2}, {6, 20, 2}};  // "A1", "A.On"

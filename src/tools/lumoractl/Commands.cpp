@@ -3,6 +3,7 @@
 #include "core/CommandIds.h"
 #include "core/ConfigKeys.h"
 #include "core/ConfigStore.h"
+#include "core/LocalTime.h"
 #include "core/Messages.h"
 #include "core/Settings.h"
 #include "core/X10.h"
@@ -228,9 +229,7 @@ int cmdClock(const Invocation& inv, const CommandInfo& info)
     if (hasFlag(args, "--sync")) {
         if (!args.empty())
             return usage(info, "--sync takes nothing more");
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
+        const std::tm local = localTimeNow();
         hour = local.tm_hour;
         minute = local.tm_min;
         day = (local.tm_wday + 6) % 7;
