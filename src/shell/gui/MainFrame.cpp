@@ -254,7 +254,7 @@ void MainFrame::onSubWindowActivated(QMdiSubWindow* window)
 
 // --- Children ---------------------------------------------------------------
 
-QMdiSubWindow* MainFrame::addChild(std::unique_ptr<FrameChild> child, const char* placementKey)
+QMdiSubWindow* MainFrame::addChild(std::unique_ptr<FrameChild> child)
 {
     QWidget* content = child->widget();
     QMdiSubWindow* window = mdi_->addSubWindow(content);
@@ -263,7 +263,6 @@ QMdiSubWindow* MainFrame::addChild(std::unique_ptr<FrameChild> child, const char
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->installEventFilter(this);
     children_[window] = std::move(child);
-    (void)placementKey;
     return window;
 }
 
