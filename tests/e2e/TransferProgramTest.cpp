@@ -237,5 +237,39 @@ TEST_F(ProgramTransfers, ADownloadLeavesAFileWindowsUnsavedChangesMarked)
     EXPECT_TRUE(window->data().changed);
 }
 
+// The Current window's own edits in immediate mode reach the CP290: Del
+// erases the event there, Paste stores one, and the window stays in step.
+TEST_F(ProgramTransfers, ImmediateDelAndPasteInTheCurrentWindowReachTheCp290)
+{
+    setUpSim({"--fast"});
+    startWith(writeList("week.x10", timerEvents(3)));
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    frame->command(326);
+    ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
+    ASSERT_EQ(cp290Events(), 3);
+
+    FrameChild* currentChild = frame->child(ChildKind::Current);
+    auto* current = qobject_cast<EventWindow*>(currentChild->widget());
+    activate(ChildKind::Current);
+    ASSERT_EQ(current->list()->count(), 3);
+    frame->command(cmd::ImmediateMode);
+    current->list()->setCurrentRow(0);
+    const int slot = current->list()->item(0)->data(Qt::UserRole).toInt();
+    frame->command(cmd::Copy);
+    frame->command(cmd::Del);
+    // An emptied slot goes out as an event of Mode 0, which the CP290
+    // never runs and an upload reads as free.
+    const auto modeInCp290 = [&] { return sim->memory().at(static_cast<std::size_t>(slot) * 8); };
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle() && modeInCp290() == 0; }));
+    EXPECT_EQ(current->list()->count(), 2);
+    EXPECT_FALSE(current->data().changed);
+
+    frame->command(cmd::Paste);
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle() && modeInCp290() == 8; }));
+    EXPECT_EQ(current->list()->count(), 3);
+    EXPECT_TRUE(eventsStateOf(*frame)->currentList[static_cast<std::size_t>(slot)].isUsed());
+    EXPECT_FALSE(current->data().changed);
+}
+
 }  // namespace
 }  // namespace lumora
