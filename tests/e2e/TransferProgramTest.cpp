@@ -15,6 +15,8 @@
 #include "shell/gui/EventChildren.h"
 #include "shell/gui/TransferWiring.h"
 #include "support/Cp290SimProcess.h"
+#include "plix/SimulatedPlixBoard.h"
+#include "shell/gui/PlixWiring.h"
 #include "../events/EventBuilder.h"
 
 #include <QPushButton>
@@ -235,6 +237,64 @@ TEST_F(ProgramTransfers, ADownloadLeavesAFileWindowsUnsavedChangesMarked)
     ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
     EXPECT_EQ(cp290Events(), 3);
     EXPECT_TRUE(window->data().changed);
+}
+
+TEST_F(ProgramTransfers, OpeningTheCurrentWindowTheFirstTimeUploadsWhatTheCp290Holds)
+{
+    setUpSim({"--fast"});
+    startWith("");
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    // Put two events into the simulator by a download from a file window.
+    EventSlots list = timerEvents(2);
+    transfers.openForwarded(writeList("two.x10", list), false);
+    frame->command(326);
+    ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
+    EventsState* events = eventsStateOf(*frame);
+    ASSERT_NE(events, nullptr);
+    events->currentList = EventSlots{};
+    events->downloadedThisRun = false;  // as in a run that has not downloaded
+    config->writeInt(szSec_options, KEY_DidUpload, 0);  // nor ever uploaded
+    messages.answer(MsgAnswer::No);     // the first-upload question: with conditionals
+    QMdiSubWindow* current = frame->subWindowOf(frame->child(ChildKind::Current));
+    current->showNormal();
+    ASSERT_TRUE(waitUntil([&] { return events->currentWindow->content == ContentState::Uploaded; }, 10000));
+    EXPECT_TRUE(messages.sawText("For the first upload, you should probably use Upload - no conditionals.  Use Yes to do "
+                                 "an upload with no conditionals, use No to do an upload with conditionals, and use "
+                                 "Cancel to not continue and get help."));
+    EXPECT_EQ(events->currentList[0].hour(), 0);
+    EXPECT_EQ(events->currentList[1].hour(), 1);
+    EXPECT_FALSE(events->currentList[2].isUsed());
+    EXPECT_FALSE(events->currentWindow->changed);
+    EXPECT_TRUE(frame->mdiArea()->isEnabled());
+    EXPECT_EQ(transfers.progress(), nullptr);
+}
+
+TEST_F(ProgramTransfers, WithAPlixBoardNowEventsGoToTheBoardAndTheDownloadGoesOn)
+{
+    setUpSim({"--fast"});
+    {
+        ConfigStore ini = ConfigStore::x10Ini();
+        ini.writeString(SEC_DEVICES, "LPT1", std::string_view("sim"));
+    }
+    EventSlots list{};
+    list[0] = EventBuilder().mode(EventMode::Now).units({1});  // A1 On now
+    list[1] = EventBuilder().at(7, 30);
+    startWith(writeList("mixed.x10", list));
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    frame->command(cmd::Lpt1);
+    ASSERT_TRUE(waitUntil([&] { return frame->isCheckedEverywhere(cmd::Lpt1); }, 5000)) << "the board is found";
+    auto* board = dynamic_cast<SimulatedPlixBoard*>(frame->plixWiring().port());
+    ASSERT_NE(board, nullptr);
+    // The file window is active again for its download.
+    for (FrameChild* c : frame->children())
+        if (c->childKind() == ChildKind::EventFile)
+            frame->mdiArea()->setActiveSubWindow(frame->subWindowOf(c));
+    frame->command(326);
+    ASSERT_TRUE(waitUntil([&] { return transfers.transfer() && !transfers.transfer()->inProgress(); }, 15000));
+    EXPECT_EQ(transfers.transfer()->lastEnd(), Transfer::End::Finished);
+    const std::vector<PowerLineFrame> sent = {{6, 6, 2}, {6, 20, 2}};  // "A1", "A.On"
+    EXPECT_TRUE(waitUntil([&] { return board->powerLine().history() == sent; }, 5000));
+    EXPECT_EQ(cp290Events(), 1);
 }
 
 // The Current window's own edits in immediate mode reach the CP290: Del

@@ -14,6 +14,15 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
 namespace lumora {
 namespace {
 
@@ -162,6 +171,54 @@ TEST_F(TransferCli, UsageAndFileFaults)
     // A directory where the file should go: reported, exit 1.
     std::filesystem::create_directories(dir / "taken.x10");
     EXPECT_EQ(runOn(sim, {"upload", (dir / "taken.x10").string()}).exitCode, 1);
+}
+
+// Standard error on a terminal: the progress lines; elsewhere none.
+TEST_F(TransferCli, ProgressGoesToStandardErrorWhenItIsATerminal)
+{
+    Cp290SimProcess sim;
+    EventSlots slots{};
+    for (int i = 0; i < 3; ++i)
+        slots[static_cast<std::size_t>(i)] = EventBuilder().at(i, 0).event;
+    const std::string file = write("three.x10", slots);
+    const auto piped = runOn(sim, {"download", file});
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.err.find("event "), std::string::npos);
+
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, slave, STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&fa, master);
+    const std::string program = testing::buildProgram("src/tools/lumoractl/lumoractl");
+    std::vector<std::string> args{program, "--device", sim.slavePath(), "download", file};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(slave);
+    std::string text;
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0)
+            break;
+        char buffer[256];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    EXPECT_NE(text.find("event 1 of 3"), std::string::npos) << text;
+    EXPECT_NE(text.find("event 3 of 3"), std::string::npos) << text;
 }
 
 // The program itself, started as a file association would start it.

@@ -510,7 +510,9 @@ void EventWindow::save()
         saveAs();
         return;
     }
-    model_->save(layout());
+    // A failed write has said so ("Cannot save event file."); the list
+    // stays changed.
+    (void)model_->save(layout());
 }
 
 void EventWindow::saveAs()
@@ -552,7 +554,8 @@ EventFileLayout EventWindow::layout() const
 void EventWindow::savePlacement()
 {
     if (!data_->isCurrent()) {
-        writeLayoutTrailer(data_->file, layout());
+        // A trailer that cannot be written leaves the file as it was.
+        (void)writeLayoutTrailer(data_->file, layout());
         return;
     }
     if (!hooks_.config)
