@@ -433,7 +433,7 @@ TEST_F(EventWindowsTest, InactiveEventsGetAnExclamationMarkWithoutGrey)
     EXPECT_NE(start(0), start(1));
 }
 
-TEST_F(EventWindowsTest, ClosingAskesWithTheShortenedTitleAndARefusalKeepsTheProgram)
+TEST_F(EventWindowsTest, ClosingAsksWithTheShortenedTitleAndARefusalKeepsTheProgram)
 {
     start();
     EventWindow* w = newWindow();
