@@ -106,7 +106,7 @@ sleep 1
 openbox >/dev/null 2>&1 &
 ob=$!
 sleep 1
-(cd "$work/data" && TZ=America/New_York LUMORA_WINDIR="$work/win" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb \
+(cd "$work/data" && exec env TZ=America/New_York LUMORA_WINDIR="$work/win" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb \
     "$here/build/src/shell/lumora" "$work/data/week.x10" >/dev/null 2>&1) &
 lumora=$!
 sleep 4
