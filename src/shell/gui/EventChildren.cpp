@@ -1,12 +1,11 @@
 #include "shell/gui/EventChildren.h"
 
-#include "events/gui/EventWindow.h"
-
 #include "core/CommandIds.h"
+#include "events/Conditions.h"
 #include "events/EventsState.h"
 #include "events/TransferPort.h"
-#include "events/Conditions.h"
 #include "events/gui/EventDialog.h"
+#include "events/gui/EventWindow.h"
 #include "events/gui/LatLongDialog.h"
 #include "platform/FileDialogs.h"
 #include "platform/HelpViewer.h"
