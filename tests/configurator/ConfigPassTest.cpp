@@ -5,6 +5,7 @@
 #include "core/ConfigKeys.h"
 #include "platform/ProgramManager.h"
 #include "support/Files.h"
+#include "support/RunProgram.h"
 #include "support/ScriptedMessages.h"
 
 #include <csignal>
@@ -275,6 +276,30 @@ TEST_F(Pass, WithoutADesktopEveryOperationFails)
     EXPECT_FALSE(pmgrpapi::PMCREATEGROUP(shell, "G"));
     EXPECT_FALSE(pmgrpapi::PMREPLACEITEM(shell, "LUMWAKE"));
     EXPECT_FALSE(pmgrpapi::PMADDITEM(shell, {"/a/b"}, "N"));
+}
+
+}  // namespace
+}  // namespace lumora
+
+namespace lumora {
+namespace {
+
+// Started by root for nobody in particular, lumconf writes nothing: root's
+// own configuration is no desktop user's.
+TEST(LumconfAsRoot, RefusesWithoutADesktopUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can see this";
+    testing::TempDir dir;
+    ::unsetenv("SUDO_UID");
+    ::unsetenv("PKEXEC_UID");
+    const auto result = testing::runProgram(testing::buildProgram("src/configurator/lumconf"), {dir.path().string()},
+                                            3000);
+    EXPECT_NE(result.err.find("lumconf: LUMCONF sets up one desktop user's configuration. Run it as that user, "
+                              "not as root."),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "X10.INI"));
 }
 
 }  // namespace

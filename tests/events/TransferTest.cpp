@@ -69,7 +69,7 @@ struct TransferRig : ::testing::Test {
 
     TransferRig()
     {
-        link.openDevice("/sim", 0);
+        EXPECT_TRUE(link.openDevice("/sim", 0));
         channel.holdUntilAdvance = true;
         conditions.setCurrentMonth(kToday.month);
         events.clock = &clock;

@@ -336,7 +336,8 @@ int cmdTest(const Invocation& inv, const CommandInfo& info)
     if (!yes)
         return usage(info, "the self-test erases every event in the CP290; add --yes");
     return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
-        session.link().runDiagnostics();
+        if (!session.link().runDiagnostics())
+            return kExitFailed;
         session.pumpUntil([&] { return !session.link().diagnosticsRunning() && session.link().idle(); },
                           cp290wait::Diagnostics + 4 * cp290wait::DiagnosticsAgain);
         if (session.failed() || session.link().diagnosticsRunning())
