@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,9 +169,14 @@ TEST_F(TransferCli, UsageAndFileFaults)
     const auto missing = runOn(sim, {"download", (dir / "missing.x10").string()});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_FALSE(ini().readString(szSec_options, KEY_DidUpload).has_value());
+    // A named pipe is no event file: refused at once instead of waiting on it.
+    ASSERT_EQ(::mkfifo((dir / "pipe.x10").c_str(), 0600), 0);
+    EXPECT_EQ(runOn(sim, {"download", (dir / "pipe.x10").string()}).exitCode, 1);
     // A directory where the file should go: reported, exit 1.
     std::filesystem::create_directories(dir / "taken.x10");
     EXPECT_EQ(runOn(sim, {"upload", (dir / "taken.x10").string()}).exitCode, 1);
+    // Nor is a named pipe written to.
+    EXPECT_EQ(runOn(sim, {"upload", (dir / "pipe.x10").string()}).exitCode, 1);
 }
 
 // Standard error on a terminal: the progress lines; elsewhere none.
