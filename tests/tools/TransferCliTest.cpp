@@ -14,6 +14,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -251,6 +252,52 @@ TEST_F(TransferCli, LumoraWithACommandListSendsItAndEndsWithoutWritingPlacements
     EXPECT_FALSE(config.readString(szSec_options, KEY_MainWindow).has_value());
     EXPECT_FALSE(config.readString(szSec_options, KEY_LastDownload).has_value());
     EXPECT_FALSE(std::filesystem::exists(dir / "data" / "default.pla"));
+}
+
+// A second start with a command list: the running LUMORA sends it and goes on.
+TEST_F(TransferCli, ASecondLumoraHandsItsCommandListToTheRunningOne)
+{
+    const auto log = dir / "sim.log";
+    Cp290SimProcess sim({"--fast", "--log", log.string()});
+    ASSERT_FALSE(sim.slavePath().empty());
+    std::filesystem::create_directories(dir / "data");
+    std::ofstream(dir / "X10.INI") << "[Interface]\nPort=COM1:\nBase=A\n[Options]\nFirstTime=1\nData_Directory="
+                                   << (dir / "data").string() << "\n[Devices]\nCOM1=" << sim.slavePath()
+                                   << "\n[Units]\nA1=\n[A1]\nTYPE=Lamp\n";
+    EventSlots slots{};
+    slots[0] = EventBuilder().mode(EventMode::Now).units({1}).event;
+    const std::string file = write("now.x10", slots);
+
+    const std::string program = testing::buildProgram("src/shell/lumora");
+    std::string arg0 = program;
+    char* argv[] = {arg0.data(), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t first = -1;
+    ASSERT_EQ(posix_spawn(&first, program.c_str(), &fa, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    auto waitFor = [&](const std::string& text, int ms) {
+        for (int waited = 0; waited < ms; waited += 50) {
+            if (testfiles::readAll(log).find(text) != std::string::npos)
+                return true;
+            ::usleep(50000);
+        }
+        return false;
+    };
+    // The first start is up once it asked the CP290 for its status.
+    const bool up = waitFor("status request", 15000);
+    const auto second = up ? testing::runProgram(program, {file}, 15000) : ProgramResult{};
+    const bool sent = up && waitFor("direct command", 10000);
+    int status = 0;
+    const bool stillRunning = ::waitpid(first, &status, WNOHANG) == 0;
+    ::kill(first, SIGTERM);
+    ::waitpid(first, &status, 0);
+    ASSERT_TRUE(up) << "the first LUMORA did not come up";
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_TRUE(sent) << testfiles::readAll(log);
+    EXPECT_TRUE(stillRunning) << "the running LUMORA must go on";
 }
 
 }  // namespace
