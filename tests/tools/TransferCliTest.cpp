@@ -50,6 +50,14 @@ protected:
         return file.string();
     }
     ConfigStore ini() { return ConfigStore(dir / "X10.INI"); }
+    // X10.INI for the program itself: the simulator as COM1:, a data directory.
+    void configureLumora(Cp290SimProcess& sim)
+    {
+        std::filesystem::create_directories(dir / "data");
+        std::ofstream(dir / "X10.INI") << "[Interface]\nPort=COM1:\nBase=A\n[Options]\nFirstTime=1\nData_Directory="
+                                       << (dir / "data").string() << "\n[Devices]\nCOM1=" << sim.slavePath()
+                                       << "\n[Units]\nA1=\n[A1]\nTYPE=Lamp\n";
+    }
     static std::array<std::uint8_t, 8> wire(const TimerEvent& e)
     {
         const auto& b = e.bytes;
@@ -234,10 +242,7 @@ TEST_F(TransferCli, LumoraWithACommandListSendsItAndEndsWithoutWritingPlacements
     const auto log = dir / "sim.log";
     Cp290SimProcess sim({"--fast", "--log", log.string()});
     ASSERT_FALSE(sim.slavePath().empty());
-    std::filesystem::create_directories(dir / "data");
-    std::ofstream(dir / "X10.INI") << "[Interface]\nPort=COM1:\nBase=A\n[Options]\nFirstTime=1\nData_Directory="
-                                   << (dir / "data").string() << "\n[Devices]\nCOM1=" << sim.slavePath()
-                                   << "\n[Units]\nA1=\n[A1]\nTYPE=Lamp\n";
+    configureLumora(sim);
     EventSlots slots{};
     slots[0] = EventBuilder().mode(EventMode::Now).units({1}).event;
     slots[1] = EventBuilder().mode(EventMode::Now).units({1}).function(cp290fn::Off).event;
@@ -260,10 +265,7 @@ TEST_F(TransferCli, ASecondLumoraHandsItsCommandListToTheRunningOne)
     const auto log = dir / "sim.log";
     Cp290SimProcess sim({"--fast", "--log", log.string()});
     ASSERT_FALSE(sim.slavePath().empty());
-    std::filesystem::create_directories(dir / "data");
-    std::ofstream(dir / "X10.INI") << "[Interface]\nPort=COM1:\nBase=A\n[Options]\nFirstTime=1\nData_Directory="
-                                   << (dir / "data").string() << "\n[Devices]\nCOM1=" << sim.slavePath()
-                                   << "\n[Units]\nA1=\n[A1]\nTYPE=Lamp\n";
+    configureLumora(sim);
     EventSlots slots{};
     slots[0] = EventBuilder().mode(EventMode::Now).units({1}).event;
     const std::string file = write("now.x10", slots);
