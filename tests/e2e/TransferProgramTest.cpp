@@ -189,6 +189,29 @@ TEST_F(ProgramTransfers, ClosingTheFrameDuringADownloadWaitsForItsEnd)
     EXPECT_EQ(cp290Events(), 2);
 }
 
+TEST_F(ProgramTransfers, ADownloadThatTimesOutClosesItsDialogAndGivesTheWindowsBack)
+{
+    // The status request, the base house code and the first event's three
+    // frames are answered; the second event's frame is not.
+    setUpSim({"--fast", "--silent-after", "5"});
+    startWith(writeList("week.x10", timerEvents(3)));
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    frame->command(326);
+    ASSERT_TRUE(waitUntil([&] { return transfers.progress() != nullptr; }));
+    EXPECT_FALSE(frame->mdiArea()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !transfers.transfer()->inProgress(); }, 20000));
+    EXPECT_EQ(transfers.transfer()->lastEnd(), Transfer::End::TimedOut);
+    EXPECT_TRUE(messages.sawText("No response from X10, check COM Port (Interface Menu)"));
+    EXPECT_EQ(transfers.progress(), nullptr);
+    EXPECT_TRUE(frame->mdiArea()->isEnabled());
+    EXPECT_FALSE(frame->linkHost().inputLocked());
+    EXPECT_FALSE(ConfigStore::x10Ini().readString(szSec_options, KEY_LastDownload).has_value());
+    EventsState* events = eventsStateOf(*frame);
+    EXPECT_TRUE(events->currentWindow->changed);
+    EXPECT_TRUE(events->currentList[0].isUsed());
+    EXPECT_FALSE(events->currentList[1].isUsed());
+}
+
 TEST_F(ProgramTransfers, ImmediateModeWithASilentDeviceReportsAndStopsItsTimer)
 {
     setUpSim({"--fast"}, "ImmediateMode=1\n");
