@@ -196,7 +196,7 @@ TEST_F(ProgramTransfers, ADownloadThatTimesOutClosesItsDialogAndGivesTheWindowsB
     setUpSim({"--fast", "--silent-after", "5"});
     startWith(writeList("week.x10", timerEvents(3)));
     ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
-    frame->command(326);
+    frame->command(cmd::Download);
     ASSERT_TRUE(waitUntil([&] { return transfers.progress() != nullptr; }));
     EXPECT_FALSE(frame->mdiArea()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return !transfers.transfer()->inProgress(); }, 20000));
@@ -327,7 +327,7 @@ TEST_F(ProgramTransfers, ImmediateDelAndPasteInTheCurrentWindowReachTheCp290)
     setUpSim({"--fast"});
     startWith(writeList("week.x10", timerEvents(3)));
     ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
-    frame->command(326);
+    frame->command(cmd::Download);
     ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
     ASSERT_EQ(cp290Events(), 3);
 
