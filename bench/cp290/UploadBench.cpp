@@ -45,7 +45,8 @@ bool runOnce(double& elapsed, double& wire, double& cpu)
         return false;
     }
     ConfigStore config = ConfigStore::x10Ini();
-    config.writeString(SEC_DEVICES, "COM1", std::string_view(sim.slavePath()));
+    if (!config.writeString(SEC_DEVICES, "COM1", std::string_view(sim.slavePath())))
+        return false;
     PosixSerialChannel channel;
     PollingLinkHost host;
     CountingTarget target;

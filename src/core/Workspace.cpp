@@ -79,7 +79,7 @@ void Workspace::openAtStartup(ConfigStore& config, const std::filesystem::path& 
     if (const auto dir = config.readString(szSec_options, KEY_DIR)) {
         const std::string normal = normalizedDataDirectory(*dir);
         if (normal != *dir)
-            config.writeString(szSec_options, KEY_DIR, std::string_view(normal));
+            config.noteWrite(config.writeString(szSec_options, KEY_DIR, std::string_view(normal)));
         if (normal.empty() || ::chdir(normal.c_str()) != 0) {
             showMessage("Invalid Data Directory in X10.INI", "Initialization", MsgIcon::Exclamation);
             if (::chdir(startupDirectory.c_str()) != 0) {

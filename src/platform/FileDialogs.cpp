@@ -140,7 +140,7 @@ void rememberDirectoryOf(const std::string& chosenPath, ConfigStore& config)
     const std::string dir = std::filesystem::path(chosenPath).parent_path().string();
     // The dialog of old left the current directory at the chosen file.
     (void)::chdir(dir.c_str());
-    config.writeString(szSec_options, KEY_DIR, dir);
+    config.noteWrite(config.writeString(szSec_options, KEY_DIR, dir));
 }
 
 int runFileDialog(QFileDialog& dialog) { return runDialog(dialog); }

@@ -31,7 +31,7 @@ protected:
         start = std::filesystem::current_path();
         data = dir.path() / "data";
         std::filesystem::create_directories(data);
-        config.writeString(szSec_options, KEY_DIR, std::string_view(data.string() + "/"));
+        EXPECT_TRUE(config.writeString(szSec_options, KEY_DIR, std::string_view(data.string() + "/")));
     }
     void TearDown() override { std::filesystem::current_path(start); }
 
@@ -54,7 +54,7 @@ TEST_F(WorkspaceTest, StartUpEntersTheDataDirectoryAndTrimsItsSeparator)
 
 TEST_F(WorkspaceTest, AnInvalidDataDirectoryIsReportedAndTheProgramStaysPut)
 {
-    config.writeString(szSec_options, KEY_DIR, std::string_view("/no/such/lumora/dir"));
+    EXPECT_TRUE(config.writeString(szSec_options, KEY_DIR, std::string_view("/no/such/lumora/dir")));
     Workspace ws;
     ws.openAtStartup(config, start);
     EXPECT_TRUE(messages.sawText("Invalid Data Directory in X10.INI"));
@@ -145,7 +145,7 @@ TEST_F(WorkspaceTest, AChangedDataDirectoryAsksBeforeOverwriting)
     writeAll(other / "default.pla", std::string(8, '\0'));
     Workspace ws;
     ws.openAtStartup(config, start);
-    config.writeString(szSec_options, KEY_DIR, std::string_view(other.string()));
+    EXPECT_TRUE(config.writeString(szSec_options, KEY_DIR, std::string_view(other.string())));
     messages.answer(MsgAnswer::Yes);
     EXPECT_EQ(ws.saveAtExit(config, start, {}), Workspace::SaveResult::Saved);
     ASSERT_EQ(messages.shown.size(), 1u);

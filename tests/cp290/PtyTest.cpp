@@ -37,7 +37,7 @@ class Rig {
 public:
     explicit Rig(const testing::Cp290SimProcess& sim)
     {
-        config.writeString(SEC_DEVICES, "COM1", std::string_view(sim.slavePath()));
+        EXPECT_TRUE(config.writeString(SEC_DEVICES, "COM1", std::string_view(sim.slavePath())));
     }
     // Lets the port, timer 1 and the frame's message handling run until
     // done() holds or ms have passed; true when done() held.
@@ -161,7 +161,7 @@ TEST(Pty, LostDeviceIsOpenedAgainWhenItsPathReturns)
     std::filesystem::create_symlink(sim->slavePath(), path);
     testing::ScriptedMessages messages;
     ConfigStore config = ConfigStore::x10Ini();
-    config.writeString(SEC_DEVICES, "COM2", std::string_view(path.string()));
+    EXPECT_TRUE(config.writeString(SEC_DEVICES, "COM2", std::string_view(path.string())));
     PosixSerialChannel channel;
     PollingLinkHost host;
     Cp290Link link{channel, host, config};
@@ -214,7 +214,7 @@ TEST(Pty, APortInUseIsRefusedByBothChannels)
         testing::TempDir dir;
         testing::ScriptedMessages messages;
         ConfigStore config = ConfigStore::x10Ini();
-        config.writeString(SEC_DEVICES, "COM1", std::string_view(sim.slavePath()));
+        EXPECT_TRUE(config.writeString(SEC_DEVICES, "COM1", std::string_view(sim.slavePath())));
         PollingLinkHost host;
         Cp290Link link{*other, host, config};
         link.setDemoFallback(false);
@@ -256,8 +256,8 @@ TEST(Pty, PortsThatCannotBeUsedAreNamedWithTheirReason)
     Rig<PosixSerialChannel> rig(sim);
     const auto plainFile = rig.dir / "not-a-tty";
     std::ofstream(plainFile) << "x";
-    rig.config.writeString(SEC_DEVICES, "COM2", std::string_view("/nonexistent/ttyS9"));
-    rig.config.writeString(SEC_DEVICES, "COM3", std::string_view(plainFile.string()));
+    EXPECT_TRUE(rig.config.writeString(SEC_DEVICES, "COM2", std::string_view("/nonexistent/ttyS9")));
+    EXPECT_TRUE(rig.config.writeString(SEC_DEVICES, "COM3", std::string_view(plainFile.string())));
     EXPECT_FALSE(rig.link.openPort(1));
     EXPECT_FALSE(rig.link.openPort(2));
     EXPECT_EQ(rig.link.portHandle(), kNoPortHandle);

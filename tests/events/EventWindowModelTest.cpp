@@ -416,13 +416,13 @@ TEST(EventsStateOptions, OffsetScaleOutsideItsRangeReadsAsOne)
     ConfigStore config = ConfigStore::x10Ini();
     for (const auto& [text, expected] :
          std::vector<std::pair<std::string, int>>{{"0", 1}, {"-3", 1}, {"11", 1}, {"10", 10}, {"4", 4}}) {
-        config.writeString("Options", "OffsetScale", text);
+        EXPECT_TRUE(config.writeString("Options", "OffsetScale", text));
         EXPECT_EQ(readOffsetScale(config), expected) << text;
     }
     EventsState state;
-    config.writeString("CurrentOptions", "SortMode", "0");
-    config.writeString("CurrentOptions", "ShowMode", "1");
-    config.writeString("Options", "ImmediateMode", "1");
+    EXPECT_TRUE(config.writeString("CurrentOptions", "SortMode", "0"));
+    EXPECT_TRUE(config.writeString("CurrentOptions", "ShowMode", "1"));
+    EXPECT_TRUE(config.writeString("Options", "ImmediateMode", "1"));
     readEventOptions(config, state);
     EXPECT_EQ(state.currentSortMode, SortMode::ByTime);
     EXPECT_TRUE(state.showActual);

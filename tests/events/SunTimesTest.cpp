@@ -86,11 +86,11 @@ TEST(SunTimes, ConfiguredPositionReadsZeroAsDefault)
 {
     testing::TempDir dir;
     auto config = ConfigStore::x10Ini();
-    config.writeInt(szSec_options, KEY_Latitude, 0);
-    config.writeInt(szSec_options, KEY_Longitude, 0);
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_Latitude, 0));
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_Longitude, 0));
     EXPECT_EQ(configuredPosition(config), (GeoPosition{41, 74}));
-    config.writeInt(szSec_options, KEY_Latitude, -33);
-    config.writeInt(szSec_options, KEY_Longitude, -151);
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_Latitude, -33));
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_Longitude, -151));
     EXPECT_EQ(configuredPosition(config), (GeoPosition{-33, -151}));
 }
 

@@ -33,7 +33,7 @@ protected:
         std::filesystem::create_directories(dir / "other");
         std::ofstream(dir / "events" / "week.x10") << "x";
         std::ofstream(dir / "other" / "holiday.x10") << "x";
-        config.writeString(szSec_options, KEY_DIR, (dir / "events").string());
+        EXPECT_TRUE(config.writeString(szSec_options, KEY_DIR, (dir / "events").string()));
         previous = setFileDialogDriver(pickAndAccept);
     }
     ~FileDialogsTest() override { setFileDialogDriver(previous); }

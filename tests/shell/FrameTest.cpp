@@ -1,5 +1,7 @@
 #include "shell/FrameFixture.h"
 
+#include <filesystem>
+
 #include "platform/InputLock.h"
 #include "core/CommandIds.h"
 
@@ -121,6 +123,24 @@ TEST_F(FrameFixture, ACommandLineFileThatCannotBeExaminedIsSaidAndDropped)
     EXPECT_EQ(messages.shown[1].text, "Cannot open file for reading");
     EXPECT_EQ(messages.shown[1].caption, "Open Initial File");
     EXPECT_TRUE(eventWindows.empty());
+}
+
+// An X10.INI that cannot be read (here a folder of that name, which stops
+// root too) is said once at start-up; the writes that then fail, up to the
+// placements at exit, bring up no further box.
+TEST_F(FrameFixture, AnUnreadableConfigurationIsSaidOnceAtStartUp)
+{
+    std::filesystem::create_directory(dir / "X10.INI");
+    start();
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown[0].text.rfind("Cannot read " + (dir / "X10.INI").string() + ": Is a directory", 0), 0u)
+        << messages.shown[0].text;
+    EXPECT_EQ(messages.shown[0].caption, "Initialization");
+    const std::size_t atStart = messages.shown.size();
+    frame->command(201);  // E&xit
+    settle();
+    EXPECT_EQ(messages.shown.size(), atStart) << "said once";
+    EXPECT_GT(config->failedWrites(), 0) << "the failed writes were not dropped";
 }
 
 TEST_F(FrameFixture, AComPortThatFailsFallsBackToDemoAndRemovesPort)

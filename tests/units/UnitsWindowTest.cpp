@@ -273,7 +273,7 @@ TEST(UnitsWindow, CloseMinimizesAndPlacementIsSaved)
 TEST(UnitsWindow, PlacementIsRestored)
 {
     WindowFixture f;
-    f.config.writeString(szSec_options, KEY_UnitsWindow, std::string_view("I 30 40 330 240"));
+    EXPECT_TRUE(f.config.writeString(szSec_options, KEY_UnitsWindow, std::string_view("I 30 40 330 240")));
     QMdiArea area;
     area.resize(600, 400);
     area.show();

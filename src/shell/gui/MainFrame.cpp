@@ -553,7 +553,7 @@ void MainFrame::noPlix()
     plixPort_ = -1;
     setCheckEverywhere(cmd::NoPlix, true);
     setPlixMenus(false);
-    config_.deleteKey(SEC_INTERFACE, KEY_PLIX);
+    config_.noteWrite(config_.deleteKey(SEC_INTERFACE, KEY_PLIX));
 }
 
 void MainFrame::toggle3D()
@@ -561,14 +561,14 @@ void MainFrame::toggle3D()
     if (use3D_) {
         use3D_ = false;
         platform::applyControls3D(false);
-        WritePrivateProfileInt(config_, szSec_options, KEY_USE3D, 0);
+        config_.noteWrite(WritePrivateProfileInt(config_, szSec_options, KEY_USE3D, 0));
     } else {
         if (platform::buttonFacesWhite() &&
             showMessage(kWhiteButtonsText, kWhiteButtonsCaption, MsgIcon::Question, MsgButtons::YesNo) !=
                 MsgAnswer::Yes)
             return;
         use3D_ = true;
-        WritePrivateProfileInt(config_, szSec_options, KEY_USE3D, 1);
+        config_.noteWrite(WritePrivateProfileInt(config_, szSec_options, KEY_USE3D, 1));
         platform::applyControls3D(true);
     }
     setCheckEverywhere(cmd::Use3D, use3D_);
@@ -754,6 +754,9 @@ bool MainFrame::startUp(const StartupOptions& options)
     startupDirectory_ = options.startupDirectory;
     if (!placed_)
         applyMainPlacement();
+    // An X10.INI that is there but cannot be read would otherwise look like
+    // a first start: said once, before anything is read from it.
+    config_.reportReadProblem();
 
     workspace_.openAtStartup(config_, startupDirectory_);
     if (factories_.loadUnits) {
@@ -767,7 +770,7 @@ bool MainFrame::startUp(const StartupOptions& options)
         GetUnits(units_, iconTypes_, config_, font, IconMetrics{});
     }
     if (config_.readInt(szSec_options, KEY_FirstTime, 0) == 0)
-        WritePrivateProfileInt(config_, szSec_options, KEY_FirstTime, 1);
+        config_.noteWrite(WritePrivateProfileInt(config_, szSec_options, KEY_FirstTime, 1));
 
     const std::optional<int> port = configuredComPort(config_);
     if (!port)
@@ -940,8 +943,8 @@ void MainFrame::saveMainWindowPlacement()
     else if (isMinimized())
         state = ShowState::Minimized;
     const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
-    config_.writeString(szSec_options, KEY_MainWindow,
-                        formatPlacement(state, Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}));
+    config_.noteWrite(config_.writeString(szSec_options, KEY_MainWindow,
+                        formatPlacement(state, Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()})));
 }
 
 void MainFrame::closeEvent(QCloseEvent* event)

@@ -317,8 +317,11 @@ int cmdBase(const Invocation& inv, const CommandInfo& info)
         session.link().setBaseHouseCode(house);
         session.link().startWait(LinkState::AwaitAck, cp290wait::Ack);
         const int code = finishExchange(session, cp290wait::Ack);
-        if (code == kExitOk)
-            config.writeString(SEC_INTERFACE, KEY_BASE, std::string(1, houseLetter(house)));
+        // The CP290 has the new base house; X10.INI must say so too, or the
+        // run did not do what it was asked.
+        if (code == kExitOk && !config.noteWrite(config.writeString(SEC_INTERFACE, KEY_BASE,
+                                                                    std::string(1, houseLetter(house)))))
+            return kExitFailed;
         return code;
     });
 }
