@@ -478,7 +478,10 @@ int cmdList(const Invocation& inv, const CommandInfo& info)
     UnitTable units;
     IconTypeList types;
     loadUnitsForText(units, types, *config);
+    // Vacation, the user conditions and this month, as the program reads
+    // them at start-up: the "-" of --current compares against them.
     ConditionState conditions;
+    loadConditions(conditions, *config, clock);
     EventLineContext context;
     context.unitText = [&units](HouseCode house, int unit) -> std::optional<UnitLabelText> {
         const auto index = FindUnit(units, house, unit);
