@@ -21,18 +21,6 @@ std::string currentDirectory()
     return ec ? std::string(".") : dir.string();
 }
 
-std::string format1(const char* pattern, const std::string& a)
-{
-    std::string out(pattern);
-    out.replace(out.find("%s"), 2, a);
-    return out;
-}
-
-std::string format2(const char* pattern, const std::string& a, const std::string& b)
-{
-    return format1(format1(pattern, a).c_str(), b);
-}
-
 bool readFully(int fd, std::uint8_t* buffer, std::size_t size)
 {
     std::size_t got = 0;
@@ -126,7 +114,7 @@ Workspace::SaveResult Workspace::saveAtExit(ConfigStore& config, const std::file
     const std::string dirText = withTrailingSeparator(currentDirectory());
 
     if (corrupt_) {
-        showMessage(format1("Not overwriting %s since a corrupt config file was found.", backupPath_.string()),
+        showMessage(fillText("Not overwriting %s since a corrupt config file was found.", {backupPath_.string()}),
                     "Config Backup", MsgIcon::Exclamation);
     } else if (fd_ >= 0) {
         // The copy is made whole under a temporary name and only then takes
@@ -147,10 +135,10 @@ Workspace::SaveResult Workspace::saveAtExit(ConfigStore& config, const std::file
         const FileWriteResult copied = readOk ? writeFileSafely(backupPath_, contents)
                                               : FileWriteResult{FileWriteResult::Stage::Write, EIO, {}};
         if (copied.stage == FileWriteResult::Stage::Create)
-            showMessage(format1("Cannot create %s for backing up config file.", backupPath_.string()), "Error",
+            showMessage(fillText("Cannot create %s for backing up config file.", {backupPath_.string()}), "Error",
                         MsgIcon::Exclamation);
         else if (!copied)
-            showMessage(format1("Error during copy to %s", backupPath_.string()), "Error", MsgIcon::Exclamation);
+            showMessage(fillText("Error during copy to %s", {backupPath_.string()}), "Error", MsgIcon::Exclamation);
     }
     const bool existedAtStart = fd_ >= 0;
     close();
@@ -158,7 +146,7 @@ Workspace::SaveResult Workspace::saveAtExit(ConfigStore& config, const std::file
     const bool directoryChanged = (dirText + kWorkspaceBackup) != backupPath_.string();
     std::error_code ec;
     if (std::filesystem::exists(kWorkspaceFile, ec) && (!existedAtStart || directoryChanged)) {
-        const auto answer = showMessage(format2("Overwrite %s%s with current configuration?", dirText, kWorkspaceFile),
+        const auto answer = showMessage(fillText("Overwrite %s%s with current configuration?", {dirText, kWorkspaceFile}),
                                         "Save Configuration", MsgIcon::Question, MsgButtons::YesNo);
         if (answer != MsgAnswer::Yes)
             return SaveResult::Declined;
@@ -168,7 +156,7 @@ Workspace::SaveResult Workspace::saveAtExit(ConfigStore& config, const std::file
     SaveResult result = SaveResult::Saved;
     const auto end = workspaceEndRecord();
     if (!writeFileSafely(kWorkspaceFile, end)) {
-        showMessage(format2("Could not create %s%s", dirText, kWorkspaceFile), "Save Configuration",
+        showMessage(fillText("Could not create %s%s", {dirText, kWorkspaceFile}), "Save Configuration",
                     MsgIcon::Exclamation);
         result = SaveResult::NotCreated;
     } else if (hooks.savePlacements) {

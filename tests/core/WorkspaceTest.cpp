@@ -138,6 +138,29 @@ TEST_F(WorkspaceTest, AWorkspaceThatAppearedDuringTheRunIsOnlyOverwrittenOnYes)
     EXPECT_EQ(again.saveAtExit(config, start, {}), Workspace::SaveResult::Saved);
 }
 
+TEST_F(WorkspaceTest, AFolderNameHoldingPercentSIsShownAsItIs)
+{
+    const auto other = dir.path() / "100%s sure";
+    std::filesystem::create_directories(other);
+    writeAll(other / "default.pla", std::string(8, '\0'));
+    Workspace ws;
+    ws.openAtStartup(config, start);
+    EXPECT_TRUE(config.writeString(szSec_options, KEY_DIR, std::string_view(other.string())));
+    messages.answer(MsgAnswer::No);
+    ws.saveAtExit(config, start, {});
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Overwrite " + other.string() + "/default.pla with current configuration?");
+}
+
+TEST(FillText, EachPlaceTakesOneArgumentAndArgumentsAreNotRead)
+{
+    EXPECT_EQ(fillText("Overwrite %s%s with current configuration?", {"/a/%s/", "default.pla"}),
+              "Overwrite /a/%s/default.pla with current configuration?");
+    EXPECT_EQ(fillText("Cannot rename %s to %s.", {"x%s", "y"}), "Cannot rename x%s to y.");
+    EXPECT_EQ(fillText("no place", {"a"}), "no place");
+    EXPECT_EQ(fillText("%s and %s", {"one"}), "one and %s");
+}
+
 TEST_F(WorkspaceTest, AChangedDataDirectoryAsksBeforeOverwriting)
 {
     const auto other = dir.path() / "other";
