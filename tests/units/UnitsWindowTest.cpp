@@ -352,6 +352,26 @@ TEST(UnitsWindow, DraggedUnitReachesTheWindowUnderThePoint)
     EXPECT_EQ(messages.beeps, 1);
 }
 
+// The Monitor takes no units: a unit dropped on it (or on any child window
+// without a use for one) is ignored without a beep; the frame's own area
+// beeps.
+TEST(UnitsWindow, AUnitDroppedOnAChildThatTakesNoneIsIgnoredQuietly)
+{
+    testing::ScriptedMessages messages;
+    app();
+    QMdiArea area;
+    area.setGeometry(100, 100, 500, 400);
+    QMdiSubWindow* monitor = area.addSubWindow(new QWidget);
+    monitor->setGeometry(10, 10, 200, 150);
+    area.show();
+    monitor->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(routeUnitDrop(2, monitor->widget()->mapToGlobal(QPoint(40, 40))));
+    EXPECT_EQ(messages.beeps, 0);
+    EXPECT_FALSE(routeUnitDrop(2, area.viewport()->mapToGlobal(QPoint(450, 350))));
+    EXPECT_EQ(messages.beeps, 1);
+}
+
 TEST(UnitDialogWidget, AddThreeThenCancel)
 {
     testing::UnitsFixture f;
