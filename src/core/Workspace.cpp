@@ -59,12 +59,24 @@ void Workspace::close()
     fd_ = -1;
 }
 
-void Workspace::openAtStartup(ConfigStore& config, const std::filesystem::path& startupDirectory)
+void Workspace::openAtStartup(ConfigStore& config, const std::filesystem::path& startupDirectory,
+                              const std::filesystem::path& defaultDirectory)
 {
     close();
     opened_ = false;
     corrupt_ = false;
-    if (const auto dir = config.readString(szSec_options, KEY_DIR)) {
+    defaultDirectory_ = defaultDirectory;
+    const auto dir = config.readString(szSec_options, KEY_DIR);
+    if (!dir && !defaultDirectory.empty()) {
+        // The folder the program was started from is arbitrary (a source
+        // checkout, the home directory); the data live in their own place.
+        std::error_code ec;
+        std::filesystem::create_directories(defaultDirectory, ec);
+        if (::chdir(defaultDirectory.c_str()) != 0) {
+            // Not creatable: the start-up directory, as before.
+        }
+    }
+    if (dir) {
         const std::string normal = normalizedDataDirectory(*dir);
         if (normal != *dir)
             config.noteWrite(config.writeString(szSec_options, KEY_DIR, std::string_view(normal)));
@@ -107,7 +119,8 @@ void Workspace::scan()
 Workspace::SaveResult Workspace::saveAtExit(ConfigStore& config, const std::filesystem::path& startupDirectory,
                                             const ExitHooks& hooks)
 {
-    const std::string dataDir = config.readString(szSec_options, KEY_DIR, startupDirectory.string());
+    const std::string dataDir = config.readString(
+        szSec_options, KEY_DIR, (defaultDirectory_.empty() ? startupDirectory : defaultDirectory_).string());
     if (::chdir(dataDir.c_str()) != 0) {
         // Stay where we are; the files below are then made there.
     }

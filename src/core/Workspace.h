@@ -37,7 +37,10 @@ public:
     // Start-up: normalise and apply "Data_Directory" (the process changes
     // into it; "Invalid Data Directory in X10.INI" when that fails), then
     // open "default.pla" and build the backup path.
-    void openAtStartup(ConfigStore& config, const std::filesystem::path& startupDirectory);
+    // Without "Data_Directory" the data directory is defaultDirectory
+    // (created when missing), or the start-up directory when none is given.
+    void openAtStartup(ConfigStore& config, const std::filesystem::path& startupDirectory,
+                       const std::filesystem::path& defaultDirectory = {});
 
     // Reads the record headers; an invalid record shows "Invalid data in
     // configuration file" and marks the workspace corrupt.
@@ -65,6 +68,7 @@ public:
     const std::filesystem::path& backupPath() const { return backupPath_; }
 
 private:
+    std::filesystem::path defaultDirectory_;
     int fd_ = -1;
     bool opened_ = false;
     bool corrupt_ = false;

@@ -3,6 +3,7 @@
 #include "core/ConfigStore.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
+#include "shared/DataDirectory.h"
 #include "shell/gui/EventChildren.h"
 #include "shell/gui/MainFrame.h"
 
@@ -54,7 +55,7 @@ int main(int argc, char** argv)
     frame.showAsPlaced();
     // Let the window appear first, so that start-up's messages centre on it.
     QApplication::processEvents();
-    if (!frame.startUp({startupDirectory, rawFile}))
+    if (!frame.startUp({startupDirectory, rawFile, lumora::defaultDataDirectory()}))
         return 1;
     return app.exec();
 }

@@ -378,3 +378,41 @@ TEST_F(FrameFixture, WithoutAStoredPlaceTheMainWindowFitsTheScreen)
 
 }  // namespace
 }  // namespace lumora::testing
+
+namespace lumora::testing {
+namespace {
+
+// Without "Data_Directory" the workspace lives in the program's own data
+// folder (made when missing), not in whatever folder the program was
+// started from; a configured one still wins.
+TEST_F(FrameFixture, WithoutADataDirectoryTheWorkspaceGoesToTheDefaultOne)
+{
+    struct Case {
+        const char* name;
+        bool configured;
+    };
+    for (const Case c : {Case{"absent", false}, Case{"configured", true}}) {
+        SCOPED_TRACE(c.name);
+        const auto started = dir / (std::string("started-") + c.name);
+        const auto fallback = dir / (std::string("share-") + c.name) / "lumora";
+        const auto configured = dir / (std::string("configured-") + c.name);
+        std::filesystem::create_directories(started);
+        std::filesystem::create_directories(configured);
+        writeIni(std::string("[Options]\nFirstTime=1\n") +
+                 (c.configured ? "Data_Directory=" + configured.string() + "\n" : std::string()));
+        config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
+        frame = std::make_unique<MainFrame>(*config, ChildFactories{}, std::make_unique<FakeChannel>());
+        ASSERT_TRUE(frame->startUp({started, nullptr, fallback}));
+        frame->command(201);  // E&xit
+        settle();
+        frame.reset();
+        const auto expected = c.configured ? configured : fallback;
+        EXPECT_TRUE(std::filesystem::exists(expected / "default.pla"));
+        EXPECT_FALSE(std::filesystem::exists(started / "default.pla"));
+        EXPECT_EQ(std::filesystem::exists(fallback), !c.configured) << "made only when it is used";
+    }
+    std::filesystem::current_path(dir.path());
+}
+
+}  // namespace
+}  // namespace lumora::testing

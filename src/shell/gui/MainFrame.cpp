@@ -758,7 +758,7 @@ bool MainFrame::startUp(const StartupOptions& options)
     // a first start: said once, before anything is read from it.
     config_.reportReadProblem();
 
-    workspace_.openAtStartup(config_, startupDirectory_);
+    workspace_.openAtStartup(config_, startupDirectory_, options.defaultDataDirectory);
     if (factories_.loadUnits) {
         if (!factories_.loadUnits(*context_))
             return false;

@@ -40,6 +40,9 @@ struct StartupOptions {
     // The raw first argument (bit 7 of its first byte marks an automatic
     // download), or null.
     const char* commandLineFile = nullptr;
+    // The data directory when "Data_Directory" is absent ($XDG_DATA_HOME/
+    // lumora for the program); empty: the start-up directory.
+    std::filesystem::path defaultDataDirectory;
 };
 
 class PlixWiring;
