@@ -113,6 +113,13 @@ MainFrame::MainFrame(ConfigStore& config, ChildFactories factories, std::unique_
 
 MainFrame::~MainFrame()
 {
+    // The child windows themselves go later, in ~QWidget, when this frame's
+    // members are gone: from now on nothing of theirs may reach the frame
+    // (closing them activates the next one, which would land here).
+    disconnect(mdi_, nullptr, this, nullptr);
+    for (QMdiSubWindow* window : mdi_->subWindowList())
+        window->removeEventFilter(this);
+    reconnect_.stop();
     // The windows' own objects go first, while their widgets still exist.
     for (auto& [window, child] : children_)
         child.reset();

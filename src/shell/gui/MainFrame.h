@@ -42,7 +42,7 @@ struct StartupOptions {
     const char* commandLineFile = nullptr;
     // The data directory when "Data_Directory" is absent ($XDG_DATA_HOME/
     // lumora for the program); empty: the start-up directory.
-    std::filesystem::path defaultDataDirectory;
+    std::filesystem::path defaultDataDirectory{};
 };
 
 class PlixWiring;
