@@ -58,15 +58,15 @@ bool runOnce(double& elapsed, double& wire, double& cpu)
         return false;
 
     std::vector<long> results;
-    link.hooks().uploadEventsDone = [&](long l) {
+    link.setUploadEventsDone([&](long l) {
         results.push_back(l);
         link.requestAuxUpload();
-    };
-    link.hooks().uploadDone = [&](long l) {
+    });
+    link.setUploadDone([&](long l) {
         results.push_back(l);
         host.killTimer1();
         link.endWait();
-    };
+    });
 
     const double cpu0 = cpuSeconds();
     const auto t0 = Clock::now();

@@ -2,7 +2,7 @@
 
 #include "core/AutoDownload.h"
 #include "core/Messages.h"
-#include "shared/DataDirectory.h"
+#include "core/DataDirectory.h"
 #include "shared/ProgramNames.h"
 
 #include <ctime>

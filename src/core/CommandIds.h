@@ -70,6 +70,27 @@ inline constexpr int ShowPlix = 305;
 inline constexpr int ShowCp290 = 306;
 inline constexpr int PlixBeep = 307;
 
+// The event windows' own ("EVENT", "EVENTF").
+inline constexpr int SortByTime = 321;             // the SortMode values
+inline constexpr int SortByUnitThenCommand = 322;
+inline constexpr int SortByUnitThenTime = 323;
+inline constexpr int UploadToPc = 324;
+inline constexpr int UploadNoConditionals = 325;
+inline constexpr int Download = 326;
+inline constexpr int SetConditionals = 327;
+inline constexpr int SetLatLong = 328;
+inline constexpr int DownloadNoSunRecalc = 329;
+inline constexpr int ImmediateMode = 330;
+inline constexpr int SetOffsetScale = 331;
+inline constexpr int ShowActualTimes = 332;
+inline constexpr int ShowCalculatedTimes = 333;
+// "Global Cond St&rip" (with StripAllUser 213) and "Global Cond &Set".
+inline constexpr int StripFrozen = 360;
+inline constexpr int StripVacation = 361;
+inline constexpr int StripUser1 = 362;  // 362..369: User1..User8
+inline constexpr int SetUser1 = 371;    // 371..378: User1..User8
+inline constexpr int SetFrozen = 379;
+
 inline constexpr int Cascade = 350;
 inline constexpr int Tile = 351;
 inline constexpr int ArrangeIcons = 352;

@@ -129,7 +129,8 @@ IniFile IniFile::parse(std::string_view text)
 
 std::optional<IniFile> IniFile::load(const std::filesystem::path& path, std::string* error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A named pipe in its place would block every program at start-up.
+    const int fd = openRegularFile(path);
     if (fd < 0) {
         if (errno == ENOENT)
             return IniFile{};

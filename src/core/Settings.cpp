@@ -37,16 +37,51 @@ std::optional<int> configuredPlixPort(const ConfigStore& config)
     return digit - '1';
 }
 
+namespace {
+
+// A stored 0 reads as the default; so does a value outside the range that
+// the Lat/Longitude dialog accepts (-180..180), which the sun calculation
+// could not take.
+int configuredDegrees(const ConfigStore& config, const char* key, int fallback)
+{
+    const int value = config.readInt(szSec_options, key, fallback);
+    return value == 0 || value < -kMaxDegrees || value > kMaxDegrees ? fallback : value;
+}
+
+// One integer of a placement: an optional sign, digits, in 16-bit range;
+// false for anything else. Skips the blanks before it.
+bool placementNumber(const char*& p, int& out)
+{
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (*p < '0' || *p > '9')
+        return false;
+    long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > 32768)
+            return false;
+    }
+    value = negative ? -value : value;
+    if (value < -32768 || value > 32767)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
 int configuredLatitude(const ConfigStore& config)
 {
-    const int value = config.readInt(szSec_options, KEY_Latitude, 41);
-    return value == 0 ? 41 : value;
+    return configuredDegrees(config, KEY_Latitude, 41);
 }
 
 int configuredLongitude(const ConfigStore& config)
 {
-    const int value = config.readInt(szSec_options, KEY_Longitude, 74);
-    return value == 0 ? 74 : value;
+    return configuredDegrees(config, KEY_Longitude, 74);
 }
 
 std::string formatPlacement(ShowState state, const Rect& normal)
@@ -70,9 +105,12 @@ Placement readPlacement(const std::optional<std::string>& value, int screenWidth
     else if (letter == 'I')
         placement.state = ShowState::Minimized;
 
-    char state = 0;
+    // Coordinates are 16-bit, as the old window calls had them; a number
+    // outside that range makes the placement unusable like any bad text.
     int left = 0, top = 0, right = 0, bottom = 0;
-    if (std::sscanf(value->c_str(), "%c %d %d %d %d", &state, &left, &top, &right, &bottom) != 5)
+    const char* p = value->c_str() + 1;
+    if (!placementNumber(p, left) || !placementNumber(p, top) || !placementNumber(p, right) ||
+        !placementNumber(p, bottom))
         return placement;
     placement.hasPosition = true;
     placement.hasSize = true;

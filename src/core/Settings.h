@@ -16,7 +16,8 @@ std::optional<int> configuredComPort(const ConfigStore& config);
 HouseCode configuredBaseHouse(const ConfigStore& config);
 // "PLIX": the fourth character "1".."3" selects LPT1..LPT3 (0..2).
 std::optional<int> configuredPlixPort(const ConfigStore& config);
-// "Latitude"/"Longitude": 41 and 74 when absent or 0.
+// "Latitude"/"Longitude": 41 and 74 when absent, 0 or outside -180..180.
+inline constexpr int kMaxDegrees = 180;
 int configuredLatitude(const ConfigStore& config);
 int configuredLongitude(const ConfigStore& config);
 
@@ -38,7 +39,8 @@ struct Placement {
 };
 
 std::string formatPlacement(ShowState state, const Rect& normal);
-// allowMaximized: only the main window honours "M".
+// allowMaximized: only the main window honours "M". Each number must lie
+// in -32768..32767, else the placement counts as absent.
 Placement readPlacement(const std::optional<std::string>& value, int screenWidth, int screenHeight,
                         bool allowMaximized);
 

@@ -1,6 +1,7 @@
 #include "core/Workspace.h"
 
 #include "core/ConfigKeys.h"
+#include "core/DataDirectory.h"
 #include "core/Messages.h"
 #include "core/SafeFile.h"
 #include "core/Settings.h"
@@ -59,24 +60,24 @@ void Workspace::close()
     fd_ = -1;
 }
 
-void Workspace::openAtStartup(ConfigStore& config, const std::filesystem::path& startupDirectory,
-                              const std::filesystem::path& defaultDirectory)
+namespace {
+void enterDefaultDataDirectory(const std::filesystem::path& startupDirectory)
+{
+    std::error_code ec;
+    const auto dir = defaultDataDirectory();
+    std::filesystem::create_directories(dir, ec);
+    if (::chdir(dir.c_str()) != 0 && ::chdir(startupDirectory.c_str()) != 0) {
+        // Neither is there; stay wherever we are.
+    }
+}
+}  // namespace
+
+void Workspace::openAtStartup(ConfigStore& config, const std::filesystem::path& startupDirectory)
 {
     close();
     opened_ = false;
     corrupt_ = false;
-    defaultDirectory_ = defaultDirectory;
-    const auto dir = config.readString(szSec_options, KEY_DIR);
-    if (!dir && !defaultDirectory.empty()) {
-        // The folder the program was started from is arbitrary (a source
-        // checkout, the home directory); the data live in their own place.
-        std::error_code ec;
-        std::filesystem::create_directories(defaultDirectory, ec);
-        if (::chdir(defaultDirectory.c_str()) != 0) {
-            // Not creatable: the start-up directory, as before.
-        }
-    }
-    if (dir) {
+    if (const auto dir = config.readString(szSec_options, KEY_DIR)) {
         const std::string normal = normalizedDataDirectory(*dir);
         if (normal != *dir)
             config.noteWrite(config.writeString(szSec_options, KEY_DIR, std::string_view(normal)));
@@ -86,6 +87,11 @@ void Workspace::openAtStartup(ConfigStore& config, const std::filesystem::path& 
                 // The start-up directory went away; stay wherever we are.
             }
         }
+    } else {
+        // Without "Data_Directory" the data directory is this desktop's
+        // place for the user's data (made on demand), not whatever folder
+        // the program happened to be started in.
+        enterDefaultDataDirectory(startupDirectory);
     }
     fd_ = openRegularFile(kWorkspaceFile);
     opened_ = fd_ >= 0;
@@ -119,10 +125,12 @@ void Workspace::scan()
 Workspace::SaveResult Workspace::saveAtExit(ConfigStore& config, const std::filesystem::path& startupDirectory,
                                             const ExitHooks& hooks)
 {
-    const std::string dataDir = config.readString(
-        szSec_options, KEY_DIR, (defaultDirectory_.empty() ? startupDirectory : defaultDirectory_).string());
-    if (::chdir(dataDir.c_str()) != 0) {
-        // Stay where we are; the files below are then made there.
+    if (const auto dataDir = config.readString(szSec_options, KEY_DIR)) {
+        if (::chdir(dataDir->c_str()) != 0) {
+            // Stay where we are; the files below are then made there.
+        }
+    } else {
+        enterDefaultDataDirectory(startupDirectory);
     }
     const std::string dirText = withTrailingSeparator(currentDirectory());
 

@@ -34,13 +34,11 @@ public:
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
 
-    // Start-up: normalise and apply "Data_Directory" (the process changes
+    // Start-up: normalise and apply "Data_Directory", or without one the
+    // default data directory (the process changes
     // into it; "Invalid Data Directory in X10.INI" when that fails), then
     // open "default.pla" and build the backup path.
-    // Without "Data_Directory" the data directory is defaultDirectory
-    // (created when missing), or the start-up directory when none is given.
-    void openAtStartup(ConfigStore& config, const std::filesystem::path& startupDirectory,
-                       const std::filesystem::path& defaultDirectory = {});
+    void openAtStartup(ConfigStore& config, const std::filesystem::path& startupDirectory);
 
     // Reads the record headers; an invalid record shows "Invalid data in
     // configuration file" and marks the workspace corrupt.
@@ -68,7 +66,6 @@ public:
     const std::filesystem::path& backupPath() const { return backupPath_; }
 
 private:
-    std::filesystem::path defaultDirectory_;
     int fd_ = -1;
     bool opened_ = false;
     bool corrupt_ = false;

@@ -81,7 +81,7 @@ void Cp290Link::onChannelLost()
     heldReportCount_ = heldReportNext_ = 0;
     // What was awaited will not come: the request ends now, as failed, and
     // the one message is the loss itself.
-    const Requester waiting = requester_;
+    Requester* const waiting = requester_;
     requester_ = nullptr;
     const bool pending = !idle() || busy_;
     diagnostics_ = false;
@@ -93,7 +93,7 @@ void Cp290Link::onChannelLost()
     }
     showMessage(deviceLostText(lostName_, lostPath_, demoFallback_), szAppName, MsgIcon::Exclamation);
     if (pending && waiting)
-        host_.notifyRequesterTimeout(waiting);
+        host_.notifyRequesterTimeout(*waiting);
     if (hooks_.deviceLost)
         hooks_.deviceLost();
 }
@@ -117,11 +117,24 @@ bool Cp290Link::reconnect()
     return true;
 }
 
-void Cp290Link::failWhileLost(Requester requester)
+void Cp290Link::failWhileLost(Requester* requester)
 {
     showMessage(kNoResponse, "Comm Error", MsgIcon::Stop);
     if (requester)
-        host_.notifyRequesterTimeout(requester);
+        host_.notifyRequesterTimeout(*requester);
+}
+
+void Cp290Link::chain(std::function<void()>& hook, std::function<void()> next)
+{
+    if (!hook) {
+        hook = std::move(next);
+        return;
+    }
+    hook = [first = std::move(hook), next = std::move(next)] {
+        first();
+        if (next)
+            next();
+    };
 }
 
 // --- Bytes ------------------------------------------------------------------
@@ -192,6 +205,12 @@ void Cp290Link::endWait()
     setBusy(false);
 }
 
+void Cp290Link::setTransferStep(LinkState step)
+{
+    if (static_cast<int>(step) < 0)
+        state_ = step;
+}
+
 void Cp290Link::onTimer1()
 {
     host_.killTimer1();
@@ -202,26 +221,35 @@ void Cp290Link::onTimer1()
     eventsEndPosted_ = auxEndPosted_ = false;
     showMessage(kNoResponse, "Comm Error", MsgIcon::Stop);
     if (requester_) {
-        Requester r = requester_;
+        Requester* r = requester_;
         requester_ = nullptr;
-        host_.notifyRequesterTimeout(r);
+        host_.notifyRequesterTimeout(*r);
     }
 }
 
-int Cp290Link::readAckNow()
+AckNow Cp290Link::readAckNow()
 {
     if (!portOpen())
-        return 1;
+        return AckNow::Missing;
+    // The acknowledgement is read here; the dispatcher, which a port may run
+    // from inside the wait, must not take it first.
+    const bool wasDispatching = dispatching_;
+    dispatching_ = true;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{dispatching_, wasDispatching};
     const long start = secondsNow_();
     while (channel_.bytesQueued() < cp290::kAckSize) {
         if (secondsNow_() - start >= 5 || !portOpen())
-            return 1;
+            return AckNow::Missing;
         channel_.waitForData(100);
     }
     for (int i = 0; i < cp290::kAckSize; ++i)
         if (readByte() < 0)
-            return 1;
-    return 0;
+            return AckNow::Missing;
+    return AckNow::Received;
 }
 
 // --- Receiving --------------------------------------------------------------
@@ -545,8 +573,8 @@ void Cp290Link::sendDirectCommand(int function, HouseCode house, UnitMask mask, 
     writeFrame(cp290::directFrame(function, house, mask, level));
 }
 
-void Cp290Link::sendDirectAndWait(Requester requester, int function, HouseCode house, UnitMask mask,
-                                  int level, int timeoutMs)
+void Cp290Link::sendDirectAndWait(Requester* requester, int function, HouseCode house, UnitMask mask, int level,
+                                  int timeoutMs)
 {
     if (lost_) {
         failWhileLost(requester);
@@ -565,8 +593,7 @@ void Cp290Link::sendDirectAndWait(Requester requester, int function, HouseCode h
     startWait(LinkState::AwaitAckReport, timeoutMs);
 }
 
-void Cp290Link::sendUnitCommand(Requester requester, int commandId, HouseCode house, UnitMask mask,
-                                int level)
+void Cp290Link::sendUnitCommand(Requester* requester, int commandId, HouseCode house, UnitMask mask, int level)
 {
     if (plix_ && plix_->plixActive()) {
         plix_->queue(commandId, house, mask, level + 1);

@@ -44,6 +44,16 @@ enum class LinkState : std::int16_t {
     DownloadPlixNow = -14,
 };
 
+// Every state, for the tests and harnesses that try each one.
+inline constexpr LinkState kAllLinkStates[] = {
+    LinkState::Idle,           LinkState::AwaitAck,        LinkState::AwaitStatus,
+    LinkState::AwaitAckReport, LinkState::UploadHeader,    LinkState::UploadSlot,
+    LinkState::UploadSlotRest, LinkState::UploadSum,       LinkState::AuxHeader,
+    LinkState::AuxFirst,       LinkState::AuxSecond,       LinkState::AuxSum,
+    LinkState::DownloadAck,    LinkState::DownloadAuxLow,  LinkState::DownloadAuxHigh,
+    LinkState::DownloadBaseAck, LinkState::DownloadNowAck, LinkState::DownloadPlixNow,
+};
+
 // The port handle of demo mode (no port open). The Monitor recognises demo
 // mode by exactly this value.
 inline constexpr std::int16_t kNoPortHandle = static_cast<std::int16_t>(0x8000);
@@ -77,8 +87,16 @@ struct StatusAnswer {
     bool powerLost = false;  // readable and status bit 0 clear
 };
 
-// The window on whose behalf a command was sent; it receives the timeout.
-using Requester = void*;
+// The window on whose behalf a command was sent or a transfer started; it
+// hears of the timeout so that it can undo its own waiting.
+class Requester {
+public:
+    virtual ~Requester() = default;
+    virtual void linkTimeout() = 0;
+};
+
+// What the synchronous wait for an acknowledgement (readAckNow) gave.
+enum class AckNow { Received, Missing };
 
 // The frame side of the link: timer 1, the posted answer message
 // (WM_USER, wParam 0), the program-wide input lock with the hourglass, and
@@ -94,7 +112,8 @@ public:
     // true: capture the mouse, hourglass, refuse input. false: release, arrow.
     // Called only when the state changes (Cp290Link::setBusy).
     virtual void setBusy(bool busy) = 0;
-    virtual void notifyRequesterTimeout(Requester requester) = 0;
+    // Hands the timeout to the requester, if it is still there.
+    virtual void notifyRequesterTimeout(Requester& requester) = 0;
     // A report that followed a download's immediate command is waiting to be
     // read through Cp290Link::reportByte(); pass it to the Monitor.
     virtual void reportWaiting() {}
@@ -140,8 +159,7 @@ struct LinkHooks {
     // answer of the device; nobody touches "Port". The owner calls
     // reconnect() now and then (LUMORA: every 2 s) until deviceBack runs.
     // Anything that must know whether its commands reach a device (a
-    // transfer, the MQTT bridge) listens here; chain to the old value when
-    // adding a listener.
+    // transfer, the MQTT bridge) listens here (addDeviceLostListener).
     std::function<void()> deviceLost;
     // The lost device is open again on its port (reconnect() worked); the
     // owner goes on as after a port change (the status request).
@@ -162,8 +180,16 @@ public:
     Cp290Link(const Cp290Link&) = delete;
     Cp290Link& operator=(const Cp290Link&) = delete;
 
-    void setHooks(LinkHooks hooks) { hooks_ = std::move(hooks); }
-    LinkHooks& hooks() { return hooks_; }
+    // The follow-ups of LinkHooks, each set by its owner alone.
+    void setDownloadStep(std::function<void()> f) { hooks_.downloadStep = std::move(f); }
+    void setUploadEventsDone(std::function<void(long)> f) { hooks_.uploadEventsDone = std::move(f); }
+    void setUploadDone(std::function<void(long)> f) { hooks_.uploadDone = std::move(f); }
+    void setOpenClockDialog(std::function<void()> f) { hooks_.openClockDialog = std::move(f); }
+    void setStartPendingAutoDownload(std::function<void()> f) { hooks_.startPendingAutoDownload = std::move(f); }
+    // The listeners of a lost device and of its return (see LinkHooks); each
+    // one added runs after those added before it.
+    void addDeviceLostListener(std::function<void()> f) { chain(hooks_.deviceLost, std::move(f)); }
+    void addDeviceBackListener(std::function<void()> f) { chain(hooks_.deviceBack, std::move(f)); }
     void setPlixSink(PlixSink* plix) { plix_ = plix; }
     void setUploadTarget(UploadTarget* target) { uploadTarget_ = target; }
     // The time-of-day clock readAckNow() counts whole seconds on.
@@ -208,9 +234,13 @@ public:
 
     // Waiting.
     LinkState state() const { return state_; }
-    void setState(LinkState state) { state_ = state; }
     bool idle() const { return state_ == LinkState::Idle; }
     void startWait(LinkState state, int ms);
+    // The next step of a transfer (a negative LinkState) while its wait and
+    // timer go on; any other state is refused.
+    void setTransferStep(LinkState step);
+    // Stops timer 1 (a transfer step that goes on without waiting).
+    void killTimer1() { host_.killTimer1(); }
     // LinkState Idle, arrow cursor, mouse released.
     void endWait();
     // The hourglass and input lock. Everyone switches it through here, so
@@ -226,11 +256,12 @@ public:
     void onTimer1();
     // The frame's handling of the answer message (WM_USER, wParam 0).
     AnswerRoute handleAnswer(long lParam);
-    // 0 when 7 bytes were read within about 5 seconds, 1 otherwise.
-    int readAckNow();
+    // Received when 7 bytes were read within about 5 seconds.
+    [[nodiscard]] AckNow readAckNow();
 
-    Requester requester() const { return requester_; }
-    void setRequester(Requester requester) { requester_ = requester; }
+    // The window a timeout is reported to, or none.
+    Requester* requester() const { return requester_; }
+    void setRequester(Requester* requester) { requester_ = requester; }
     bool diagnosticsRunning() const { return diagnostics_; }
     bool clockDialogFlag() const { return clockDialog_; }
     void setClockDialogFlag(bool on) { clockDialog_ = on; }
@@ -246,23 +277,23 @@ public:
     void sendDirectCommand(int function, HouseCode house, UnitMask mask, int level);  // 1
     // The user-level entry: PLIX when a board is selected, else the CP290
     // with the id's function and timeout; demo mode posts the emulated report.
-    void sendUnitCommand(Requester requester, int commandId, HouseCode house, UnitMask mask, int level);
+    void sendUnitCommand(Requester* requester, int commandId, HouseCode house, UnitMask mask, int level);
     // sendDirectCommand and its wait (or the demo echo), for callers that
     // pick function and timeout themselves ("&AllUnits" fades: 20000 ms).
-    void sendDirectAndWait(Requester requester, int function, HouseCode house, UnitMask mask,
-                           int level, int timeoutMs);
+    void sendDirectAndWait(Requester* requester, int function, HouseCode house, UnitMask mask, int level,
+                           int timeoutMs);
     void setClock(int hour, int minute, std::uint8_t dayMask);                  // 2
     // record: bytes 0..7 of the event record (UnitMask little-endian at 4, 5).
     void downloadEvent(int slot, std::span<const std::uint8_t, 8> record);       // 3
     void downloadAuxCell(int cell, std::uint8_t first, std::uint8_t second);     // 3
     void requestStatus();                    // 4, then AwaitStatus 4000 ms
-    StatusAnswer readStatusAnswer();
+    [[nodiscard]] StatusAnswer readStatusAnswer();
     // The clock dialog's first step: readStatusAnswer, then endWait.
     StatusAnswer readStatusForClockDialog();
     void requestEventUpload();               // 5, then UploadHeader 40000 ms
     void requestAuxUpload();                 // 6, then AuxHeader (timer keeps running)
     // 7. False in demo mode (nothing sent; the caller shows its own box).
-    bool runDiagnostics();
+    [[nodiscard]] bool runDiagnostics();
 
     // Upload accumulators, for the dialogs and tests.
     std::uint8_t uploadChecksum() const { return checksum_; }
@@ -270,6 +301,7 @@ public:
     int uploadEventCount() const { return eventCount_; }
 
 private:
+    static void chain(std::function<void()>& hook, std::function<void()> next);
     void writeFrame(std::span<const std::uint8_t> frame);
     // One step of the dispatcher; true when it consumed bytes.
     bool dispatchOnce(int queued);
@@ -282,7 +314,7 @@ private:
     void onChannelLost();
     // A command that cannot reach the lost device: said, and handed to the
     // requester as a timeout.
-    void failWhileLost(Requester requester);
+    void failWhileLost(Requester* requester);
 
     ByteChannel& channel_;
     LinkHost& host_;
@@ -295,7 +327,7 @@ private:
     std::int16_t handle_ = kNoPortHandle;
     int index_ = 0x8000;
     LinkState state_ = LinkState::Idle;
-    Requester requester_ = nullptr;
+    Requester* requester_ = nullptr;
     bool diagnostics_ = false;
     bool clockDialog_ = false;
     bool dispatching_ = false;

@@ -11,12 +11,6 @@ void PollingLinkHost::startTimer1(int ms)
     deadline_ = Clock::now() + std::chrono::milliseconds(ms);
 }
 
-void PollingLinkHost::notifyRequesterTimeout(Requester requester)
-{
-    if (onRequesterTimeout)
-        onRequesterTimeout(requester);
-}
-
 void PollingLinkHost::reportWaiting()
 {
     if (onReport)

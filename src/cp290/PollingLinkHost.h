@@ -23,7 +23,7 @@ public:
     void killTimer1() override { deadline_.reset(); }
     void postAnswer(long lParam) override { posted_.push_back(lParam); }
     void setBusy(bool busy) override { busy_ = busy; }
-    void notifyRequesterTimeout(Requester requester) override;
+    void notifyRequesterTimeout(Requester& requester) override { requester.linkTimeout(); }
     void reportWaiting() override;
 
     bool busy() const { return busy_; }
@@ -38,7 +38,6 @@ public:
 
     // Where a report for the Monitor goes (read it with link.reportByte()).
     std::function<void()> onReport;
-    std::function<void(Requester)> onRequesterTimeout;
 
 private:
     std::optional<Clock::time_point> deadline_;

@@ -13,6 +13,11 @@ struct CalendarDay {
     bool daylightSaving = false;
 };
 
+// The local clock's offset from UTC in minutes (east positive, daylight
+// saving included) at noon of that day, in the zone of the C library's local
+// time ($TZ honoured).
+int localUtcOffsetMinutes(const CalendarDay& day);
+
 class CalendarClock {
 public:
     virtual ~CalendarClock() = default;

@@ -3,6 +3,7 @@
 #include "core/ConfigKeys.h"
 #include "core/ConfigStore.h"
 #include "core/IniFile.h"
+#include "core/Utf8.h"
 
 #include <cctype>
 
@@ -27,18 +28,7 @@ bool isPlaceHolderName(const std::string& name)
 
 std::string cutConditionName(std::string name)
 {
-    // Characters, not bytes: a character is a lead byte and its
-    // continuation bytes.
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80) {
-            if (chars == ConditionState::kNameLength) {
-                name.resize(i);
-                break;
-            }
-            ++chars;
-        }
-    }
+    utf8Truncate(name, ConditionState::kNameLength);
     return name;
 }
 
@@ -102,8 +92,10 @@ std::string conditionNameProblem(const std::array<std::string, ConditionState::k
         return label + "a name cannot begin or end with a blank.";
     if (name.front() == ';')
         return label + "a name cannot begin with \";\".";
+    if (!isStorableIniKey(name))
+        return label + "\"" + name + "\" cannot be kept as a name in " + szAppNameIni + ".";
     if (equalsIgnoreCase(name, KEY_Vacation))
-        return label + "\"" + name + "\" is taken by the vacation switch.";
+        return label + "\"" + name + "\" is the name of the vacation switch; choose another name.";
     if (isPlaceHolderName(name))
         return label + "\"" + name + "\" is how a free position is kept; choose another name.";
     // A twin is reported at the later of the two positions.

@@ -1,7 +1,7 @@
 // The condition switchboard's storage: the "Conditions" section of
-// "X10.INI" (vacation, then eight positions in key order), the offset
-// scale of "Options", and the flags that remember a change of either
-// until the next download.
+// "X10.INI" (vacation, then eight positions in key order), the range of the
+// offset scale, and the flags that remember a change of either until the
+// next download.
 #pragma once
 
 #include "events/Calendar.h"
@@ -50,7 +50,8 @@ std::string conditionNameProblem(const std::array<std::string, ConditionState::k
 
 inline constexpr int kMinOffsetScale = 1;
 inline constexpr int kMaxOffsetScale = 10;
-// "OffsetScale" of "Options"; absent, or outside 1..10, reads as 1.
+// "OffsetScale" of "Options"; absent, or outside 1..10, reads as 1 (0 would
+// remove every offset, a negative one reverse them).
 int configuredOffsetScale(const ConfigStore& config);
 
 }  // namespace lumora

@@ -1,5 +1,6 @@
 #include "events/EventEdits.h"
 
+#include "core/CommandIds.h"
 #include "events/EventRules.h"
 
 #include <algorithm>
@@ -80,18 +81,18 @@ struct GlobalCondition {
 
 std::optional<GlobalCondition> globalCondition(int id)
 {
-    if (id == 379)
+    if (id == cmd::SetFrozen)
         return GlobalCondition{CondChange::SetFreeze};
-    if (id >= 371 && id <= 378)
-        return GlobalCondition{CondChange::SetUser, id - 370};
-    if (id == 360)
+    if (id >= cmd::SetUser1 && id < cmd::SetUser1 + 8)
+        return GlobalCondition{CondChange::SetUser, id - cmd::SetUser1 + 1};
+    if (id == cmd::StripFrozen)
         return GlobalCondition{CondChange::StripFreeze};
-    if (id == 361)
+    if (id == cmd::StripVacation)
         return GlobalCondition{CondChange::StripVacation};
-    if (id == 213)
+    if (id == cmd::StripAllUser)
         return GlobalCondition{CondChange::StripAllUser};
-    if (id >= 362 && id <= 369)
-        return GlobalCondition{CondChange::StripUser, id - 361};
+    if (id >= cmd::StripUser1 && id < cmd::StripUser1 + 8)
+        return GlobalCondition{CondChange::StripUser, id - cmd::StripUser1 + 1};
     return std::nullopt;
 }
 

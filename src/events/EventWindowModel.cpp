@@ -1,5 +1,6 @@
 #include "events/EventWindowModel.h"
 
+#include "core/CommandIds.h"
 #include "core/Messages.h"
 #include "events/EventRules.h"
 #include "events/TransferPort.h"
@@ -90,21 +91,21 @@ void EventWindowModel::refillList(int hint)
 EventMenuState EventWindowModel::menuState() const
 {
     EventMenuState m;
-    for (int id : {321, 322, 323})
+    for (int id : {cmd::SortByTime, cmd::SortByUnitThenCommand, cmd::SortByUnitThenTime})
         m.checked[id] = static_cast<int>(data_.sortMode) == id;
     const bool some = data_.eventCount != 0;
-    for (int id : {211, 212, 214, 215})
+    for (int id : {cmd::Del, cmd::Change, cmd::Cut, cmd::Copy})
         m.enabled[id] = some;
     if (data_.isCurrent()) {
-        m.checked[330] = state_.immediate;
-        m.checked[332] = state_.showActual;
-        m.checked[333] = !state_.showActual;
+        m.checked[cmd::ImmediateMode] = state_.immediate;
+        m.checked[cmd::ShowActualTimes] = state_.showActual;
+        m.checked[cmd::ShowCalculatedTimes] = !state_.showActual;
         // Immediate mode sends each edit at once: what touches many slots
         // stays out of reach.
-        m.enabled[209] = !state_.immediate;
+        m.enabled[cmd::Append] = !state_.immediate;
         m.globalPopupsEnabled = !state_.immediate;
     } else {
-        m.enabled[209] = true;
+        m.enabled[cmd::Append] = true;
     }
     return m;
 }

@@ -2,24 +2,22 @@
 
 #include "core/ConfigKeys.h"
 #include "core/ConfigStore.h"
+#include "events/Conditions.h"
 
 #include <string>
 
 namespace lumora {
 
-int readOffsetScale(const ConfigStore& config)
-{
-    const int scale = config.readInt(szSec_options, KEY_OffsetVal, 1);
-    return scale >= 1 && scale <= 10 ? scale : 1;
-}
-
 void readEventOptions(const ConfigStore& config, EventsState& state)
 {
     state.showActual = config.readInt(szSec_CurrentOptions, KEY_ShowMode, 0) != 0;
-    const int sort = config.readInt(szSec_CurrentOptions, KEY_SortMode, 2) + 321;
-    state.currentSortMode = isSortMode(sort) ? static_cast<SortMode>(sort) : SortMode::ByUnitThenTime;
+    // The stored index is 0..2; anything else (also a number near the int
+    // limit, which the + 321 would overflow) gives the default order.
+    const long long sort = config.readInt(szSec_CurrentOptions, KEY_SortMode, 2) + 321LL;
+    state.currentSortMode =
+        sort >= 321 && sort <= 323 && isSortMode(static_cast<int>(sort)) ? static_cast<SortMode>(sort) : SortMode::ByUnitThenTime;
     state.immediate = config.readInt(szSec_options, KEY_ImmediateMode, 0) != 0;
-    state.offsetScale = readOffsetScale(config);
+    state.offsetScale = configuredOffsetScale(config);
 }
 
 void writeEventOptions(ConfigStore& config, const EventsState& state)

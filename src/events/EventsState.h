@@ -48,10 +48,6 @@ struct EventsState {
     std::function<void()> refillCurrent;
 };
 
-// "OffsetScale" of "Options"; a value outside 1..10 reads as 1 (0 would
-// remove every offset, a negative one reverse them).
-int readOffsetScale(const ConfigStore& config);
-
 // Reads "ShowMode", "SortMode" (0..2; anything else gives 323),
 // "ImmediateMode" and the offset scale.
 void readEventOptions(const ConfigStore& config, EventsState& state);

@@ -32,8 +32,10 @@ std::string sunTime(int lat, int lon, char which, const CalendarDay& day)
 {
     const bool sunrise = which == 'r' || which == 'R';
 
-    const int meridian = ((lon + 6) / 15) * 15;
-    const double lonCorrection = (lon - meridian) / 15.0;
+    // The meridian of the local clock's zone on that day, in degrees west:
+    // daylight saving is in it, so the base hours are 0 and 12.
+    const double meridian = -localUtcOffsetMinutes(day) / 60.0 * kDegreesPerHour;
+    const double lonCorrection = (lon - meridian) / kDegreesPerHour;
 
     const int month = day.month >= 1 && day.month <= 12 ? day.month : 1;
     const int week = (kDaysBeforeMonth[static_cast<std::size_t>(month - 1)] + day.day) / 7;
@@ -50,26 +52,40 @@ std::string sunTime(int lat, int lon, char which, const CalendarDay& day)
                                   0.391 * std::sin(t3) - 0.242 * std::sin(t4);
 
     const double r = kDegreesPerRadian;
-    const double x = std::sin(declination / r) / std::cos(lat / r);
+    // South of the equator the half-day is that of the same latitude north,
+    // mirrored.
+    const bool south = lat < 0;
+    const double latitude = std::fabs(static_cast<double>(lat));
+    const double x = std::sin(declination / r) / std::cos(latitude / r);
     if (std::fabs(x) >= 1)
         return kNoSun;
     const double a = 90 - r * std::atan(x / std::sqrt(1 - x * x));
     const double y = std::sin(a / r) / std::cos(declination / r);
     double h = std::fabs(y) < 1 ? std::atan(y / std::sqrt(1 - y * y)) * (r / kDegreesPerHour) : 6.0;
-    if (declination < 0 && lat < 90)
+    if (declination < 0 && latitude < 90)
         h = 12 - h;
-    if (declination > 0 && lat > 90)
+    if (declination > 0 && latitude > 90)
+        h = 12 - h;
+    if (south)
         h = 12 - h;
 
     double s;
     int baseHour;
     if (sunrise) {
         s = h + lonCorrection - equationOfTime / 60;
-        baseHour = day.daylightSaving ? 1 : 0;
+        baseHour = 0;
     } else {
         s = (12 - h) + lonCorrection - equationOfTime / 60;
-        baseHour = day.daylightSaving ? 13 : 12;
+        baseHour = 12;
     }
+    // The clock text is always a time of day: the result is brought into
+    // 0..24 hours first (a zone far from the place's meridian, the far
+    // north), and the rounded minutes once more into the day.
+    if (!std::isfinite(s))
+        return kNoSun;
+    s = std::fmod(s, 24.0);
+    if (s < 0)
+        s += 24;
 
     int hours = static_cast<int>(s);
     int minutes = static_cast<int>(((s - hours) * 600 + 5) / 10);
@@ -77,10 +93,8 @@ std::string sunTime(int lat, int lon, char which, const CalendarDay& day)
         minutes -= 60;
         hours += 1;
     }
-    if (hours > 12)
-        hours -= 12;
-    hours += baseHour;
-    return twoDigits(hours) + ":" + twoDigits(minutes);
+    const int total = wrapDayMinutes(static_cast<long long>(hours + baseHour) * 60 + minutes);
+    return twoDigits(total / 60) + ":" + twoDigits(total % 60);
 }
 
 std::string sunTime(int latitude, int longitude, char which, const CalendarClock& clock)

@@ -2,20 +2,146 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace lumora::installer {
 namespace {
 
 constexpr std::size_t kBlockSize = 60000;
+// Set-user-id, set-group-id and sticky bits are never carried over.
+constexpr mode_t kPermissionBits = 0777;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-File openFile(const std::filesystem::path& path, const char* mode) { return File(std::fopen(path.c_str(), mode)); }
+int lastError() { return errno ? errno : EIO; }
+
+// An opened source file and its permission bits.
+struct Input {
+    File file;
+    mode_t mode = 0644;
+};
+
+Input openInput(const std::filesystem::path& path)
+{
+    Input in;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return in;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0)
+        in.mode = st.st_mode & kPermissionBits;
+    in.file.reset(::fdopen(fd, "rb"));
+    if (!in.file)
+        ::close(fd);
+    return in;
+}
+
+// The file being written. A regular target is written under a temporary
+// name beside it and renamed over the final name only once it is whole, so
+// a failure never leaves half a file under that name (and whatever was there
+// stays), and a symlink already at the final name is replaced, never written
+// through. A device or pipe named as the target is written in place.
+class Output {
+public:
+    Output() = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    ~Output() { discard(); }
+
+    // False with error() set when the file cannot be made.
+    bool open(const std::filesystem::path& path, mode_t mode)
+    {
+        final_ = path;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+            return fd >= 0 ? adopt(fd) : fail();
+        }
+        const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+        std::string name = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+        // mkostemp creates the file exclusively, so no link is followed.
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            return fail();
+        temporary_ = name;
+        if (::fchmod(fd, mode) != 0) {
+            const int e = lastError();
+            ::close(fd);
+            discard();
+            error_ = e;
+            return false;
+        }
+        return adopt(fd);
+    }
+
+    std::FILE* get() const { return file_.get(); }
+    int error() const { return error_; }
+    void noteError(int e)
+    {
+        if (!error_)
+            error_ = e;
+    }
+
+    // Flushes, closes and puts the file under its final name; false with
+    // the error kept (and the temporary file gone) when any step fails.
+    bool commit()
+    {
+        if (std::fflush(file_.get()) != 0)
+            noteError(lastError());
+        if (std::fclose(file_.release()) != 0)
+            noteError(lastError());
+        if (!error_ && !temporary_.empty() && ::rename(temporary_.c_str(), final_.c_str()) != 0)
+            noteError(lastError());
+        if (error_) {
+            discard();
+            return false;
+        }
+        temporary_.clear();
+        return true;
+    }
+
+    // Closes and removes what was written under the temporary name.
+    void discard()
+    {
+        file_.reset();
+        if (!temporary_.empty()) {
+            ::unlink(temporary_.c_str());
+            temporary_.clear();
+        }
+    }
+
+private:
+    bool adopt(int fd)
+    {
+        file_.reset(::fdopen(fd, "wb"));
+        if (!file_) {
+            const int e = lastError();
+            ::close(fd);
+            discard();
+            error_ = e;
+            return false;
+        }
+        return true;
+    }
+    bool fail()
+    {
+        error_ = lastError();
+        return false;
+    }
+
+    std::filesystem::path final_;
+    std::string temporary_;
+    File file_;
+    int error_ = 0;
+};
 
 class FileSource : public ByteSource {
 public:
@@ -24,7 +150,7 @@ public:
     {
         const std::size_t n = std::fread(buffer, 1, size, f_);
         if (n < size && std::ferror(f_) && !error_)
-            error_ = errno ? errno : EIO;
+            error_ = lastError();
         return n;
     }
     bool failed() const override { return error_ != 0; }
@@ -37,29 +163,17 @@ private:
 
 class FileSink : public ByteSink {
 public:
-    explicit FileSink(std::FILE* f) : f_(f) {}
+    explicit FileSink(Output& out) : out_(out) {}
     bool write(const std::uint8_t* data, std::size_t size) override
     {
-        if (std::fwrite(data, 1, size, f_) == size)
+        if (std::fwrite(data, 1, size, out_.get()) == size)
             return true;
-        if (!error_)
-            error_ = errno ? errno : EIO;
+        out_.noteError(lastError());
         return false;
     }
-    // Flushes and closes; false with the error kept when that fails.
-    bool close(File& file)
-    {
-        if (std::fflush(file.get()) != 0 && !error_)
-            error_ = errno ? errno : EIO;
-        if (std::fclose(file.release()) != 0 && !error_)
-            error_ = errno ? errno : EIO;
-        return error_ == 0;
-    }
-    int error() const { return error_; }
 
 private:
-    std::FILE* f_;
-    int error_ = 0;
+    Output& out_;
 };
 
 // Reads the 15 header bytes; false when the file is shorter.
@@ -69,55 +183,62 @@ bool readHeaderBytes(std::FILE* f, std::array<std::uint8_t, kHeaderSize>& bytes)
 }
 
 // Opens a compressed file and reads its header. On failure result says why.
-File openCompressed(const std::filesystem::path& source, bool needMark, std::optional<CompressedHeader>& header,
-                    PlaceResult& result)
+Input openCompressed(const std::filesystem::path& source, bool needMark, std::optional<CompressedHeader>& header,
+                     PlaceResult& result)
 {
-    File in = openFile(source, "rb");
-    if (!in) {
+    Input in = openInput(source);
+    if (!in.file) {
         result.status = PlaceStatus::SourceMissing;
+        result.errorNumber = lastError();
         return in;
     }
     const std::string diskName = source.filename().string();
     if (needMark && (diskName.empty() || diskName.back() != '$')) {
         result.status = PlaceStatus::NotPacked;
-        return nullptr;
+        in.file.reset();
+        return in;
     }
     std::array<std::uint8_t, kHeaderSize> bytes{};
-    header = readHeaderBytes(in.get(), bytes) ? parseHeader(bytes) : std::nullopt;
+    header = readHeaderBytes(in.file.get(), bytes) ? parseHeader(bytes) : std::nullopt;
     if (!header) {
         result.status = PlaceStatus::Damaged;
-        return nullptr;
+        result.headerDamaged = true;
+        in.file.reset();
+        return in;
     }
     result.storedName = header->storedName;
     return in;
 }
 
-PlaceResult decodeInto(std::FILE* in, const CompressedHeader& header, const std::filesystem::path& outputPath,
+PlaceResult decodeInto(const Input& in, const CompressedHeader& header, const std::filesystem::path& outputPath,
                        const DecodeProgress& progress)
 {
     PlaceResult result;
     result.storedName = header.storedName;
     result.target = outputPath;
-    File out = openFile(outputPath, "wb");
-    if (!out) {
+    Output out;
+    if (!out.open(outputPath, in.mode)) {
         result.status = PlaceStatus::TargetFailed;
+        result.errorNumber = out.error();
         return result;
     }
-    FileSource source(in);
-    FileSink sink(out.get());
+    FileSource source(in.file.get());
+    FileSink sink(out);
     const DecodeResult d = lzhufDecode(source, sink, header.crc, progress);
-    const bool closed = sink.close(out);
     result.bytes = d.written;
     if (d.readError) {
         result.status = PlaceStatus::ReadError;
         result.errorNumber = source.error();
-    } else if (d.writeError || !closed) {
+    } else if (d.writeError) {
         result.status = PlaceStatus::WriteError;
-        result.errorNumber = sink.error();
+        result.errorNumber = out.error();
     } else if (d.cancelled) {
         result.status = PlaceStatus::Cancelled;
     } else if (!d.crcMatches) {
         result.status = PlaceStatus::Damaged;
+    } else if (!out.commit()) {
+        result.status = PlaceStatus::WriteError;
+        result.errorNumber = out.error();
     }
     return result;
 }
@@ -129,18 +250,20 @@ PlaceResult copyPlainFile(const std::filesystem::path& source, const std::filesy
 {
     PlaceResult result;
     result.target = target;
-    File in = openFile(source, "rb");
-    if (!in) {
+    const Input in = openInput(source);
+    if (!in.file) {
         result.status = PlaceStatus::SourceMissing;
+        result.errorNumber = lastError();
         return result;
     }
-    File out = openFile(target, "wb");
-    if (!out) {
+    Output out;
+    if (!out.open(target, in.mode)) {
         result.status = PlaceStatus::TargetFailed;
+        result.errorNumber = out.error();
         return result;
     }
-    FileSource reader(in.get());
-    FileSink writer(out.get());
+    FileSource reader(in.file.get());
+    FileSink writer(out);
     std::vector<std::uint8_t> block(kBlockSize);
     while (true) {
         const std::size_t n = reader.read(block.data(), block.size());
@@ -153,7 +276,7 @@ PlaceResult copyPlainFile(const std::filesystem::path& source, const std::filesy
             break;
         if (!writer.write(block.data(), n)) {
             result.status = PlaceStatus::WriteError;
-            result.errorNumber = writer.error();
+            result.errorNumber = out.error();
             return result;
         }
         result.bytes += n;
@@ -162,9 +285,9 @@ PlaceResult copyPlainFile(const std::filesystem::path& source, const std::filesy
             return result;
         }
     }
-    if (!writer.close(out)) {
+    if (!out.commit()) {
         result.status = PlaceStatus::WriteError;
-        result.errorNumber = writer.error();
+        result.errorNumber = out.error();
     }
     return result;
 }
@@ -174,14 +297,14 @@ PlaceResult expandFile(const std::filesystem::path& source, const std::filesyste
 {
     PlaceResult result;
     std::optional<CompressedHeader> header;
-    File in = openCompressed(source, true, header, result);
-    if (!in)
+    const Input in = openCompressed(source, true, header, result);
+    if (!in.file)
         return result;
     if (!isPlainFileName(header->storedName)) {
         result.status = PlaceStatus::BadStoredName;
         return result;
     }
-    return decodeInto(in.get(), *header, targetDirectory / header->storedName, progress);
+    return decodeInto(in, *header, targetDirectory / header->storedName, progress);
 }
 
 PlaceResult expandFileTo(const std::filesystem::path& source, const std::filesystem::path& outputPath,
@@ -190,17 +313,17 @@ PlaceResult expandFileTo(const std::filesystem::path& source, const std::filesys
     PlaceResult result;
     result.target = outputPath;
     std::optional<CompressedHeader> header;
-    File in = openCompressed(source, false, header, result);
-    if (!in)
+    const Input in = openCompressed(source, false, header, result);
+    if (!in.file)
         return result;
-    return decodeInto(in.get(), *header, outputPath, progress);
+    return decodeInto(in, *header, outputPath, progress);
 }
 
 std::optional<CompressedHeader> readHeader(const std::filesystem::path& source)
 {
-    File in = openFile(source, "rb");
+    const Input in = openInput(source);
     std::array<std::uint8_t, kHeaderSize> bytes{};
-    if (!in || !readHeaderBytes(in.get(), bytes))
+    if (!in.file || !readHeaderBytes(in.file.get(), bytes))
         return std::nullopt;
     return parseHeader(bytes);
 }

@@ -1,6 +1,14 @@
 // Putting one distribution file in place: a plain copy in blocks, or the
 // expansion of a compressed file (its name on the disk ends in "$") under
 // the name stored in its header.
+//
+// A file is written under a temporary name beside its target and renamed
+// over the target only when it is whole: a failure (a full disk, a damaged
+// stream, a cancel) leaves whatever was there before, and a symlink at the
+// target is replaced rather than written through. The file gets the
+// permission bits of its source (the "$" file for an expansion), so an
+// installed program can be started. A device or pipe named as the target is
+// written in place.
 #pragma once
 
 #include "installer/Lzhuf.h"
@@ -16,22 +24,23 @@ enum class PlaceStatus {
     NotPacked,      // a compressed file whose name lacks the "$": skipped silently
     TargetFailed,   // the target cannot be created: skipped silently
     BadStoredName,  // the stored name is not a plain file name: refused
-    Damaged,        // header cut short, or CRC mismatch: what was decoded stays
+    Damaged,        // header cut short, or CRC mismatch: nothing is written
     ReadError,      // fatal for the installer
     WriteError,     // fatal for the installer
     Cancelled,
 };
 
-struct PlaceResult {
+struct [[nodiscard]] PlaceResult {
     PlaceStatus status = PlaceStatus::Done;
     std::filesystem::path target;  // the file written (or that would have been)
     std::string storedName;
-    int errorNumber = 0;           // errno of a read or write error
+    int errorNumber = 0;           // errno of a read or write error, or why the target failed
+    bool headerDamaged = false;    // Damaged before anything was decoded
     std::uint64_t bytes = 0;       // bytes written
 };
 
-// Copies source to target in blocks of at most 60000 bytes. No date, time or
-// attribute is carried over.
+// Copies source to target in blocks of at most 60000 bytes. The permission
+// bits are carried over; no date or time.
 PlaceResult copyPlainFile(const std::filesystem::path& source, const std::filesystem::path& target,
                           const DecodeProgress& progress = {});
 
@@ -46,6 +55,6 @@ PlaceResult expandFileTo(const std::filesystem::path& source, const std::filesys
                          const DecodeProgress& progress = {});
 
 // Reads only the header of a compressed file.
-std::optional<CompressedHeader> readHeader(const std::filesystem::path& source);
+[[nodiscard]] std::optional<CompressedHeader> readHeader(const std::filesystem::path& source);
 
 }  // namespace lumora::installer

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 namespace lumora::installer {
 namespace {
@@ -11,7 +14,8 @@ namespace {
 constexpr std::size_t kLineLimit = 255;
 constexpr std::size_t kValueLimit = 80;
 constexpr std::size_t kNameLimit = 12;
-constexpr std::size_t kCommandLimit = 140;
+// Paths and command lines are only bounded by the platform's path length.
+constexpr std::size_t kPathLimit = PATH_MAX;
 constexpr std::size_t kQuestionLimit = 255;
 constexpr std::size_t kGroupLimit = 5;
 
@@ -53,21 +57,25 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view limit(std::string_view s, std::size_t n) { return s.substr(0, std::min(s.size(), n)); }
 
-// A decimal integer with an optional sign and nothing else.
-std::optional<int> strictInteger(std::string_view s)
+// A decimal integer with at most one sign, digits and nothing else, within
+// [low, high]; anything else is not a valid integer.
+std::optional<int> strictInteger(std::string_view s, long long low = INT_MIN, long long high = INT_MAX)
 {
-    if (s.empty())
+    const std::size_t start = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
+    if (start == s.size() || s[start] < '0' || s[start] > '9')
         return std::nullopt;
-    std::size_t start = (s[0] == '+' || s[0] == '-') ? 1 : 0;
-    if (start == s.size())
-        return std::nullopt;
-    int value = 0;
-    const char* first = s.data() + start;
-    const auto [ptr, ec] = std::from_chars(first, s.data() + s.size(), value);
+    long long magnitude = 0;
+    const auto [ptr, ec] = std::from_chars(s.data() + start, s.data() + s.size(), magnitude);
     if (ec != std::errc() || ptr != s.data() + s.size())
         return std::nullopt;
-    return s[0] == '-' ? -value : value;
+    const long long value = s[0] == '-' ? -magnitude : magnitude;
+    if (value < low || value > high)
+        return std::nullopt;
+    return static_cast<int>(value);
 }
+
+// The 16-bit numbers of numbered lines and file lines.
+std::optional<int> shortInteger(std::string_view s) { return strictInteger(s, -32768, 32767); }
 
 std::string_view trimBlanks(std::string_view s)
 {
@@ -79,11 +87,12 @@ std::string_view trimBlanks(std::string_view s)
 }
 
 // The value of KEY=value when the line starts with the key and an equals sign.
-std::optional<std::string_view> keyedValue(std::string_view line, std::string_view key)
+std::optional<std::string_view> keyedValue(std::string_view line, std::string_view key,
+                                           std::size_t valueLimit = kValueLimit)
 {
     if (line.size() <= key.size() || line[key.size()] != '=' || !equalsFolded(line.substr(0, key.size()), key))
         return std::nullopt;
-    return limit(line.substr(key.size() + 1), kValueLimit);
+    return limit(line.substr(key.size() + 1), valueLimit);
 }
 
 std::string targetDirectoryPath(std::string_view installDir, std::string_view name)
@@ -188,10 +197,11 @@ std::vector<std::string_view> InstallInf::section(std::string_view name) const
     return out;
 }
 
-std::string InstallInf::text(std::string_view sectionName, std::string_view key, std::string_view fallback) const
+std::string InstallInf::text(std::string_view sectionName, std::string_view key, std::string_view fallback,
+                             std::size_t valueLimit) const
 {
     for (const auto line : section(sectionName))
-        if (const auto v = keyedValue(line, key))
+        if (const auto v = keyedValue(line, key, valueLimit))
             return std::string(*v);
     return std::string(fallback);
 }
@@ -209,8 +219,8 @@ std::optional<NumberedEntry> parseNumberedLine(std::string_view line)
     const auto eq = line.find('=');
     if (eq == std::string_view::npos)
         return std::nullopt;
-    const auto n = strictInteger(trimBlanks(line.substr(0, eq)));
-    if (!n || *n < -32768 || *n > 32767)
+    const auto n = shortInteger(trimBlanks(line.substr(0, eq)));
+    if (!n)
         return std::nullopt;
     return NumberedEntry{*n, std::string(limit(line.substr(eq + 1), kValueLimit))};
 }
@@ -255,7 +265,7 @@ std::optional<FileRecord> parseFileLine(std::string_view rawLine, int group)
     }
     int* targets[] = {&r.target, &r.source, &r.disk};
     for (std::size_t i = 0; i < 3; ++i) {
-        const auto v = i < fields.size() ? strictInteger(fields[i]) : std::nullopt;
+        const auto v = i < fields.size() ? shortInteger(fields[i]) : std::nullopt;
         if (!v)
             return std::nullopt;
         *targets[i] = *v;
@@ -307,7 +317,7 @@ std::vector<PmItem> InstallInf::pmItems(const NumberedList& directories, std::st
         if (eq == std::string_view::npos)
             continue;
         items.push_back({std::string(limit(expandMacros(line.substr(0, eq), directories, installDir), kValueLimit)),
-                         std::string(limit(expandMacros(line.substr(eq + 1), directories, installDir), kValueLimit))});
+                         std::string(limit(expandMacros(line.substr(eq + 1), directories, installDir), kPathLimit))});
     }
     return items;
 }
@@ -343,7 +353,7 @@ std::optional<ExecEntry> parseExecutionLine(std::string_view line, const Numbere
     if (cut == eq + 1 && command < rest.size() && rest[command] == '=')
         ++command;
     e.commandLine = std::string(limit(expandMacros(std::string_view(rest).substr(command), directories, installDir),
-                                      kCommandLimit));
+                                      kPathLimit));
     return e;
 }
 
@@ -356,16 +366,77 @@ std::vector<ExecEntry> InstallInf::executionEntries(const NumberedList& director
     return entries;
 }
 
+std::string homeDirectory()
+{
+    const char* home = std::getenv("HOME");
+    return home && *home == kPathSeparator ? std::string(home) : std::string("/");
+}
+
+std::string defaultInstallDirectory(std::string_view productName, std::string_view groupName)
+{
+    std::string name;
+    for (const char c : productName.empty() ? groupName : productName)
+        if (c != ' ' && c != '\t' && c != kPathSeparator && !(name.empty() && c == '.'))
+            name += c;
+    if (name.empty())
+        name = "install";
+    if (::geteuid() == 0)
+        return "/opt/" + name;
+    std::string home = homeDirectory();
+    if (home.back() != kPathSeparator)
+        home += kPathSeparator;
+    return home + ".local/opt/" + name;
+}
+
+std::string absoluteInstallDirectory(std::string_view directory)
+{
+    if (!directory.empty() && directory.front() == kPathSeparator)
+        return std::string(directory);
+    std::string home = homeDirectory();
+    if (directory == "~")
+        return home;
+    if (directory.starts_with("~/"))
+        directory.remove_prefix(2);
+    if (directory.empty())
+        return home;
+    if (home.back() != kPathSeparator)
+        home += kPathSeparator;
+    return home + std::string(directory);
+}
+
+bool isContainedPath(std::string_view path)
+{
+    if (path.empty() || path.front() == kPathSeparator || path.find('\0') != std::string_view::npos)
+        return false;
+    std::size_t pos = 0;
+    while (pos <= path.size()) {
+        auto end = path.find(kPathSeparator, pos);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (path.substr(pos, end - pos) == "..")
+            return false;
+        pos = end + 1;
+    }
+    return true;
+}
+
 InstallDescription describe(const InstallInf& inf)
 {
     InstallDescription d;
     d.productName = inf.text("Application", "Name", "");
-    std::string dir = inf.text("Application", "directory", "C:\\INSTALL");
+    d.groupName = inf.text("Application", "pm group", "INSTALL");
+    // The value is a path: only the line length bounds it.
+    const std::string dir = inf.text("Application", "directory", "", kPathLimit);
     // Letter case matters in the paths of this system: a path written in
     // its form ("/opt/x") is taken as written, the old drive form in capitals.
-    d.installDirectory = !dir.empty() && dir.front() == kPathSeparator ? dir : toCapitals(dir);
-    d.groupName = inf.text("Application", "pm group", "INSTALL");
-    d.freeSpace = static_cast<std::uint16_t>(inf.integer("Application", "Free Space", 0));
+    if (dir.empty())
+        d.installDirectory = defaultInstallDirectory(d.productName, d.groupName);
+    else
+        d.installDirectory = dir.front() == kPathSeparator ? dir : toCapitals(dir);
+    // A 16-bit count of kilobytes; anything outside is not a valid value.
+    d.freeSpace = inf.integer("Application", "Free Space", 0);
+    if (d.freeSpace < 0 || d.freeSpace > 65535)
+        d.freeSpace = 0;
     d.trace = inf.integer("Application", "Debug Mode", 0) > 0;
     d.disks = inf.numbered("Disks");
     d.directories = inf.numbered("Directories");

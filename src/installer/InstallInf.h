@@ -65,8 +65,11 @@ public:
 
     const std::vector<std::string>& lines() const { return lines_; }
 
-    std::string text(std::string_view section, std::string_view key, std::string_view fallback) const;
-    // A value that is not a valid integer gives the fallback.
+    // Values hold at most 80 characters unless valueLimit says otherwise.
+    std::string text(std::string_view section, std::string_view key, std::string_view fallback,
+                     std::size_t valueLimit = 80) const;
+    // A value that is not a valid integer (at most one sign, digits only,
+    // within the range of int) gives the fallback.
     int integer(std::string_view section, std::string_view key, int fallback) const;
     // Ascending by number; equal numbers keep file order.
     NumberedList numbered(std::string_view section) const;
@@ -94,6 +97,19 @@ std::optional<ExecEntry> parseExecutionLine(std::string_view line, const Numbere
 // The {N} macros: N from 1 to the number of target directories becomes the
 // full path of target directory N without blanks.
 std::string expandMacros(std::string_view text, const NumberedList& directories, std::string_view installDir);
+
+// The install directory proposed when the file names none: below
+// ~/.local/opt, or /opt when run as root, named after the product (or the
+// group) without blanks.
+std::string defaultInstallDirectory(std::string_view productName, std::string_view groupName);
+
+// A directory as typed or written in the file, made absolute against the
+// home directory ("~/x" and "x" both mean $HOME/x).
+std::string absoluteInstallDirectory(std::string_view directory);
+
+// A name from the file that stays below the directory it is joined to: not
+// empty, not absolute, no ".." component.
+bool isContainedPath(std::string_view path);
 
 // Everything the installer takes from the file before copying.
 struct InstallDescription {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumora::installer {
 namespace {
@@ -73,7 +76,74 @@ std::vector<std::string> directoriesToCreate(std::string_view installDir, const 
 
 bool sourceIsDestination(std::string_view installDir, std::string_view sourceDir)
 {
-    return equalsFolded(installDir, sourceDir);
+    std::error_code ec;
+    return std::filesystem::equivalent(std::filesystem::path(installDir), std::filesystem::path(sourceDir), ec) &&
+           !ec;
+}
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && S_ISREG(sa.st_mode) &&
+           S_ISREG(sb.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::optional<std::string> findIgnoringCase(const std::string& dir, std::string_view relative)
+{
+    std::string path = dir;
+    std::size_t pos = 0;
+    while (pos < relative.size()) {
+        auto end = relative.find(kPathSeparator, pos);
+        if (end == std::string_view::npos)
+            end = relative.size();
+        const std::string_view part = relative.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty())
+            continue;
+        if (path.empty() || path.back() != kPathSeparator)
+            path += kPathSeparator;
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(path + std::string(part), ec))) {
+            path += part;
+            continue;
+        }
+        std::optional<std::string> match;
+        for (const auto& entry : std::filesystem::directory_iterator(path, ec)) {
+            const std::string name = entry.path().filename().string();
+            // Of several, the first in byte order, whatever the directory's order.
+            if (equalsFolded(name, part) && (!match || name < *match))
+                match = name;
+        }
+        if (!match)
+            return std::nullopt;
+        path += *match;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+        return std::nullopt;
+    return path;
+}
+
+std::optional<std::string> foreignSymlink(const std::string& path)
+{
+    const uid_t me = ::geteuid();
+    std::string prefix;
+    std::size_t pos = 0;
+    while (pos < path.size()) {
+        auto end = path.find(kPathSeparator, pos);
+        if (end == std::string::npos)
+            end = path.size();
+        prefix = path.substr(0, end);
+        pos = end + 1;
+        if (prefix.empty())
+            continue;
+        struct stat st {};
+        if (::lstat(prefix.c_str(), &st) != 0)
+            break;  // what does not exist yet is made by the installer itself
+        if (S_ISLNK(st.st_mode) && st.st_uid != me && st.st_uid != 0)
+            return prefix;
+    }
+    return std::nullopt;
 }
 
 std::string programManagerCommands(std::string_view group, const std::vector<PmItem>& items)

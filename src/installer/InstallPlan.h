@@ -3,6 +3,7 @@
 
 #include "installer/InstallInf.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,25 @@ std::string expansionDirectory(std::string_view targetPath);
 // level in turn, so that they can be created from the top down.
 std::vector<std::string> directoriesToCreate(std::string_view installDir, const NumberedList& directories);
 
-// True when the install directory is the file's source directory (texts
-// compared ignoring case).
+// True when the install directory is the file's source directory: the same
+// directory on disk, however the paths are written ("disk1/.", "disk1//",
+// a symlink to it). Paths that do not exist are never the same.
 bool sourceIsDestination(std::string_view installDir, std::string_view sourceDir);
+
+// True when both paths name one existing regular file (a symlink at either
+// path counts as a different file: it is replaced, never written through).
+bool sameFile(const std::string& a, const std::string& b);
+
+// The existing path for a name relative to dir: each component as written
+// when it exists, else the entry of its directory that matches it ignoring
+// letter case (the first in byte order of several) (disks written on DOS hold "INSTALL.INF", a disk made
+// here "install.inf"). Nothing when no such path exists.
+std::optional<std::string> findIgnoringCase(const std::string& dir, std::string_view relative);
+
+// The first symlink along path (the path itself included) owned by someone
+// other than this user or root; nothing when there is none. Files are never
+// placed through such a link.
+std::optional<std::string> foreignSymlink(const std::string& path);
 
 // "[CreateGroup(group)]" followed by "[AddItem(command line,name)]" for
 // each item, in file order.

@@ -17,8 +17,8 @@ bool MonitorModel::onCp290Report()
     MonitorLine& line = ring_.advance();
     // The report is decoded, and changes the unit states, whether or not its
     // line is shown.
-    const int result = decoder_.DecodeCp290Report(line, source_);
-    const bool shown = result == 0 && options_.showCp290;
+    const Decoded result = decoder_.DecodeCp290Report(line, source_);
+    const bool shown = result == Decoded::Line && options_.showCp290;
     if (shown)
         lineAdded();
     else
@@ -41,7 +41,7 @@ bool MonitorModel::retryCp290Report()
 bool MonitorModel::onPlixReport(std::uint32_t frame)
 {
     MonitorLine& line = ring_.advance();
-    if (decoder_.DecodePlixFrame(line, frame) == 0) {
+    if (decoder_.DecodePlixFrame(line, frame) == Decoded::NoLine) {
         ring_.undoAdvance();
         return false;
     }

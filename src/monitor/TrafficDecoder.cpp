@@ -1,5 +1,7 @@
 #include "monitor/TrafficDecoder.h"
 
+#include "core/LocalTime.h"
+
 #include "cp290/Cp290Frames.h"
 #include "monitor/ApplyFunction.h"
 
@@ -66,12 +68,7 @@ bool lampsOnly(int trackedFunction)
 MonitorClock systemMonitorClock()
 {
     return MonitorClock{
-        [] {
-            const std::time_t now = std::time(nullptr);
-            std::tm local{};
-            localtime_r(&now, &local);
-            return local;
-        },
+        [] { return localTimeNow(); },
         [] {
             using namespace std::chrono;
             return static_cast<std::uint32_t>(
@@ -126,7 +123,7 @@ bool TrafficDecoder::cp290ReportInProgress() const
     return reader_.consumed && clock_.tickMs() - reader_.lastByteTime <= kReportGapMs;
 }
 
-int TrafficDecoder::DecodeCp290Report(MonitorLine& line, const ReportByteSource& next)
+Decoded TrafficDecoder::DecodeCp290Report(MonitorLine& line, const ReportByteSource& next)
 {
     // A report read only in part (its bytes were still on the way) is taken
     // up again where it stopped; one whose bytes stopped coming is dropped.
@@ -136,7 +133,7 @@ int TrafficDecoder::DecodeCp290Report(MonitorLine& line, const ReportByteSource&
     for (;;) {
         const int b = next ? next() : -1;
         if (b < 0)
-            return -1;
+            return Decoded::NoLine;
         r.consumed = true;
         r.lastByteTime = clock_.tickMs();
         // Every leading 0xFF counts as the start; only the status byte moves on.
@@ -166,14 +163,14 @@ int TrafficDecoder::DecodeCp290Report(MonitorLine& line, const ReportByteSource&
         case position(cp290::report::Checksum):
             line = r.line;  // the checksum itself is not examined
             reader_ = Cp290Reader{};
-            return 0;
+            return Decoded::Line;
         default:  // the status byte and the base house code
             break;
         }
     }
 }
 
-int TrafficDecoder::DecodePlixFrame(MonitorLine& line, std::uint32_t frame)
+Decoded TrafficDecoder::DecodePlixFrame(MonitorLine& line, std::uint32_t frame)
 {
     const unsigned key = frame & 0xFFU;
     const unsigned nibble = (frame >> 8) & 0xFFU;
@@ -182,7 +179,7 @@ int TrafficDecoder::DecodePlixFrame(MonitorLine& line, std::uint32_t frame)
     if (nibble > 15) {  // the driver lost the thread of addresses
         plix_.mask = 0;
         plix_.lastCode = kLastCodeReset;
-        return 0;
+        return Decoded::NoLine;
     }
     if (key < 16) {
         // An address after a function (or a reset) begins a new group;
@@ -194,10 +191,10 @@ int TrafficDecoder::DecodePlixFrame(MonitorLine& line, std::uint32_t frame)
         }
         plix_.lastCode = kLastCodeAddress;
         plix_.mask |= unitBit(plixCodeToUnit(static_cast<std::uint8_t>(key)));
-        return 0;
+        return Decoded::NoLine;
     }
     if (key > 31)
-        return 0;
+        return Decoded::NoLine;
 
     const auto code = static_cast<std::uint8_t>(nibble);
     const HouseCode house = plixCodeToHouse(code);
@@ -234,7 +231,7 @@ int TrafficDecoder::DecodePlixFrame(MonitorLine& line, std::uint32_t frame)
     line.append(plixKeyName(static_cast<int>(key)));
     if (units_.valid(found))
         line.append(unitMonitorText(units_[found]));
-    return 1;
+    return Decoded::Line;
 }
 
 }  // namespace lumora

@@ -20,6 +20,9 @@ namespace lumora {
 // in demo mode.
 using ReportByteSource = std::function<int()>;
 
+// What one call of a decoder gave: a line to show, or none.
+enum class Decoded { Line, NoLine };
+
 // What a function frame passes to ApplyFunction when it changes no state.
 inline constexpr int kNoTrackedFunction = 0;
 
@@ -78,15 +81,15 @@ public:
 
     const PlixDecoderState& plixState() const { return plix_; }
 
-    // Reads one report byte by byte. 0: the line is complete; -1: the input
-    // ran dry first and there is no line now (what its bytes did to the unit
-    // states stays done). A report that ran dry is finished by the next call
+    // Reads one report byte by byte. Line: the line is complete; NoLine: the
+    // input ran dry first and there is no line now (what its bytes did to the
+    // unit states stays done). A report that ran dry is finished by the next call
     // when its remaining bytes come within kReportGapMs, and given up after.
-    int DecodeCp290Report(MonitorLine& line, const ReportByteSource& next);
+    Decoded DecodeCp290Report(MonitorLine& line, const ReportByteSource& next);
     // Part of a report has been read and the rest may still come.
     bool cp290ReportInProgress() const;
-    // 1: a line was made; 0: none (an address frame or a reset notice).
-    int DecodePlixFrame(MonitorLine& line, std::uint32_t frame);
+    // NoLine for an address frame or a reset notice.
+    Decoded DecodePlixFrame(MonitorLine& line, std::uint32_t frame);
 
 private:
     void startLine(MonitorLine& line, std::string_view source, char houseLetter);

@@ -1,5 +1,10 @@
 #include "platform/IconFile.h"
 
+#include "core/SafeFile.h"
+
+#include <cerrno>
+#include <unistd.h>
+
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -105,19 +110,27 @@ std::optional<IconImage> decodeIconFile(std::span<const std::uint8_t> file)
 
 QImage loadIconImage(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // A named pipe or a device is no icon file (and would block or never end).
+    const int fd = openRegularFile(path);
+    if (fd < 0)
         return {};
     // Icon files are small; a huge file is no icon file of ours.
-    constexpr std::streamsize kLimit = 1 << 20;
+    constexpr std::size_t kLimit = 1 << 20;
     std::vector<std::uint8_t> bytes;
     bytes.reserve(4096);
-    char buffer[4096];
-    while (in && static_cast<std::streamsize>(bytes.size()) <= kLimit) {
-        in.read(buffer, sizeof buffer);
-        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+    std::uint8_t buffer[4096];
+    bool readOk = true;
+    while (bytes.size() <= kLimit) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        readOk = n >= 0;
+        if (n <= 0)
+            break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
     }
-    if (static_cast<std::streamsize>(bytes.size()) > kLimit)
+    ::close(fd);
+    if (!readOk || bytes.size() > kLimit)
         return {};
     const auto icon = decodeIconFile(bytes);
     if (!icon)

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
 
 namespace lumora::platform {
 
@@ -27,6 +29,29 @@ void InputLock::setLocked(bool locked)
     }
 }
 
+void InputLock::exempt(QWidget* window)
+{
+    exempt_.removeAll(nullptr);
+    if (window && !exempt_.contains(window))
+        exempt_.append(window);
+}
+
+bool InputLock::isExempt(QObject* target) const
+{
+    for (const QPointer<QWidget>& w : exempt_) {
+        if (!w)
+            continue;
+        if (auto* widget = qobject_cast<QWidget*>(target)) {
+            if (widget == w || w->isAncestorOf(widget))
+                return true;
+        } else if (auto* window = qobject_cast<QWindow*>(target)) {
+            if (window == w->windowHandle())
+                return true;
+        }
+    }
+    return false;
+}
+
 bool InputLock::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -42,7 +67,7 @@ bool InputLock::eventFilter(QObject* watched, QEvent* event)
     case QEvent::NonClientAreaMouseButtonDblClick:
     case QEvent::Wheel:
     case QEvent::ContextMenu:
-        return true;
+        return !isExempt(watched);
     default:
         return QObject::eventFilter(watched, event);
     }

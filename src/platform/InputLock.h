@@ -4,7 +4,11 @@
 // the user's input is refused.
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
+
+class QWidget;
 
 namespace lumora::platform {
 
@@ -16,12 +20,18 @@ public:
 
     void setLocked(bool locked);
     bool locked() const { return locked_; }
+    // A window that keeps taking input while the lock holds (the progress
+    // dialog of a transfer, whose button must stay pressable). Forgotten
+    // when the window goes.
+    void exempt(QWidget* window);
+    bool isExempt(QObject* target) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool locked_ = false;
+    QList<QPointer<QWidget>> exempt_;
 };
 
 }  // namespace lumora::platform

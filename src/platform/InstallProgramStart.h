@@ -15,6 +15,8 @@ struct StartedProgram {
 };
 
 // Starts argv[0] (looked up in PATH when it holds no "/") in its own session.
+// A program that cannot be executed (missing, not executable, not a program)
+// is a failure with its errno, also when the failure happens in the child.
 StartedProgram startProgram(const std::vector<std::string>& argv);
 
 // The old program-start result for a failure (errno): 2 file not found,

@@ -1,6 +1,7 @@
 #include "platform/ProgramManager.h"
 
 #include "core/ConfigStore.h"
+#include "core/DataDirectory.h"
 #include "core/IniFile.h"
 
 #include <algorithm>
@@ -11,14 +12,6 @@
 
 namespace lumora::platform {
 namespace {
-
-std::filesystem::path xdgDirectory(const char* variable, const char* fallbackBelowHome)
-{
-    if (const char* v = std::getenv(variable); v && *v == '/')
-        return v;
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : ".") / fallbackBelowHome;
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -224,9 +217,54 @@ std::string desktopExecValue(const std::vector<std::string>& argv)
 
 std::string desktopEntryValue(std::string_view value) { return escapeValue(asUtf8(value)); }
 
+std::vector<std::string> desktopExecArguments(std::string_view value)
+{
+    const std::string exec = unescapeValue(value);
+    std::vector<std::string> argv;
+    std::string current;
+    bool inArgument = false;
+    bool quoted = false;
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        const char c = exec[i];
+        if (quoted) {
+            if (c == '"') {
+                quoted = false;
+            } else if (c == '\\' && i + 1 < exec.size()) {
+                current += exec[++i];
+            } else if (c == '%' && i + 1 < exec.size() && exec[i + 1] == '%') {
+                current += exec[++i];
+            } else {
+                current += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+            inArgument = true;
+        } else if (c == ' ') {
+            if (inArgument)
+                argv.push_back(std::move(current));
+            current.clear();
+            inArgument = false;
+        } else if (c == '%' && i + 1 < exec.size()) {
+            // "%%" is a percent sign; field codes (%f, %u ...) stand for
+            // files handed over, none here.
+            if (exec[++i] == '%') {
+                current += '%';
+                inArgument = true;
+            }
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (quoted)
+        return {};
+    if (inArgument)
+        argv.push_back(std::move(current));
+    return argv;
+}
+
 ProgramManager::ProgramManager()
-    : applications_(xdgDirectory("XDG_DATA_HOME", ".local/share") / "applications"),
-      autostart_(xdgDirectory("XDG_CONFIG_HOME", ".config") / "autostart")
+    : applications_(xdgDataHome() / "applications"), autostart_(xdgConfigHome() / "autostart")
 {
     ConfigStore progman(windowsDirectory() / "progman.ini");
     startupGroup_ = progman.readString("Settings", "Startup", "STARTUP");

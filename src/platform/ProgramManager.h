@@ -22,6 +22,11 @@ std::vector<std::string> splitCommandLine(std::string_view commandLine);
 // (quoted and escaped as desktop entries require).
 std::string desktopExecValue(const std::vector<std::string>& argv);
 
+// The arguments a desktop would run for an Exec value as it stands in a
+// desktop entry (its escapes and quoting undone, "%%" a percent sign, field
+// codes dropped); empty for a value with an unclosed quote.
+std::vector<std::string> desktopExecArguments(std::string_view value);
+
 // A string value as a desktop entry file holds it (UTF-8, escapes applied).
 std::string desktopEntryValue(std::string_view value);
 

@@ -10,6 +10,8 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <memory>
+
 namespace lumora::platform {
 namespace {
 
@@ -35,7 +37,7 @@ SingleInstance::~SingleInstance()
         server_->close();
 }
 
-SingleInstance::Role SingleInstance::claim()
+SingleInstance::Role SingleInstance::claim(const QByteArray& commandLineFile)
 {
     lock_ = std::make_unique<QLockFile>(lockFileName());
     // Only a lock whose process is gone is stale, never one that is merely old.
@@ -47,7 +49,7 @@ SingleInstance::Role SingleInstance::claim()
     if (lock_->error() != QLockFile::LockFailedError) {
         // The runtime directory takes no lock file: the socket alone decides.
         lock_.reset();
-        if (bringRunningInstanceForward())
+        if (bringRunningInstanceForward(commandLineFile))
             return Role::HandedOver;
         listen();
         return Role::First;
@@ -56,7 +58,7 @@ SingleInstance::Role SingleInstance::claim()
     QElapsedTimer clock;
     clock.start();
     do {
-        if (bringRunningInstanceForward())
+        if (bringRunningInstanceForward(commandLineFile))
             break;
         QThread::msleep(50);
     } while (clock.elapsed() < handOverWaitMs_);
@@ -64,13 +66,17 @@ SingleInstance::Role SingleInstance::claim()
     return Role::HandedOver;
 }
 
-bool SingleInstance::bringRunningInstanceForward()
+bool SingleInstance::bringRunningInstanceForward(const QByteArray& commandLineFile)
 {
     QLocalSocket socket;
     socket.connectToServer(name_);
     if (!socket.waitForConnected(kConnectMs))
         return false;
     socket.write(kActivate);
+    // Hex, so that no byte of the name (a line break, bit 7) can end or
+    // bend the message.
+    if (!commandLineFile.isEmpty())
+        socket.write("file " + commandLineFile.toHex() + "\n");
     socket.waitForBytesWritten(kConnectMs);
     socket.disconnectFromServer();
     return true;
@@ -89,12 +95,27 @@ bool SingleInstance::listen()
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* peer = server_->nextPendingConnection()) {
-            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                if (peer->readAll().startsWith("activate"))
-                    emit activationRequested();
-                peer->disconnectFromServer();
+            // The message is read whole when the other side has gone.
+            auto buffer = std::make_shared<QByteArray>();
+            connect(peer, &QLocalSocket::readyRead, this, [peer, buffer] {
+                buffer->append(peer->readAll());
+                if (buffer->size() > 64 * 1024)
+                    peer->abort();
             });
-            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            connect(peer, &QLocalSocket::disconnected, this, [this, peer, buffer] {
+                buffer->append(peer->readAll());
+                peer->deleteLater();
+                const QList<QByteArray> lines = buffer->split('\n');
+                if (lines.isEmpty() || !lines.front().startsWith("activate"))
+                    return;
+                emit activationRequested();
+                for (const QByteArray& line : lines)
+                    if (line.startsWith("file ")) {
+                        const QByteArray raw = QByteArray::fromHex(line.mid(5));
+                        if (!raw.isEmpty() && !raw.contains('\0'))
+                            emit fileForwarded(raw);
+                    }
+            });
         }
     });
     return true;

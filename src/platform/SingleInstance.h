@@ -6,6 +6,7 @@
 // moment exactly one becomes the first.
 #pragma once
 
+#include <QByteArray>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -30,11 +31,14 @@ public:
     };
     // The whole decision: take the lock and listen, or hand over to the
     // holder of the lock (waiting up to handOverWaitMs for it to listen).
-    Role claim();
+    // A later start's command-line file goes along to the first.
+    Role claim(const QByteArray& commandLineFile = {});
     void setHandOverWaitMs(int ms) { handOverWaitMs_ = ms; }
 
     // True when another instance answered and was asked to come forward.
-    bool bringRunningInstanceForward();
+    // A command-line file goes along, as its raw bytes (bit 7 of the first
+    // byte included); the first instance opens it.
+    bool bringRunningInstanceForward(const QByteArray& commandLineFile = {});
     // Starts listening; false when the socket cannot be set up.
     bool listen();
     QString serverName() const { return name_; }
@@ -42,6 +46,8 @@ public:
 
 signals:
     void activationRequested();
+    // A later start's command-line file, its bytes as they were given.
+    void fileForwarded(const QByteArray& rawFile);
 
 private:
     QString name_;

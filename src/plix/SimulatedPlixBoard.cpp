@@ -129,6 +129,10 @@ std::uint8_t SimulatedPlixBoard::readStatus()
     if (!options_.present)
         return kAbsentStatus;
     bool lineA = data_ & 1;  // the presence echo
+    if (options_.echoSticksHigh) {
+        echoStuck_ = echoStuck_ || lineA;
+        lineA = echoStuck_;
+    }
     bool lineB = false;
     bool lineC = true;       // BUSY pin low reads 1: the port inverts it
     if (presenting_) {

@@ -23,6 +23,8 @@ namespace lumora {
 struct SimulatedBoardOptions {
     bool present = true;
     bool powered = true;
+    // A faulty echo: status bit 4 follows data bit 0 up, then stays high.
+    bool echoSticksHigh = false;
     // Values taken from the driver before the board goes silent; -1 never.
     int stopAnsweringAfter = -1;
     // How often the board hands over a pair that carries no frame (the
@@ -106,6 +108,7 @@ private:
     std::vector<int> values_;
     int untilSilent_ = -1;
     bool silent_ = false;
+    bool echoStuck_ = false;
 
     // Board to driver: pairs of 16 + house, key (first value below 16 when
     // no frame was heard).

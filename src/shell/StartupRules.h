@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <filesystem>
 #include <string>
 
 namespace lumora {
@@ -26,8 +27,8 @@ inline constexpr const char* kWhiteButtonsCaption = "Enable 3D Controls";
 inline constexpr const char* kCannotOpenInitial = "Cannot open file for reading";
 inline constexpr const char* kOpenInitialCaption = "Open Initial File";
 
-// The one argument: an event file name whose first byte, when bit 7 is
-// set, asks for an automatic download. The bytes are taken raw, before any
+// The one argument: an event file name whose first byte, when it is "/"
+// with bit 7 set, asks for an automatic download. The bytes are taken raw, before any
 // text decoding, and the bit is cleared before the name is used.
 struct CommandLineFile {
     std::string path;           // empty: no file
@@ -38,6 +39,14 @@ CommandLineFile parseCommandLineFile(const char* rawArgument);
 // examined (too long, inside a folder the user may not enter) is not: the
 // start-up says "Cannot open file for reading" and goes on without it.
 bool commandLineFileExists(const std::string& path);
+
+// Where a command-line file name leads: a relative name is looked for in
+// the directory the program was started in, then in the data directory;
+// the result is a full path (the data directory's when neither has it, so
+// that the "cannot open" message names the usual place).
+std::filesystem::path resolveCommandLinePath(const std::filesystem::path& name,
+                                             const std::filesystem::path& startupDirectory,
+                                             const std::filesystem::path& dataDirectory);
 
 // "Use3D": -1 (or absent) means decide by the button-face colour.
 bool decideUse3D(int use3dValue, bool buttonFacesWhite);

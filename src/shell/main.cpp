@@ -3,9 +3,11 @@
 #include "core/ConfigStore.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
-#include "shared/DataDirectory.h"
 #include "shell/gui/EventChildren.h"
 #include "shell/gui/MainFrame.h"
+#include "shell/gui/TransferWiring.h"
+#include "shell/StartupRules.h"
+#include "core/Messages.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -36,15 +38,31 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("lumora"));
 
     lumora::platform::SingleInstance instance(QString::fromLatin1(lumora::szAppName));
-    if (instance.claim() == lumora::platform::SingleInstance::Role::HandedOver)
+    // A later start hands its file on, the mark kept and a relative name
+    // made full from this start's directory when the file is there.
+    QByteArray forward;
+    if (rawFile && *rawFile) {
+        const lumora::CommandLineFile file = lumora::parseCommandLineFile(rawFile);
+        std::filesystem::path path = file.path;
+        if (path.is_relative() && std::filesystem::exists(startupDirectory / path, ec))
+            path = startupDirectory / path;
+        std::string bytes = path.string();
+        if (file.autoDownload && !bytes.empty())
+            bytes[0] = static_cast<char>(bytes[0] | 0x80);
+        forward = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    if (instance.claim(forward) == lumora::platform::SingleInstance::Role::HandedOver)
         return 0;
 
     lumora::platform::installQtMessageBoxes(&messageOwner);
 
     lumora::ConfigStore config = lumora::ConfigStore::x10Ini();
     lumora::ChildFactories factories;
-    lumora::addEventWindows(factories);
+    lumora::TransferWiring transfers;
+    lumora::addEventWindows(factories, &transfers);
+    transfers.addTo(factories);
     lumora::MainFrame frame(config, factories);
+    transfers.attach(frame);
     g_frame = &frame;
     QObject::connect(&instance, &lumora::platform::SingleInstance::activationRequested, &frame, [&frame] {
         if (frame.isMinimized())
@@ -52,10 +70,27 @@ int main(int argc, char** argv)
         frame.raise();
         frame.activateWindow();
     });
+    QObject::connect(&instance, &lumora::platform::SingleInstance::fileForwarded, &frame,
+                     [&transfers](const QByteArray& raw) {
+                         const lumora::CommandLineFile file = lumora::parseCommandLineFile(raw.constData());
+                         std::error_code error;
+                         const std::filesystem::path path =
+                             lumora::resolveCommandLinePath(file.path, {}, std::filesystem::current_path(error));
+                         if (!std::filesystem::is_regular_file(path, error)) {
+                             lumora::showMessage(lumora::kCannotOpenInitial, lumora::kOpenInitialCaption,
+                                                 lumora::MsgIcon::Exclamation);
+                             return;
+                         }
+                         transfers.openForwarded(path.string(), file.autoDownload);
+                     });
     frame.showAsPlaced();
     // Let the window appear first, so that start-up's messages centre on it.
     QApplication::processEvents();
-    if (!frame.startUp({startupDirectory, rawFile, lumora::defaultDataDirectory()}))
+    if (!frame.startUp({startupDirectory, rawFile})) {
+        transfers.shutdown();
         return 1;
-    return app.exec();
+    }
+    const int code = app.exec();
+    transfers.shutdown();
+    return code;
 }

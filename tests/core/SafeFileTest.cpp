@@ -1,5 +1,5 @@
 #include "core/SafeFile.h"
-#include "support/AsNobody.h"
+#include "events/Unprivileged.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
 
@@ -16,6 +16,7 @@ namespace lumora {
 namespace {
 
 namespace fs = std::filesystem;
+constexpr uid_t kNobody = 65534;
 using testfiles::readAll;
 using testfiles::writeAll;
 
@@ -152,8 +153,8 @@ TEST_F(SafeFileTest, AFullFileSystemLeavesTheOldFile)
 
 TEST_F(SafeFileTest, PermissionPathsOfAnotherUser)
 {
-    if (!testing::canBecomeNobody())
-        GTEST_SKIP() << "needs root to act as nobody";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
     // A folder nobody cannot write, holding a file nobody may write: the
     // file is written in place.
     const fs::path locked = dir / "locked";
@@ -161,7 +162,7 @@ TEST_F(SafeFileTest, PermissionPathsOfAnotherUser)
     writeAll(locked / "X10.INI", std::string("old"));
     ::chmod((locked / "X10.INI").c_str(), 0666);
     ::chmod(locked.c_str(), 0755);
-    EXPECT_EQ(testing::runAsNobody([&] { return writeFileSafely(locked / "X10.INI", std::string_view("new")) ? 0 : 1; }),
+    EXPECT_EQ(testing::runUnprivileged([&] { return writeFileSafely(locked / "X10.INI", std::string_view("new")) ? 0 : 1; }),
               0);
     EXPECT_EQ(readAll(locked / "X10.INI"), "new");
     EXPECT_EQ(statOf(locked / "X10.INI").st_uid, 0u);
@@ -172,22 +173,22 @@ TEST_F(SafeFileTest, PermissionPathsOfAnotherUser)
     ::chmod(shared.c_str(), 0777);
     writeAll(shared / "porch.x10", std::string("old"));
     ::chmod((shared / "porch.x10").c_str(), 0666);
-    EXPECT_EQ(testing::runAsNobody([&] { return writeFileSafely(shared / "porch.x10", std::string_view("new")) ? 0 : 1; }),
+    EXPECT_EQ(testing::runUnprivileged([&] { return writeFileSafely(shared / "porch.x10", std::string_view("new")) ? 0 : 1; }),
               0);
     EXPECT_EQ(readAll(shared / "porch.x10"), "new");
     EXPECT_EQ(statOf(shared / "porch.x10").st_uid, 0u);
 
     // Root saving nobody's file: it stays nobody's.
     writeAll(shared / "theirs.x10", std::string("old"));
-    ::chown((shared / "theirs.x10").c_str(), testing::kNobody, testing::kNobody);
+    ::chown((shared / "theirs.x10").c_str(), kNobody, kNobody);
     ::chmod((shared / "theirs.x10").c_str(), 0600);
     ASSERT_TRUE(writeFileSafely(shared / "theirs.x10", std::string_view("new")));
-    EXPECT_EQ(statOf(shared / "theirs.x10").st_uid, testing::kNobody);
-    EXPECT_EQ(statOf(shared / "theirs.x10").st_gid, testing::kNobody);
+    EXPECT_EQ(statOf(shared / "theirs.x10").st_uid, kNobody);
+    EXPECT_EQ(statOf(shared / "theirs.x10").st_gid, kNobody);
     EXPECT_EQ(statOf(shared / "theirs.x10").st_mode & 07777, 0600u);
 
     // A folder nobody cannot write and no file yet: nothing can be made.
-    EXPECT_EQ(testing::runAsNobody([&] { return writeFileSafely(locked / "new.x10", std::string_view("x")) ? 0 : 1; }), 1);
+    EXPECT_EQ(testing::runUnprivileged([&] { return writeFileSafely(locked / "new.x10", std::string_view("x")) ? 0 : 1; }), 1);
 }
 
 TEST_F(SafeFileTest, OpenRegularFileRefusesPipesAtOnce)

@@ -70,6 +70,21 @@ TEST(Settings, PlacementReadingRules)
     EXPECT_EQ(formatPlacement(ShowState::Minimized, {1, 2, 3, 4}), "I 1 2 3 4");
 }
 
+TEST(Settings, PlacementNumbersOutOfRangeMakeItUnusable)
+{
+    // Each used to overflow (the width of the first, the reading of the
+    // others); each now counts as a bad placement.
+    for (const char* text : {"N -2147483648 0 0 0", "N 0 0 2147483647 0", "N 0 0 99999999999 480",
+                             "N 40000 0 40100 100", "N --5 0 640 480", "N 0 0 640 +-480"}) {
+        const Placement p = readPlacement(std::string(text), 1024, 768, true);
+        EXPECT_FALSE(p.hasPosition) << text;
+        EXPECT_FALSE(p.hasSize) << text;
+    }
+    const Placement p = readPlacement(std::string("N -32768 0 32767 480"), 1024, 768, true);
+    EXPECT_TRUE(p.hasPosition);
+    EXPECT_EQ(p.width, 65535);
+}
+
 TEST(Settings, DataDirectoryLosesItsTrailingSeparator)
 {
     EXPECT_EQ(normalizedDataDirectory("C:\\"), "C:");

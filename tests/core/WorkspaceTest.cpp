@@ -1,10 +1,14 @@
 #include "core/ConfigKeys.h"
+#include "core/SafeFile.h"
 #include "core/Workspace.h"
 #include "support/ScriptedMessages.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
@@ -71,6 +75,11 @@ TEST_F(WorkspaceTest, ScanSkipsTypeOneRecordsAndFlagsOtherTypes)
         {record(20, 1) + std::string(20, 'x'), false},  // end of file without end record
         {record(0, 2), true},
         {record(-8, 1), true},
+        // The next record is read where the length says (low byte first),
+        // also for lengths of 256 and more.
+        {record(20, 1) + std::string(20, 'x') + record(0, 2), true},
+        {record(300, 1) + std::string(300, 'x') + record(0, 9), true},
+        {record(256, 1) + std::string(256, 'x') + record(3, 1) + "abc" + record(0, 0), false},
     };
     for (const auto& c : cases) {
         writeAll(data / "default.pla", c.bytes);
@@ -187,6 +196,44 @@ TEST_F(WorkspaceTest, AWorkspaceThatCannotBeCreatedIsReportedAndTheExitGoesOn)
     EXPECT_TRUE(messages.sawText("Could not create " + data.string() + "/default.pla"));
     EXPECT_EQ(placements, 0);
     EXPECT_EQ(mainWindow, 1);
+}
+
+TEST_F(WorkspaceTest, AFullDiskAtExitLeavesBothCopiesOfTheWorkspace)
+{
+    const std::string workspace = record(300, 1) + std::string(300, 'w') + record(0, 0);
+    const std::string backup = record(10, 1) + std::string(10, 'b') + record(0, 0);
+    writeAll(data / "default.pla", workspace);
+    writeAll(data / "default.bak", backup);
+    Workspace ws;
+    ws.openAtStartup(config, start);
+    ws.scan();
+    // The disk is full: every write gives ENOSPC.
+    (void)setWriteHookForTesting([](int, const void*, std::size_t) -> long {
+        errno = ENOSPC;
+        return -1;
+    });
+    int placements = 0;
+    const auto result = ws.saveAtExit(config, start, {[&] { ++placements; }, {}});
+    (void)setWriteHookForTesting(nullptr);
+    EXPECT_EQ(result, Workspace::SaveResult::NotCreated);
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Error during copy to " + (data / "default.bak").string(),
+                                                          "Could not create " + data.string() + "/default.pla"}));
+    EXPECT_EQ(readAll(data / "default.bak"), backup);
+    EXPECT_EQ(readAll(data / "default.pla"), workspace);
+    EXPECT_EQ(placements, 0);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(data))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"default.bak", "default.pla"})) << "no temporary file is left";
+}
+
+TEST_F(WorkspaceTest, ANamedPipeAsWorkspaceIsNotOpened)
+{
+    ASSERT_EQ(::mkfifo((data / "default.pla").c_str(), 0644), 0);
+    Workspace ws;
+    ws.openAtStartup(config, start);  // returns at once
+    EXPECT_FALSE(ws.openedAtStartup());
 }
 
 }  // namespace

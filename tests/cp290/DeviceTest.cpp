@@ -23,8 +23,8 @@ protected:
     {
         EXPECT_TRUE(link.openPort(0));
         link.setUploadTarget(&target);
-        link.hooks().uploadEventsDone = [this](long l) { eventsDone.push_back(l); };
-        link.hooks().uploadDone = [this](long l) { auxDone.push_back(l); };
+        link.setUploadEventsDone([this](long l) { eventsDone.push_back(l); });
+        link.setUploadDone([this](long l) { auxDone.push_back(l); });
     }
     // Runs the device and the frame's message handling for a while.
     void run(long long ms = 50)
@@ -206,8 +206,8 @@ TEST(DeviceOptions, PowerLostSilentAndBadChecksum)
         ch.device.fillMemory();
         Cp290Link link{ch, host, config};
         std::vector<long> done;
-        link.hooks().uploadEventsDone = [&](long l) { done.push_back(l); };
-        link.hooks().uploadDone = [&](long l) { done.push_back(l); };
+        link.setUploadEventsDone([&](long l) { done.push_back(l); });
+        link.setUploadDone([&](long l) { done.push_back(l); });
         ASSERT_TRUE(link.openPort(0));
         link.requestEventUpload();
         ch.advance(10);

@@ -14,39 +14,30 @@
 namespace lumora {
 namespace {
 
-constexpr LinkState kAllStates[] = {
-    LinkState::Idle,           LinkState::AwaitAck,        LinkState::AwaitStatus,
-    LinkState::AwaitAckReport, LinkState::UploadHeader,    LinkState::UploadSlot,
-    LinkState::UploadSlotRest, LinkState::UploadSum,       LinkState::AuxHeader,
-    LinkState::AuxFirst,       LinkState::AuxSecond,       LinkState::AuxSum,
-    LinkState::DownloadAck,    LinkState::DownloadAuxLow,  LinkState::DownloadAuxHigh,
-    LinkState::DownloadBaseAck, LinkState::DownloadNowAck, LinkState::DownloadPlixNow,
-};
-
 TEST(Fuzz, RandomBytesInEveryState)
 {
     testing::TempDir dir;
     testing::ScriptedMessages messages;
     ConfigStore config = ConfigStore::x10Ini();
     std::mt19937 rng(290);
-    for (LinkState start : kAllStates) {
+    for (LinkState start : kAllLinkStates) {
         for (int round = 0; round < 200; ++round) {
             testing::FakeChannel channel;
             testing::FakeHost host;
             testing::RecordTarget target;
             Cp290Link link{channel, host, config};
             link.setUploadTarget(&target);
-            int window = 0;
+            testing::FakeRequester window;
             // The transfers' owners, reduced to what keeps a transfer going.
-            link.hooks().downloadStep = [&] { link.setState(LinkState::DownloadAck); };
-            link.hooks().uploadEventsDone = [&](long) { link.requestAuxUpload(); };
-            link.hooks().uploadDone = [&](long) { link.endWait(); };
-            link.hooks().openClockDialog = [&] { link.readStatusForClockDialog(); };
+            link.setDownloadStep([&] { link.setTransferStep(LinkState::DownloadAck); });
+            link.setUploadEventsDone([&](long) { link.requestAuxUpload(); });
+            link.setUploadDone([&](long) { link.endWait(); });
+            link.setOpenClockDialog([&] { link.readStatusForClockDialog(); });
             link.setClockDialogFlag(round % 2);
             ASSERT_TRUE(link.openPort(0));
             link.setRequester(&window);
             if (round % 5 == 0)
-                link.runDiagnostics();
+                (void)link.runDiagnostics();
             if (start != LinkState::Idle)
                 link.startWait(start, 1000);
             const int chunks = 1 + static_cast<int>(rng() % 6);

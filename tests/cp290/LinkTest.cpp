@@ -88,7 +88,7 @@ TEST_F(Link, StatusAnswers)
         testing::FakeLinkRig rig;
         auto& [caseDir, caseMessages, caseConfig, ch, h, l] = rig;
         int autoDownloads = 0;
-        l.hooks().startPendingAutoDownload = [&] { ++autoDownloads; };
+        l.setStartPendingAutoDownload([&] { ++autoDownloads; });
         ASSERT_TRUE(l.openPort(0));
         l.requestStatus();
         EXPECT_TRUE(h.busy);
@@ -142,7 +142,7 @@ TEST_F(Link, ClockDialogFlagHandsTheAnswerToTheDialog)
 {
     open();
     StatusAnswer seen;
-    link.hooks().openClockDialog = [&] { seen = link.readStatusForClockDialog(); };
+    link.setOpenClockDialog([&] { seen = link.readStatusForClockDialog(); });
     link.setClockDialogFlag(true);
     link.requestStatus();
     channel.feed(statusAnswer(0x00, 5, 9, 0x02, 0x60));
@@ -157,7 +157,7 @@ TEST_F(Link, ClockDialogFlagHandsTheAnswerToTheDialog)
 TEST_F(Link, TimeoutShowsCommErrorAndTellsTheRequester)
 {
     open();
-    int window = 0;
+    testing::FakeRequester window;
     link.sendUnitCommand(&window, 222, 0, 0x8000, 0);
     EXPECT_TRUE(host.busy);
     link.onTimer1();
@@ -168,14 +168,14 @@ TEST_F(Link, TimeoutShowsCommErrorAndTellsTheRequester)
     EXPECT_EQ(messages.shown[0].text, "No response from X10, check COM Port (Interface Menu)");
     EXPECT_EQ(messages.shown[0].caption, "Comm Error");
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Stop);
-    EXPECT_EQ(host.timedOut, std::vector<Requester>{&window});
+    EXPECT_EQ(host.timedOut, std::vector<Requester*>{&window});
     EXPECT_TRUE(link.portOpen()) << "the port stays open";
 }
 
 TEST_F(Link, AckReportLeavesTheReportForTheMonitor)
 {
     open();
-    int window = 0;
+    testing::FakeRequester window;
     link.sendUnitCommand(&window, 222, 0, 0x8000, 0);
     const Bytes report = sync6({0x01, 0x62, 0x00, 0x80, 0x60, 0x43});
     channel.feed(sync6({0x01}));
@@ -325,7 +325,7 @@ TEST_F(Link, EmptyEventUploadCountsNothing)
     testing::RecordTarget target;
     link.setUploadTarget(&target);
     long done = -99;
-    link.hooks().uploadEventsDone = [&](long l) { done = l; };
+    link.setUploadEventsDone([&](long l) { done = l; });
     link.requestEventUpload();
     EXPECT_EQ(host.timer, 40000);
     const Bytes stream = eventStream({});
@@ -345,7 +345,7 @@ TEST_F(Link, EventUploadStoresRecordsWithTheMaskTurned)
     testing::RecordTarget target;
     link.setUploadTarget(&target);
     std::vector<long> done;
-    link.hooks().uploadEventsDone = [&](long l) { done.push_back(l); };
+    link.setUploadEventsDone([&](long l) { done.push_back(l); });
     // Wire order: mode, days, hour, minute, mask high, mask low, house, command.
     const Bytes slot2 = {8, 0x1F, 6, 30, 0x80, 0x01, 0x60, 0x02};
     link.requestEventUpload();
@@ -371,7 +371,7 @@ TEST_F(Link, AuxUploadFillsBytesEightToEleven)
     testing::RecordTarget target;
     link.setUploadTarget(&target);
     std::vector<long> done;
-    link.hooks().uploadDone = [&](long l) { done.push_back(l); };
+    link.setUploadDone([&](long l) { done.push_back(l); });
     link.requestAuxUpload();
     EXPECT_EQ(link.state(), LinkState::AuxHeader);
     Bytes s = sync6({0x01});
@@ -401,7 +401,7 @@ TEST_F(Link, StrayAnswerDuringUploadDoesNotEndIt)
 {
     open();
     int ended = 0;
-    link.hooks().uploadEventsDone = [&](long) { ++ended; };
+    link.setUploadEventsDone([&](long) { ++ended; });
     link.requestEventUpload();
     link.handleAnswer(0);  // a report's message posted before the request
     EXPECT_EQ(ended, 0);
@@ -411,19 +411,19 @@ TEST_F(Link, DownloadStatesHandEachAcknowledgementToTheDownload)
 {
     open();
     std::vector<LinkState> steps;
-    link.hooks().downloadStep = [&] {
+    link.setDownloadStep([&] {
         steps.push_back(link.state());
         // What the download does next: after the immediate command, an event.
-        link.setState(link.state() == LinkState::DownloadNowAck ? LinkState::DownloadAck
-                                                                 : LinkState::DownloadAuxLow);
-    };
+        link.setTransferStep(link.state() == LinkState::DownloadNowAck ? LinkState::DownloadAck
+                                                                       : LinkState::DownloadAuxLow);
+    });
     link.startWait(LinkState::DownloadBaseAck, 10000);
     channel.feed(Bytes(6, 0xFF));
     EXPECT_TRUE(steps.empty());
     channel.feed({0x01});
     EXPECT_EQ(steps, std::vector{LinkState::DownloadBaseAck});
 
-    link.setState(LinkState::DownloadNowAck);
+    link.setTransferStep(LinkState::DownloadNowAck);
     const Bytes report = sync6({0x01, 0x62, 0x00, 0x80, 0x60, 0x43});
     Bytes ackAndReport = sync6({0x01});
     ackAndReport.insert(ackAndReport.end(), report.begin(), report.end());
@@ -435,19 +435,23 @@ TEST_F(Link, DownloadStatesHandEachAcknowledgementToTheDownload)
     channel.feed(sync6({0x01}));
     EXPECT_EQ(steps.size(), 3u) << "the next acknowledgement is not read from the report";
     EXPECT_EQ(readReport(link), report);
+
+    const LinkState before = link.state();
+    link.setTransferStep(LinkState::AwaitStatus);
+    EXPECT_EQ(link.state(), before) << "only a transfer step is set this way";
 }
 
 TEST_F(Link, ReadAckNow)
 {
     open();
     channel.feed(sync6({0x01}), false);
-    EXPECT_EQ(link.readAckNow(), 0);
+    EXPECT_EQ(link.readAckNow(), AckNow::Received);
     EXPECT_EQ(channel.bytesQueued(), 0);
 
     long seconds = 1000;
     link.setSecondsClock([&] { return seconds++; });
     channel.feed({0xFF, 0xFF}, false);
-    EXPECT_EQ(link.readAckNow(), 1);
+    EXPECT_EQ(link.readAckNow(), AckNow::Missing);
     EXPECT_LE(seconds, 1000 + 7) << "gives up after about five seconds";
 }
 
@@ -504,8 +508,8 @@ TEST_F(Link, LostDeviceEndsTheRequestAndNeverEmulatesTheDevice)
     EXPECT_TRUE(config.writeString(SEC_DEVICES, "COM1", std::string_view("/nonexistent/ttyUSB0")));
     open();
     int lost = 0;
-    link.hooks().deviceLost = [&] { ++lost; };
-    int requester = 0;
+    link.addDeviceLostListener([&] { ++lost; });
+    testing::FakeRequester requester;
     link.setRequester(&requester);
     link.requestEventUpload();
     channel.feed(sync6({0x01}));
@@ -515,18 +519,18 @@ TEST_F(Link, LostDeviceEndsTheRequestAndNeverEmulatesTheDevice)
     EXPECT_EQ(link.state(), LinkState::Idle);
     EXPECT_FALSE(host.busy);
     EXPECT_EQ(host.timer, 0);
-    EXPECT_EQ(host.timedOut, std::vector<Requester>{&requester});
+    EXPECT_EQ(host.timedOut, std::vector<Requester*>{&requester});
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text.rfind("The CP290 on COM1: (/nonexistent/ttyUSB0) was lost", 0), 0u);
 
     // Meanwhile: as in demo mode, but nothing is echoed or reported as done.
     messages.shown.clear();
     host.timedOut.clear();
-    link.sendUnitCommand(&requester, 222, 0, 0x8000, 0);
+    link.sendUnitCommand(&requester, cmd::On, 0, 0x8000, 0);
     EXPECT_TRUE(host.posted.empty());
     EXPECT_EQ(link.reportByte(), -1);
     EXPECT_EQ(messages.texts(), std::vector<std::string>{kNoResponseText});
-    EXPECT_EQ(host.timedOut, std::vector<Requester>{&requester});
+    EXPECT_EQ(host.timedOut, std::vector<Requester*>{&requester});
     EXPECT_FALSE(link.runDiagnostics());
     channel.pull();
     EXPECT_EQ(lost, 1) << "said once";

@@ -108,7 +108,7 @@ template <typename Channel>
 void deviceGoesAway(Rig<Channel>& rig, testing::Cp290SimProcess& sim)
 {
     int lost = 0;
-    rig.link.hooks().deviceLost = [&] { ++lost; };
+    rig.link.addDeviceLostListener([&] { ++lost; });
     rig.messages.shown.clear();
     rig.link.setBaseHouseCode(0);
     rig.link.startWait(LinkState::AwaitAck, 20000);
@@ -167,7 +167,7 @@ TEST(Pty, LostDeviceIsOpenedAgainWhenItsPathReturns)
     PollingLinkHost host;
     Cp290Link link{channel, host, config};
     int back = 0;
-    link.hooks().deviceBack = [&] { ++back; };
+    link.addDeviceBackListener([&] { ++back; });
     ASSERT_TRUE(link.openPort(1));
     sim.reset();
     channel.poll(50);
@@ -331,14 +331,14 @@ TEST(Pty, FullMemoryUploadAtTheRealPace)
     ASSERT_TRUE(rig.link.openPort(0));
     rig.link.setUploadTarget(&rig.target);
     std::vector<long> results;
-    rig.link.hooks().uploadEventsDone = [&](long l) {
+    rig.link.setUploadEventsDone([&](long l) {
         results.push_back(l);
         rig.link.requestAuxUpload();
-    };
-    rig.link.hooks().uploadDone = [&](long l) {
+    });
+    rig.link.setUploadDone([&](long l) {
         results.push_back(l);
         rig.link.endWait();
-    };
+    });
     rig.link.requestEventUpload();
     ASSERT_TRUE(rig.pump([&] { return results.size() == 2; }, 40000));
     EXPECT_EQ(results, (std::vector<long>{128, 0}));

@@ -3,6 +3,8 @@
 // become Monitor lines, icon changes and lines of the open log.
 #include "ProgramFixture.h"
 
+#include "shell/gui/FrameLinkHost.h"
+
 #include "support/Cp290SimProcess.h"
 
 #include "platform/FileDialogs.h"
@@ -143,7 +145,7 @@ TEST_F(LostDevice, IsSaidOnceRunsAsDemoWithoutEchoesAndIsReopenedWhenItReturns)
 
     // Direct On while it is gone: nothing is emulated, nothing lights.
     messages.shown.clear();
-    frame->sendUnitCommand(units(), cmd::On, 0, unitBit(1), 0);
+    frame->link().sendUnitCommand(frame->child(ChildKind::Units), cmd::On, 0, unitBit(1), 0);
     QTest::qWait(300);
     EXPECT_TRUE(lines().empty());
     EXPECT_FALSE(trackedOn(0, 1));
@@ -163,11 +165,11 @@ TEST_F(LostDevice, IsSaidOnceRunsAsDemoWithoutEchoesAndIsReopenedWhenItReturns)
     ASSERT_TRUE(waitUntil([&] { return frame->link().portOpen(); }, 5000));
     EXPECT_TRUE(frame->isCheckedEverywhere(cmd::Com1));
     EXPECT_FALSE(frame->isCheckedEverywhere(cmd::Demo));
-    EXPECT_FALSE(frame->reconnectTimer().isActive());
+    EXPECT_FALSE(frame->linkHost().reconnecting());
     ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
     EXPECT_EQ(config->readString(SEC_INTERFACE, KEY_PORT), "COM1:");
 
-    frame->sendUnitCommand(units(), cmd::On, 0, unitBit(1), 0);
+    frame->link().sendUnitCommand(frame->child(ChildKind::Units), cmd::On, 0, unitBit(1), 0);
     ASSERT_TRUE(waitForLines(1));
     EXPECT_EQ(lines(), std::vector<std::string>{"001 House A, Unit(1), On - Hall Ceiling"});
     EXPECT_TRUE(waitUntil([&] { return showsOn(a1); }));

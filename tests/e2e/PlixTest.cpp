@@ -23,7 +23,6 @@ protected:
         writeIni("[Options]\nFirstTime=1\n[Devices]\nLPT1=" + lpt1 +
                  "\n[Units]\nA1=\nA2=\n[A1]\nTYPE=Lamp\nLocation=Hall\nDESCR=Ceiling\n[A2]\nTYPE=Fan\nDESCR=Attic fan\n");
         start();
-        ASSERT_NE(frame->plixWiring(), nullptr) << "the program carries the PLIX driver";
         monitorWithoutStamps();
     }
     void SetUp() override {}
@@ -40,7 +39,7 @@ protected:
     bool boardFound() const { return frame->isCheckedEverywhere(cmd::Lpt1); }
     SimulatedPlixBoard* board() const
     {
-        return dynamic_cast<SimulatedPlixBoard*>(frame->plixWiring()->port());
+        return dynamic_cast<SimulatedPlixBoard*>(frame->plixWiring().port());
     }
 
     // What the menu bar shows while the Units window is active.

@@ -1,7 +1,8 @@
 // The whole program as the user starts it: the real frame over a private
 // Windows directory, with the Units and Monitor windows of their own
 // subsystems, the CP290 link (demo mode, or a device named in [Devices]),
-// the PLIX driver, and scripted message boxes. The frame is shown offscreen
+// the Current and event-file windows, the PLIX driver, and scripted
+// message boxes. The frame is shown offscreen
 // so that mouse events reach the windows as they would on a screen.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include "core/ConfigKeys.h"
 #include "core/ConfigStore.h"
 #include "monitor/gui/MonitorWindow.h"
+#include "shell/gui/EventChildren.h"
 #include "shell/gui/MainFrame.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
@@ -56,7 +58,10 @@ protected:
     void start()
     {
         config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
-        frame = std::make_unique<MainFrame>(*config, ChildFactories{});
+        // The event windows come in as main() brings them.
+        ChildFactories factories;
+        addEventWindows(factories);
+        frame = std::make_unique<MainFrame>(*config, factories);
         frame->resize(1000, 720);
         frame->show();
         ASSERT_TRUE(frame->startUp({dir.path(), nullptr}));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -372,6 +373,54 @@ TEST(EventFile, SaveReplacesTheFileAndKeepsItsMode)
     ASSERT_TRUE(writeEventFile(link, EventSlots{}, {}));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(fileBytes(path)[0], 0) << "slot 0 now free";
+}
+
+TEST(EventFile, SavingAWritableFileInAFolderThatIsNot)
+{
+    testing::TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+    const auto sub = dir / "shared";
+    std::filesystem::create_directory(sub);
+    const auto path = sub / "porch.x10";
+    writeBytes(path, fileWithUsed(4));
+    std::filesystem::permissions(path, std::filesystem::perms(0666));
+    std::filesystem::permissions(sub, std::filesystem::perms(0555));
+    const int failed = testing::runUnprivileged([&] {
+        testing::ScriptedMessages messages;
+        return writeEventFile(path, fullList(), {}) && messages.shown.empty() ? 0 : 1;
+    });
+    std::filesystem::permissions(sub, std::filesystem::perms(0755));
+    EXPECT_EQ(failed, 0);
+    const auto bytes = fileBytes(path);
+    const auto expected = encodeEventSlots(fullList());
+    ASSERT_EQ(bytes.size(), kEventFileSize);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin()));
+}
+
+TEST(EventFile, NamedPipesAreRefusedWithEachReadersMessage)
+{
+    testing::TempDir dir;
+    testing::ScriptedMessages messages;
+    const auto fifo = dir / "fifo.x10";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    // Every call returns at once; none opens the pipe and waits for a writer.
+    EventSlots slots = fullList();
+    SortMode sort = SortMode::ByTime;
+    EXPECT_FALSE(readEventFile(fifo, slots, sort, kSun, 1));
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Cannot open event file for reading."});
+    EXPECT_EQ(messages.shown.back().caption, "Open");
+    EXPECT_EQ(slots, fullList());
+    EXPECT_EQ(sort, SortMode::ByTime);
+
+    const AppendResult appended = appendEventFile(fifo, slots);
+    EXPECT_FALSE(appended.ok);
+    EXPECT_EQ(messages.texts().back(), "Cannot open file for reading");
+    EXPECT_EQ(messages.shown.back().caption, "Append");
+
+    EXPECT_FALSE(readLayoutTrailer(fifo, 1024, 768).hasPosition);
+    EXPECT_FALSE(writeLayoutTrailer(fifo, {}));
+    EXPECT_FALSE(writeEventFile(fifo, slots, {}));
+    EXPECT_EQ(messages.texts().back(), "Cannot save event file.");
 }
 
 }  // namespace

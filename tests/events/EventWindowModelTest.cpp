@@ -398,6 +398,35 @@ TEST_F(EventWindowModelTest, TitlesAndCloseQuestions)
     EXPECT_EQ(messages.shown.back().caption, "a-rather-long-event:Close");
 }
 
+// A sun-relative event: the Current window shows today's time unless
+// "Show &actual event times" is on; a file window shows the stored time
+// and takes today's at the refresh request.
+TEST_F(EventWindowModelTest, ActualAndCalculatedTimes)
+{
+    state.sun = SunTimes{6 * 60 + 10, 20 * 60 + 40};
+    const TimerEvent sunset = EventBuilder().at(18, 5).sun(SunMode::SunsetPlus, 10);
+    auto timeOf = [](const EventWindowModel& m) {
+        const std::string line = stripKeys(m.lines().at(0).text);
+        return line.substr(line.find('\t', line.find('\t') + 1) + 1, 7);
+    };
+    auto& c = currentWindow();
+    state.currentList[0] = sunset;
+    c.refillList(kKeepSelectedEvent);
+    EXPECT_EQ(timeOf(c), "08:50 P");
+    c.setShowMode(true);
+    EXPECT_EQ(timeOf(c), "06:05 P");
+    c.refresh();
+    EXPECT_EQ(state.currentList[0].hour(), 18) << "the Current list keeps what the CP290 holds";
+
+    auto& f = fileWindow();
+    fileData.eventSlots()[0] = sunset;
+    f.refillList(kKeepSelectedEvent);
+    EXPECT_EQ(timeOf(f), "06:05 P");
+    f.refresh();
+    EXPECT_EQ(timeOf(f), "08:50 P");
+    EXPECT_EQ(fileData.eventSlots()[0].hour(), 20);
+}
+
 TEST(EventListLayout, TabStopsAndWidth)
 {
     EXPECT_EQ(tabStops(listColumnWidths(SortMode::ByUnitThenTime), 6),
@@ -410,15 +439,10 @@ TEST(EventListLayout, TabStopsAndWidth)
     EXPECT_EQ(splitAtTabs("A 1\tPorch\t"), (std::vector<std::string>{"A 1", "Porch", ""}));
 }
 
-TEST(EventsStateOptions, OffsetScaleOutsideItsRangeReadsAsOne)
+TEST(EventsStateOptions, CurrentWindowOptionsReadAndWritten)
 {
     testing::TempDir dir;
     ConfigStore config = ConfigStore::x10Ini();
-    for (const auto& [text, expected] :
-         std::vector<std::pair<std::string, int>>{{"0", 1}, {"-3", 1}, {"11", 1}, {"10", 10}, {"4", 4}}) {
-        EXPECT_TRUE(config.writeString("Options", "OffsetScale", text));
-        EXPECT_EQ(readOffsetScale(config), expected) << text;
-    }
     EventsState state;
     EXPECT_TRUE(config.writeString("CurrentOptions", "SortMode", "0"));
     EXPECT_TRUE(config.writeString("CurrentOptions", "ShowMode", "1"));
@@ -430,6 +454,18 @@ TEST(EventsStateOptions, OffsetScaleOutsideItsRangeReadsAsOne)
     state.currentSortMode = SortMode::ByUnitThenCommand;
     writeEventOptions(config, state);
     EXPECT_EQ(config.readInt("CurrentOptions", "SortMode", -1), 1);
+}
+
+TEST(EventsStateOptions, AStoredSortIndexOutOfRangeGivesTheDefaultOrder)
+{
+    testing::TempDir dir;
+    ConfigStore config = ConfigStore::x10Ini();
+    for (const char* bad : {"2147483647", "99999999999", "-2147483648", "3", "-1"}) {
+        EXPECT_TRUE(config.writeString("CurrentOptions", "SortMode", std::string_view(bad)));
+        EventsState fresh;
+        readEventOptions(config, fresh);
+        EXPECT_EQ(fresh.currentSortMode, SortMode::ByUnitThenTime) << bad;
+    }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include "core/ConfigStore.h"
 #include "events/gui/LatLongDialog.h"
 #include "support/ScriptedMessages.h"
+#include "support/ScopedTimeZone.h"
 #include "support/TempDir.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +17,9 @@
 namespace lumora {
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "events_gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
-
 class LatLongDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override { app(); }
+    void SetUp() override { testing::testApp(); }
 
     QString text(LatLongDialog& d, int id)
     {
@@ -40,6 +33,8 @@ protected:
     void recalc(LatLongDialog& d) { qobject_cast<QPushButton*>(d.control(latlongid::ReCalc))->click(); }
 
     testing::TempDir dir;
+    // Standard time on 21 March, daylight saving on 21 June.
+    testing::ScopedTimeZone zone{"EST5EDT,M4.1.0,M10.5.0"};
     ConfigStore config = ConfigStore::x10Ini();
     GeoPosition position{41, 74};
     FixedCalendarClock clock{CalendarDay{2027, 3, 21, 6, false}};

@@ -3,7 +3,10 @@
 #include "events/LatLong.h"
 #include "events/SunTimes.h"
 #include "EventBuilder.h"
+#include "support/ScopedTimeZone.h"
 #include "support/TempDir.h"
+
+#include <cctype>
 
 #include <gtest/gtest.h>
 
@@ -12,53 +15,115 @@ namespace {
 
 using testing::EventBuilder;
 
-CalendarDay day(int month, int dayOfMonth, bool dst)
+CalendarDay day(int month, int dayOfMonth, bool dst = false)
 {
     return CalendarDay{2027, month, dayOfMonth, 0, dst};
 }
 
-TEST(SunTimes, WorkedExamples)
+constexpr const char* kNewYork = "EST5EDT,M3.2.0,M11.1.0";
+constexpr const char* kSydney = "AEST-10AEDT,M10.1.0,M4.1.0/3";
+constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+TEST(SunTimes, TimesInTheZoneOfTheLocalClock)
 {
-    struct Case { int month, dayOfMonth; bool dst; const char* rise; const char* set; };
+    // Each case runs in its own zone; the position is whole degrees, north
+    // and west positive. The first three are the worked examples.
+    struct Case { const char* zone; int lat, lon, month, dayOfMonth; const char* rise; const char* set; };
     const Case cases[] = {
-        {3, 21, false, "06:06", "18:02"},
-        {6, 21, true, "05:32", "20:21"},
-        {1, 1, false, "07:23", "16:35"},
+        {"EST5", 41, 74, 3, 21, "06:06", "18:02"},
+        {"EST5", 41, 74, 1, 1, "07:23", "16:35"},
+        {"EST5EDT", 41, 74, 6, 21, "05:32", "20:21"},
+        // South and east: Sydney in its summer (a day of 14 h, not 9 h 52).
+        {kSydney, -34, -151, 1, 1, "05:55", "20:03"},
+        {kSydney, -34, -151, 6, 21, "07:02", "16:52"},
+        // East of Greenwich, north: Berlin on its own clock.
+        {kBerlin, 52, -13, 6, 21, "05:00", "21:17"},
+        {kBerlin, 52, -13, 12, 21, "08:12", "15:56"},
+        // South and west: Buenos Aires, no daylight saving.
+        {"ART3", -35, 58, 1, 1, "05:48", "20:02"},
+        // A half-hour zone: Kolkata.
+        {"IST-5:30", 23, -88, 3, 21, "05:47", "17:45"},
+        // The days daylight saving begins and ends in New York (2027).
+        {kNewYork, 41, 74, 3, 13, "06:18", "17:55"},
+        {kNewYork, 41, 74, 3, 14, "07:18", "18:55"},
+        {kNewYork, 41, 74, 11, 6, "07:34", "17:46"},
+        {kNewYork, 41, 74, 11, 7, "06:34", "16:46"},
+        // Polar day and night, both hemispheres.
+        {"UTC0", 80, 0, 6, 21, "NO:SUN", "NO:SUN"},
+        {"UTC0", 80, 0, 1, 1, "NO:SUN", "NO:SUN"},
+        {"UTC0", -80, 0, 1, 1, "NO:SUN", "NO:SUN"},
+        {"UTC0", -80, 0, 6, 21, "NO:SUN", "NO:SUN"},
+        // The far north: a sunset after midnight and a sunrise before it
+        // are times of the day, never "24:03" or "00:0-23".
+        {"UTC0", 64, 22, 6, 14, "03:40", "23:15"},
+        {"UTC0", 65, -30, 6, 14, "23:55", "20:04"},
+        {"UTC0", 65, 30, 6, 14, "03:55", "00:04"},
     };
-    for (const auto& c : cases) {
-        const CalendarDay d = day(c.month, c.dayOfMonth, c.dst);
-        EXPECT_EQ(sunTime(41, 74, 'r', d), c.rise) << c.month << "/" << c.dayOfMonth;
-        EXPECT_EQ(sunTime(41, 74, 'R', d), c.rise);
-        EXPECT_EQ(sunTime(41, 74, 's', d), c.set) << c.month << "/" << c.dayOfMonth;
-        EXPECT_EQ(sunTime(41, 74, 'S', d), c.set);
+    for (const Case& c : cases) {
+        testing::ScopedTimeZone zone(c.zone);
+        const CalendarDay d = day(c.month, c.dayOfMonth);
+        const std::string where = std::string(c.zone) + " " + std::to_string(c.month) + "/" + std::to_string(c.dayOfMonth);
+        EXPECT_EQ(sunTime(c.lat, c.lon, 'r', d), c.rise) << where;
+        EXPECT_EQ(sunTime(c.lat, c.lon, 'R', d), c.rise) << where;
+        EXPECT_EQ(sunTime(c.lat, c.lon, 's', d), c.set) << where;
+        EXPECT_EQ(sunTime(c.lat, c.lon, 'S', d), c.set) << where;
     }
 }
 
-TEST(SunTimes, DaylightSavingMovesBothTimesOneHour)
+TEST(SunTimes, TheClockFlagOfTheDayDoesNotMoveTheTimes)
 {
-    EXPECT_EQ(sunTime(41, 74, 'r', day(3, 21, true)), "07:06");
-    EXPECT_EQ(sunTime(41, 74, 's', day(3, 21, true)), "19:02");
+    // Daylight saving comes from the zone on that date, not from the flag.
+    testing::ScopedTimeZone zone("EST5");
+    EXPECT_EQ(sunTime(41, 74, 'r', day(3, 21, true)), "06:06");
+    EXPECT_EQ(sunTime(41, 74, 's', day(3, 21, true)), "18:02");
 }
 
-TEST(SunTimes, ZoneMeridianUsesIntegerDivision)
+TEST(SunTimes, SouthMirrorsTheDayOfTheNorth)
 {
-    // A place on its zone's meridian is off by nothing but the equation of
-    // time; the times of two longitudes agree exactly when their meridian
-    // corrections do.
-    const CalendarDay d = day(3, 21, false);
-    const auto riseAt = [&](int lon) { return sunMinutes(sunTime(41, lon, 'r', d)); };
-    const int at75 = riseAt(75);
-    // Within the meridian-75 zone each degree is 4 minutes.
-    for (int lon = 69; lon <= 83; ++lon)
-        EXPECT_NEAR(riseAt(lon) - at75, (lon - 75) * 4, 1) << lon;
-    // 84 belongs to meridian 90: 6 degrees east of it, 24 minutes early.
-    EXPECT_NEAR(riseAt(84) - riseAt(90), -24, 1);
-    // -10 gives (-4) / 15 = 0: meridian 0, not -15.
-    EXPECT_NEAR(riseAt(-10) - riseAt(0), -40, 1);
+    testing::ScopedTimeZone zone("UTC0");
+    for (int lat : {10, 34, 50, 60}) {
+        for (int month = 1; month <= 12; ++month) {
+            const CalendarDay d = day(month, 15);
+            const int north = sunMinutes(sunTime(lat, 0, 's', d)) - sunMinutes(sunTime(lat, 0, 'r', d));
+            const int south = sunMinutes(sunTime(-lat, 0, 's', d)) - sunMinutes(sunTime(-lat, 0, 'r', d));
+            EXPECT_NEAR(north + south, 24 * 60, 2) << lat << " " << month;
+        }
+    }
+}
+
+TEST(SunTimes, EveryTextIsATimeOfDayOrNoSun)
+{
+    for (const char* z : {"UTC0", "EST5EDT", kSydney, "IST-5:30", "LINT-14"}) {
+        testing::ScopedTimeZone zone(z);
+        for (int lat = -90; lat <= 90; lat += 5)
+            for (int lon = -180; lon <= 180; lon += 45)
+                for (int month = 1; month <= 12; ++month)
+                    for (char which : {'r', 's'}) {
+                        const std::string t = sunTime(lat, lon, which, day(month, 1));
+                        if (t == kNoSun)
+                            continue;
+                        ASSERT_EQ(t.size(), 5u) << t;
+                        const bool digits = std::isdigit(t[0]) && std::isdigit(t[1]) && t[2] == ':' &&
+                                            std::isdigit(t[3]) && std::isdigit(t[4]);
+                        ASSERT_TRUE(digits) << t << " at " << lat << "/" << lon;
+                        EXPECT_LT(std::stoi(t.substr(0, 2)), 24) << t;
+                        EXPECT_LT(std::stoi(t.substr(3, 2)), 60) << t;
+                    }
+    }
+}
+
+TEST(SunTimes, OutOfRangePositionsAreNoUndefinedArithmetic)
+{
+    testing::ScopedTimeZone zone("UTC0");
+    for (int v : {2147483647, -2147483647 - 1}) {
+        const std::string rise = sunTime(v, v, 'r', day(3, 21));
+        EXPECT_TRUE(rise == kNoSun || rise.size() == 5) << rise;
+    }
 }
 
 TEST(SunTimes, NoSunAndSunMinutes)
 {
+    testing::ScopedTimeZone zone("EST5");
     // In the polar night |X| reaches 1.
     EXPECT_EQ(sunTime(89, 74, 'r', day(1, 1, false)), "NO:SUN");
     EXPECT_EQ(sunTime(89, 74, 's', day(1, 1, false)), "NO:SUN");
@@ -73,13 +138,15 @@ TEST(SunTimes, NoSunAndSunMinutes)
 
 TEST(SunTimes, RefreshReadsTheClockAtTheCall)
 {
-    FixedCalendarClock clock(day(3, 21, false));
+    testing::ScopedTimeZone zone(kNewYork);
+    FixedCalendarClock clock(day(3, 1, false));
     SunTimes sun;
     refreshSunTimes(sun, {41, 74}, clock);
-    EXPECT_EQ(sun, (SunTimes{366, 1082}));
+    const SunTimes march = sun;
     clock.set(day(6, 21, true));
     refreshSunTimes(sun, {41, 74}, clock);
     EXPECT_EQ(sun, (SunTimes{5 * 60 + 32, 20 * 60 + 21}));
+    EXPECT_NE(sun, march);
 }
 
 TEST(SunTimes, ConfiguredPositionReadsZeroAsDefault)
@@ -92,6 +159,15 @@ TEST(SunTimes, ConfiguredPositionReadsZeroAsDefault)
     EXPECT_TRUE(config.writeInt(szSec_options, KEY_Latitude, -33));
     EXPECT_TRUE(config.writeInt(szSec_options, KEY_Longitude, -151));
     EXPECT_EQ(configuredPosition(config), (GeoPosition{-33, -151}));
+    // Numbers the sun calculation cannot take count as bad values too.
+    for (const char* bad : {"2147483647", "-2147483648", "181", "-181", "99999999999999"}) {
+        EXPECT_TRUE(config.writeString(szSec_options, KEY_Latitude, std::string_view(bad)));
+        EXPECT_TRUE(config.writeString(szSec_options, KEY_Longitude, std::string_view(bad)));
+        EXPECT_EQ(configuredPosition(config), (GeoPosition{41, 74})) << bad;
+    }
+    EXPECT_TRUE(config.writeString(szSec_options, KEY_Latitude, std::string_view("-180")));
+    EXPECT_TRUE(config.writeString(szSec_options, KEY_Longitude, std::string_view("180")));
+    EXPECT_EQ(configuredPosition(config), (GeoPosition{-180, 180}));
 }
 
 TEST(SunTimes, ResolveSunTime)
@@ -122,6 +198,7 @@ TEST(SunTimes, ResolveSunTime)
 
 TEST(LatLong, Display)
 {
+    testing::ScopedTimeZone zone("EST5");
     const auto d = latLongDisplay({41, 74}, day(3, 21, false));
     EXPECT_EQ(d.sunrise, "06:06");
     EXPECT_EQ(d.dawn, "05:51");

@@ -1,5 +1,5 @@
 // The real dialogs: their names, texts, control ids and answers.
-#include "TestApp.h"
+#include "support/TestApp.h"
 #include "installer/gui/InstallDialogs.h"
 
 #include <QApplication>
@@ -10,13 +10,15 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <QTest>
+
+#include <climits>
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace lumora::installer {
 namespace {
 
-using testing::app;
 
 // Runs act on the dialog once it is open.
 void whenOpen(std::function<void(QDialog*)> act)
@@ -47,7 +49,7 @@ void press(QDialog* d, const QString& text)
 
 TEST(InstallDialogs, DirectoryDialogReturnsTheEditedDirectoryOnOk)
 {
-    app();
+    lumora::testing::testApp();
     QtInstallDialogs dialogs(nullptr);
     whenOpen([](QDialog* d) {
         EXPECT_EQ(d->objectName(), "INSTALLDIR");
@@ -56,7 +58,7 @@ TEST(InstallDialogs, DirectoryDialogReturnsTheEditedDirectoryOnOk)
         EXPECT_EQ(d->findChild<QLabel*>("101")->text(), "Lumora");
         auto* edit = d->findChild<QLineEdit*>("102");
         EXPECT_EQ(edit->text(), "/opt/lumora");
-        EXPECT_EQ(edit->maxLength(), 80);
+        EXPECT_EQ(edit->maxLength(), PATH_MAX) << "paths are bounded by the platform only";
         edit->setText("/home/me/lumora");
         press(d, "OK");
     });
@@ -67,7 +69,7 @@ TEST(InstallDialogs, DirectoryDialogReturnsTheEditedDirectoryOnOk)
 
 TEST(InstallDialogs, GroupDialogHasOneCheckBoxPerGroup)
 {
-    app();
+    lumora::testing::testApp();
     QtInstallDialogs dialogs(nullptr);
     const NumberedList groups = {{1, "Program"}, {2, std::string(70, 'x')}, {4, "Icons"}};
     whenOpen([](QDialog* d) {
@@ -88,7 +90,7 @@ TEST(InstallDialogs, GroupDialogHasOneCheckBoxPerGroup)
 
 TEST(InstallDialogs, DiskPromptShowsTheLabelAndTakesANewPath)
 {
-    app();
+    lumora::testing::testApp();
     QtInstallDialogs dialogs(nullptr);
     whenOpen([](QDialog* d) {
         EXPECT_EQ(d->objectName(), "NEWDISK");
@@ -100,6 +102,18 @@ TEST(InstallDialogs, DiskPromptShowsTheLabelAndTakesANewPath)
     EXPECT_EQ(dialogs.newDisk("Disk 2", "/media/disk1"), "/media/disk2");
     whenOpen([](QDialog* d) { press(d, "CANCEL"); });
     EXPECT_FALSE(dialogs.newDisk("Disk 2", "/media/disk1"));
+
+    // A 97-character path typed in full, and a long one shown in full.
+    const std::string typed = "/media/" + std::string(90, 'p');
+    ASSERT_EQ(typed.size(), 97u);
+    whenOpen([typed](QDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>("102");
+        EXPECT_EQ(edit->text().size(), 200);
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromStdString(typed));
+        press(d, "OK");
+    });
+    EXPECT_EQ(dialogs.newDisk("Disk 2", "/" + std::string(199, 'q')), typed);
 }
 
 }  // namespace

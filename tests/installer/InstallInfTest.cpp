@@ -1,6 +1,8 @@
 #include "installer/InstallInf.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace lumora::installer {
 namespace {
@@ -22,11 +24,32 @@ TEST(InstallInf, KeyNeedsTheEqualsSignDirectlyAndCommentsAreCutAnywhere)
 TEST(InstallInf, DefaultsForMissingKeysAndNonIntegers)
 {
     const auto d = describe(InstallInf::parse("[Application]\nFree Space=lots\n"));
-    EXPECT_EQ(d.installDirectory, "C:\\INSTALL");
+    EXPECT_EQ(d.installDirectory, defaultInstallDirectory("", "INSTALL"));
     EXPECT_EQ(d.groupName, "INSTALL");
     EXPECT_EQ(d.freeSpace, 0);
     EXPECT_FALSE(d.trace);
     EXPECT_TRUE(describe(InstallInf::parse("[application]\nDebug Mode=1\n")).trace);
+}
+
+TEST(InstallInf, TheProposedDirectoryIsAnAbsolutePathOfThisSystem)
+{
+    const char* oldHome = std::getenv("HOME");
+    const std::string saved = oldHome ? oldHome : "";
+    ::setenv("HOME", "/home/me", 1);
+    const std::string base = ::geteuid() == 0 ? "/opt/" : "/home/me/.local/opt/";
+    EXPECT_EQ(describe(InstallInf::parse("[Application]\nName=Lumora Test\n")).installDirectory, base + "LumoraTest");
+    EXPECT_EQ(describe(InstallInf::parse("[Application]\npm group=X10 / Tools\n")).installDirectory, base + "X10Tools");
+    EXPECT_EQ(describe(InstallInf::parse("[Application]\nName=..\n")).installDirectory, base + "install");
+    const struct {
+        const char* typed;
+        const char* used;
+    } answers[] = {
+        {"/opt/x", "/opt/x"}, {"C:\\INSTALL", "/home/me/C:\\INSTALL"}, {"lumora", "/home/me/lumora"},
+        {"~/apps/l", "/home/me/apps/l"}, {"~", "/home/me"}, {"", "/home/me"},
+    };
+    for (const auto& a : answers)
+        EXPECT_EQ(absoluteInstallDirectory(a.typed), a.used) << a.typed;
+    ::setenv("HOME", saved.c_str(), 1);
 }
 
 TEST(InstallInf, AbsolutePathOfThisSystemKeepsItsCase)
@@ -52,7 +75,43 @@ TEST(InstallInf, LfOnlyLinesAndOverlongLinesAreRead)
     EXPECT_EQ(inf.lines().size(), 3u);
     EXPECT_EQ(inf.lines()[1].size(), 255u);
     EXPECT_EQ(inf.text("A", "k", "").size(), 80u) << "values hold at most 80 characters";
+    const std::string longPath = "/" + std::string(150, 'd');
+    EXPECT_EQ(describe(InstallInf::parse("[Application]\ndirectory=" + longPath + "\n")).installDirectory, longPath)
+        << "a path is bounded by the line only";
     EXPECT_EQ(inf.text("A", "next", ""), "1");
+}
+
+TEST(InstallInf, IntegersTakeOneSignAndStayInRange)
+{
+    const struct {
+        const char* value;
+        int read;  // 7 is the fallback
+    } cases[] = {
+        {"5", 5}, {"+5", 5}, {"-5", -5}, {" 12 ", 12}, {"--5", 7}, {"-+5", 7}, {"+-5", 7}, {"++5", 7},
+        {"-", 7}, {"5x", 7}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+        {"2147483648", 7}, {"--2147483648", 7}, {"-2147483649", 7}, {"99999999999999999999", 7},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InstallInf::parse(std::string("[A]\nn=") + c.value + "\n").integer("A", "n", 7), c.read) << c.value;
+    EXPECT_EQ(describe(InstallInf::parse("[Application]\nFree Space=65535\n")).freeSpace, 65535);
+    EXPECT_EQ(describe(InstallInf::parse("[Application]\nFree Space=65536\n")).freeSpace, 0)
+        << "out of the 16-bit range is not a valid value";
+    EXPECT_EQ(describe(InstallInf::parse("[Application]\nFree Space=-1\n")).freeSpace, 0);
+    EXPECT_FALSE(describe(InstallInf::parse("[Application]\nDebug Mode=--1\n")).trace);
+    const auto disks = InstallInf::parse("[Disks]\n--1=two signs\n32768=too big\n-32768=lowest\n").numbered("Disks");
+    ASSERT_EQ(disks.size(), 1u);
+    EXPECT_EQ(disks[0].number, -32768);
+    EXPECT_FALSE(parseFileLine("Two signs=A.EXE --1 1 1", 1));
+    EXPECT_FALSE(parseFileLine("Too big=A.EXE 1 70000 1", 1));
+    EXPECT_TRUE(parseFileLine("Edge=A.EXE 1 32767 -32768", 1));
+}
+
+TEST(InstallInf, NamesThatStayBelowTheirDirectory)
+{
+    for (const char* good : {".", "doc", "Bit maps", "data/icons", "a..b", "..."})
+        EXPECT_TRUE(isContainedPath(good)) << good;
+    for (const char* bad : {"", "..", "../OUT", "doc/../../x", "a/..", "/etc", "//x"})
+        EXPECT_FALSE(isContainedPath(bad)) << bad;
 }
 
 TEST(InstallInf, NumberedListsAreSortedAndSkipBadNumbers)
@@ -120,6 +179,11 @@ TEST(InstallInf, MacroExpansionAndItsStopRules)
     for (const auto& c : cases)
         EXPECT_EQ(expandMacros(c.in, homeDirectories(), "/home"), c.out) << c.in;
     EXPECT_EQ(expandMacros("{1}", homeDirectories(), "/my home"), "/myhome/") << "blanks of the path go";
+    NumberedList ten;
+    for (int n = 1; n <= 10; ++n)
+        ten.push_back({n, "d" + std::to_string(n)});
+    EXPECT_EQ(expandMacros("{10}X.EXE {09}Y", ten, "/home"), "/home/d10/X.EXE /home/d9/Y") << "two digits";
+    EXPECT_EQ(expandMacros("{11}X.EXE", ten, "/home"), "X.EXE");
 }
 
 TEST(InstallInf, ExecutionLines)
@@ -170,6 +234,7 @@ TEST(InstallInf, CopyListFollowsGroupFlagsAndSortsByDiskThenDescription)
         "[Files1]\nZeta=Z.EXE 1 1 2\nAlpha=A.EXE 1 1 2\nBeta=B.EXE 1 1 1\n"
         "[Files3]\nThird=C.EXE 1 1 1\n"
         "[Files4]\nFourth=D.EXE 1 1 1\n"
+        "[Files5]\nFifth=E.EXE 1 1 1\n"
         "[Windows Files]\nDriver=X.DRV 0 1 1\n"));
     ASSERT_EQ(d.fileGroups.size(), 5u) << "only the first five groups in number order";
     EXPECT_EQ(d.fileGroups.back().number, 5);
@@ -177,7 +242,7 @@ TEST(InstallInf, CopyListFollowsGroupFlagsAndSortsByDiskThenDescription)
     std::vector<std::string> names;
     for (const auto& f : list)
         names.push_back(f.name + "/" + std::to_string(f.group));
-    EXPECT_EQ(names, (std::vector<std::string>{"B.EXE/1", "X.DRV/0", "D.EXE/4", "A.EXE/1", "Z.EXE/1"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"B.EXE/1", "X.DRV/0", "E.EXE/5", "D.EXE/4", "A.EXE/1", "Z.EXE/1"}));
 }
 
 TEST(InstallInf, EqualKeysKeepTheirFileOrder)

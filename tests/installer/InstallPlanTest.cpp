@@ -1,6 +1,9 @@
 #include "installer/InstallPlan.h"
+#include "support/TempDir.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace lumora::installer {
 namespace {
@@ -28,10 +31,70 @@ TEST(InstallPlan, DirectoriesAreCreatedLevelByLevel)
               (std::vector<std::string>{"/tmp", "/tmp/a", "/tmp/a/Bit maps", "/tmp/a/data", "/tmp/a/data/icons"}));
 }
 
-TEST(InstallPlan, SourceAndDestinationTheSame)
+TEST(InstallPlan, SourceAndDestinationAreComparedAsDirectoriesOnDisk)
 {
-    EXPECT_TRUE(sourceIsDestination("/setup/", sourceDirectoryFor("/SETUP", ".")));
-    EXPECT_FALSE(sourceIsDestination("/setup", sourceDirectoryFor("/setup", ".")));
+    testing::TempDir dir;
+    const std::string disk = (dir / "disk1").string();
+    std::filesystem::create_directory(disk);
+    std::filesystem::create_directory(dir / "Disk1");
+    std::filesystem::create_directory_symlink(disk, dir / "link");
+    const struct {
+        std::string installDir;
+        bool same;
+    } cases[] = {
+        {disk, true},
+        {disk + "/", true},
+        {disk + "/.", true},
+        {disk + "//", true},
+        {(dir / "link").string(), true},
+        {(dir / "disk1" / ".." / "disk1").string(), true},
+        {(dir / "Disk1").string(), false},  // another directory on this file system
+        {(dir / "DISK1").string(), false},  // does not exist
+        {dir.path().string(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sourceIsDestination(c.installDir, sourceDirectoryFor(disk, ".")), c.same) << c.installDir;
+
+    std::ofstream(dir / "disk1" / "A.EXE") << "a";
+    std::ofstream(dir / "Disk1" / "A.EXE") << "a";
+    EXPECT_TRUE(sameFile(disk + "/A.EXE", (dir / "link" / "A.EXE").string()));
+    EXPECT_FALSE(sameFile(disk + "/A.EXE", (dir / "Disk1" / "A.EXE").string()));
+    std::filesystem::create_symlink(disk + "/A.EXE", dir / "Disk1" / "B.EXE");
+    EXPECT_FALSE(sameFile(disk + "/A.EXE", (dir / "Disk1" / "B.EXE").string())) << "a link is replaced, not the same";
+}
+
+TEST(InstallPlan, NamesAreFoundIgnoringCaseWhenTheExactOneIsAbsent)
+{
+    testing::TempDir dir;
+    const std::string disk = (dir / "disk").string();
+    std::filesystem::create_directories(dir / "disk" / "EXTRA");
+    std::ofstream(dir / "disk" / "INSTALL.INF") << "x";
+    std::ofstream(dir / "disk" / "EXTRA" / "README.TX$") << "x";
+    std::ofstream(dir / "disk" / "prog.exe") << "x";
+    std::ofstream(dir / "disk" / "Both") << "x";
+    std::ofstream(dir / "disk" / "BOTH") << "x";
+    EXPECT_EQ(findIgnoringCase(disk, "install.inf"), disk + "/INSTALL.INF");
+    EXPECT_EQ(findIgnoringCase(disk, "extra/readme.tx$"), disk + "/EXTRA/README.TX$");
+    EXPECT_EQ(findIgnoringCase(disk, "PROG.EXE"), disk + "/prog.exe");
+    EXPECT_EQ(findIgnoringCase(disk, "BOTH"), disk + "/BOTH") << "the exact name first";
+    EXPECT_EQ(findIgnoringCase(disk + "/", "Both"), disk + "/Both");
+    EXPECT_EQ(findIgnoringCase(disk, "MISSING.EXE"), std::nullopt);
+    EXPECT_EQ(findIgnoringCase(disk, "NOPE/README.TX$"), std::nullopt);
+}
+
+TEST(InstallPlan, SymlinksOfOtherUsersAreFound)
+{
+    testing::TempDir dir;
+    std::filesystem::create_directories(dir / "real");
+    std::filesystem::create_directory_symlink(dir / "real", dir / "mine");
+    std::filesystem::create_directory_symlink(dir / "real", dir / "theirs");
+    const uid_t other = ::geteuid() == 0 ? 65534 : 0;
+    if (::geteuid() == 0)
+        ASSERT_EQ(::lchown((dir / "theirs").c_str(), other, other), 0);
+    EXPECT_EQ(foreignSymlink((dir / "mine" / "doc").string()), std::nullopt);
+    EXPECT_EQ(foreignSymlink((dir / "real").string()), std::nullopt);
+    if (::geteuid() == 0)
+        EXPECT_EQ(foreignSymlink((dir / "theirs" / "doc").string()), (dir / "theirs").string());
 }
 
 TEST(InstallPlan, OneExecuteStringForTheGroup)

@@ -5,8 +5,12 @@
 #include "installer/LzhufTree.h"
 #include "support/TempDir.h"
 
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace lumora::installer {
 namespace {
@@ -15,11 +19,39 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
+// Collects output up to a cap. A stream cannot give more than 60 bytes per
+// bit it holds; a decoder that goes on past that (a broken tree) is
+// stopped by the refused write and fails the test instead of hanging it.
+class BoundedSink : public ByteSink {
+public:
+    explicit BoundedSink(std::size_t cap) : cap_(cap) {}
+    bool write(const std::uint8_t* data, std::size_t size) override
+    {
+        if (bytes.size() + size > cap_) {
+            overrun = true;
+            return false;
+        }
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+    }
+    Bytes bytes;
+    bool overrun = false;
+
+private:
+    std::size_t cap_;
+};
+
 Bytes decode(const Bytes& stream, std::uint16_t crc, DecodeResult* result = nullptr)
 {
     MemorySource in(stream);
-    MemorySink out;
-    const auto r = lzhufDecode(in, out, crc);
+    BoundedSink out((stream.size() * 8 + 16) * 60 + 60000);
+    // The progress call comes every 16384 symbols; each symbol takes at
+    // least one bit of the stream.
+    const std::uint64_t maxSteps = stream.size() * 8 + 64;
+    std::uint64_t calls = 0;
+    const auto r = lzhufDecode(in, out, crc, [&](std::uint64_t) { return ++calls * 16384 <= maxSteps + 16384; });
+    EXPECT_FALSE(out.overrun) << "the decoder wrote more than the stream can hold";
+    EXPECT_FALSE(r.cancelled) << "the decoder took more symbols than the stream has bits";
     if (result)
         *result = r;
     return out.bytes;
@@ -227,14 +259,107 @@ TEST_F(ExpandFile, ANameWithoutTheMarkGivesNothing)
     EXPECT_EQ(expandFile(source() / "MISSING.TX$", target()).status, PlaceStatus::SourceMissing);
 }
 
-TEST_F(ExpandFile, CrcMismatchIsReportedAndTheOutputKept)
+// Runs with a file size limit, so that writing past it fails as a full disk
+// does (EFBIG instead of ENOSPC).
+template <typename F>
+auto withFileSizeLimit(rlim_t bytes, F f)
 {
-    auto packed = *tools::packFile(textBytes(3000), "A.TXT");
-    packed[kCrcOffset] ^= 0x01;
-    writeAll(source() / "A.TX$", packed);
-    const auto r = expandFile(source() / "A.TX$", target());
-    EXPECT_EQ(r.status, PlaceStatus::Damaged);
-    EXPECT_TRUE(std::filesystem::exists(target() / "A.TXT"));
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    auto r = f();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    return r;
+}
+
+TEST_F(ExpandFile, AFailureLeavesThePreviousFileAndNoPartOfTheNewOne)
+{
+    const auto data = randomBytes(200000, 5);
+    writePacked("A.TX$", data, "A.TXT");
+    auto badCrc = *tools::packFile(data, "A.TXT");
+    badCrc[kCrcOffset] ^= 0x01;
+    writeAll(source() / "BADCRC.TX$", badCrc);
+    writeAll(source() / "A.TXT", data);
+    const auto stop = [](std::uint64_t) { return false; };
+    const struct {
+        const char* what;
+        std::function<PlaceResult()> place;
+        PlaceStatus status;
+        int error;
+    } cases[] = {
+        {"expansion on a full disk",
+         [&] { return withFileSizeLimit(50000, [&] { return expandFile(source() / "A.TX$", target()); }); },
+         PlaceStatus::WriteError, EFBIG},
+        {"copy on a full disk",
+         [&] {
+             return withFileSizeLimit(50000, [&] { return copyPlainFile(source() / "A.TXT", target() / "A.TXT"); });
+         },
+         PlaceStatus::WriteError, EFBIG},
+        {"CRC mismatch", [&] { return expandFile(source() / "BADCRC.TX$", target()); }, PlaceStatus::Damaged, 0},
+        {"expansion cancelled", [&] { return expandFile(source() / "A.TX$", target(), stop); }, PlaceStatus::Cancelled,
+         0},
+        {"copy cancelled", [&] { return copyPlainFile(source() / "A.TXT", target() / "A.TXT", stop); },
+         PlaceStatus::Cancelled, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(target() / "A.TXT", "the previous version");
+        const auto r = c.place();
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.errorNumber, c.error);
+        EXPECT_EQ(testfiles::readAll(target() / "A.TXT"), "the previous version");
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(target()))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"A.TXT"}) << "no temporary file stays behind";
+    }
+    EXPECT_EQ(expandFile(source() / "A.TX$", target()).status, PlaceStatus::Done);
+    EXPECT_EQ(readBytes(target() / "A.TXT"), data);
+}
+
+TEST_F(ExpandFile, InstalledFilesKeepThePermissionBitsOfTheirSource)
+{
+    const struct {
+        const char* name;
+        bool packed;
+        mode_t mode;
+    } cases[] = {
+        {"PROG", false, 0755}, {"NOTES", false, 0640}, {"SETUID", false, 04755},
+        {"TOOL.EX$", true, 0750}, {"DATA.DA$", true, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto from = source() / c.name;
+        if (c.packed)
+            writePacked(c.name, textBytes(500), "OUT");
+        else
+            writeAll(from, "#!/bin/sh\n");
+        ASSERT_EQ(::chmod(from.c_str(), c.mode), 0);
+        const auto r = c.packed ? expandFile(from, target()) : copyPlainFile(from, target() / "OUT");
+        ASSERT_EQ(r.status, PlaceStatus::Done);
+        struct stat st {};
+        ASSERT_EQ(::stat((target() / "OUT").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode & 0777) << "set-id bits are never carried over";
+    }
+}
+
+TEST_F(ExpandFile, ASymlinkAtTheTargetIsReplacedNotWrittenThrough)
+{
+    writeAll(dir / "victim", "keep me");
+    writePacked("A.TX$", textBytes(100), "A.TXT");
+    writeAll(source() / "B.TXT", "plain");
+    std::filesystem::create_symlink(dir / "victim", target() / "A.TXT");
+    std::filesystem::create_symlink(dir / "victim", target() / "B.TXT");
+    EXPECT_EQ(expandFile(source() / "A.TX$", target()).status, PlaceStatus::Done);
+    EXPECT_EQ(copyPlainFile(source() / "B.TXT", target() / "B.TXT").status, PlaceStatus::Done);
+    EXPECT_EQ(testfiles::readAll(dir / "victim"), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(target() / "A.TXT"));
+    EXPECT_EQ(readBytes(target() / "A.TXT"), textBytes(100));
+    EXPECT_EQ(testfiles::readAll(target() / "B.TXT"), "plain");
 }
 
 TEST_F(ExpandFile, StoredNamesThatLeaveTheTargetAreRefused)
@@ -257,7 +382,9 @@ TEST_F(ExpandFile, StoredNamesThatLeaveTheTargetAreRefused)
     writeAll(source() / "LONG.EX$", file);
     EXPECT_EQ(expandFile(source() / "LONG.EX$", target()).status, PlaceStatus::Damaged);
     writeAll(source() / "SHORT.EX$", Bytes{3, 'A', 'B'});
-    EXPECT_EQ(expandFile(source() / "SHORT.EX$", target()).status, PlaceStatus::Damaged);
+    const auto shortHeader = expandFile(source() / "SHORT.EX$", target());
+    EXPECT_EQ(shortHeader.status, PlaceStatus::Damaged);
+    EXPECT_TRUE(shortHeader.headerDamaged);
 }
 
 TEST_F(ExpandFile, PlainCopyOfSeveralBlocksArrivesByteForByte)
@@ -268,7 +395,9 @@ TEST_F(ExpandFile, PlainCopyOfSeveralBlocksArrivesByteForByte)
     EXPECT_EQ(r.status, PlaceStatus::Done);
     EXPECT_EQ(readBytes(target() / "BIG.DAT"), data);
     EXPECT_EQ(copyPlainFile(source() / "NONE", target() / "NONE").status, PlaceStatus::SourceMissing);
-    EXPECT_EQ(copyPlainFile(source() / "BIG.DAT", target() / "no" / "dir").status, PlaceStatus::TargetFailed);
+    const auto noDir = copyPlainFile(source() / "BIG.DAT", target() / "no" / "dir");
+    EXPECT_EQ(noDir.status, PlaceStatus::TargetFailed);
+    EXPECT_EQ(noDir.errorNumber, ENOENT) << "the system's reason is kept";
 }
 
 TEST_F(ExpandFile, AFullDiskIsAWriteError)
@@ -282,6 +411,86 @@ TEST_F(ExpandFile, AFullDiskIsAWriteError)
     writePacked("BIG.DA$", randomBytes(100000, 4), "BIG.DAT");
     const auto e = expandFileTo(source() / "BIG.DA$", "/dev/full");
     EXPECT_EQ(e.status, PlaceStatus::WriteError);
+    // A small file stays in the output buffer until the file is flushed and
+    // closed: only that step can see the error.
+    writePacked("SMALL.DA$", bytesOf("tiny"), "SMALL.DAT");
+    const auto small = expandFileTo(source() / "SMALL.DA$", "/dev/full");
+    EXPECT_EQ(small.status, PlaceStatus::WriteError);
+    EXPECT_EQ(small.errorNumber, ENOSPC);
+    writeAll(source() / "SMALL.DAT", "tiny");
+    const auto smallCopy = copyPlainFile(source() / "SMALL.DAT", "/dev/full");
+    EXPECT_EQ(smallCopy.status, PlaceStatus::WriteError);
+    EXPECT_EQ(smallCopy.errorNumber, ENOSPC);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full")) << "a device is written in place, never replaced";
+}
+
+// The generator of the known-answer files (see tests/data/lh1/README.md).
+class Lcg {
+public:
+    explicit Lcg(std::uint32_t seed) : x_(seed) {}
+    unsigned next()
+    {
+        x_ = (x_ * 1103515245u + 12345u) & 0x7FFFFFFFu;
+        return x_ >> 16;
+    }
+
+private:
+    std::uint32_t x_;
+};
+
+Bytes noise(std::size_t n, std::uint32_t seed)
+{
+    Lcg g(seed);
+    Bytes out(n);
+    for (auto& b : out)
+        b = static_cast<std::uint8_t>(g.next() & 0xFF);
+    return out;
+}
+
+Bytes words(std::size_t n, std::uint32_t seed)
+{
+    static const char* syllables[] = {"lu",  "mo",  "ra",  "x",   "ten",  "dim",  "on",   "off",  "lamp", "sun",
+                                      "set", "rise", "hall", "desk", "port", "com", "house", "unit", "code", "timer"};
+    Lcg g(seed);
+    std::string out;
+    for (int k = 1; out.size() < n; ++k) {
+        const unsigned count = 1 + g.next() % 3;
+        for (unsigned i = 0; i < count; ++i)
+            out += syllables[g.next() % 20];
+        out += k % 11 == 0 ? "\r\n" : " ";
+    }
+    out.resize(n);
+    return bytesOf(out);
+}
+
+TEST(LzhufKnownAnswer, StreamsOfAnIndependentEncoderExpandByteForByte)
+{
+    const struct {
+        const char* disk;
+        const char* stored;
+        Bytes content;
+    } cases[] = {
+        {"NOISE.BI$", "NOISE.BIN", noise(40000, 7)},
+        {"WORDS.TX$", "WORDS.TXT", words(120000, 11)},
+        {"SMALL.TX$", "SMALL.TXT", words(1501, 5)},
+    };
+    testing::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disk);
+        const auto file = std::filesystem::path(LUMORA_TEST_DATA) / "lh1" / c.disk;
+        const auto packed = readBytes(file);
+        ASSERT_GT(packed.size(), kHeaderSize);
+        EXPECT_EQ(crc16(c.content.data(), c.content.size()), packed[kCrcOffset] | (packed[kCrcOffset + 1] << 8))
+            << "the generator gives the content the file was made from";
+        DecodeResult r;
+        EXPECT_EQ(decode(Bytes(packed.begin() + kHeaderSize, packed.end()), crc16(c.content.data(), c.content.size()),
+                         &r),
+                  c.content);
+        EXPECT_TRUE(r.crcMatches);
+        const auto placed = expandFile(file, dir.path());
+        EXPECT_EQ(placed.status, PlaceStatus::Done);
+        EXPECT_EQ(readBytes(dir / c.stored), c.content);
+    }
 }
 
 }  // namespace

@@ -69,6 +69,31 @@ TEST(CommandLine, ExecValueQuotesWhatTheDesktopWouldReadOtherwise)
     EXPECT_EQ(desktopExecValue({"p", "back\\slash"}), "p \"back\\\\slash\"");
 }
 
+TEST(CommandLine, ExecValueReadsBackAsTheSameArguments)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"/opt/l/lumora"},
+        {"/my dir/p", "a b", "50%", "%f"},
+        {"p", "back\\slash", "q\"uote", "$HOME", "`x`", "", "tab\there"},
+        {" lead", "trail ", "caf\xC3\xA9"},
+    };
+    for (const auto& argv : cases) {
+        // As written into the entry: the string escapes come on top.
+        std::string written;
+        for (const char c : desktopExecValue(argv)) {
+            if (c == '\\')
+                written += "\\\\";
+            else if (c == '\t')
+                written += "\\t";
+            else
+                written += c;
+        }
+        EXPECT_EQ(desktopExecArguments(written), argv) << written;
+    }
+    EXPECT_EQ(desktopExecArguments("prog %f %U"), (std::vector<std::string>{"prog"})) << "field codes stand for no file";
+    EXPECT_TRUE(desktopExecArguments("prog \"unclosed").empty());
+}
+
 TEST_F(Desktop, GroupAndItemsBecomeDesktopEntries)
 {
     ProgramManager pm;
@@ -86,6 +111,25 @@ TEST_F(Desktop, GroupAndItemsBecomeDesktopEntries)
     ASSERT_TRUE(std::filesystem::exists(setup));
     EXPECT_NE(readAll(setup).find("\nExec=/opt/l/lumconf /opt/l/\n"), std::string::npos);
     expectValid(setup);
+}
+
+TEST_F(Desktop, QuotedArgumentsOfACommandLineStayWhole)
+{
+    ProgramManager pm;
+    ASSERT_TRUE(pm.execute("[CreateGroup(Q)]"
+                           "[AddItem(/opt/l/prog \"a b\" c,Spaced)]"
+                           "[AddItem(/opt/l/prog \"x,y\",Comma)]"
+                           "[AddItem(\"/my dir/prog\" \"an arg\",Both)]"));
+    const auto group = dir / "data" / "applications" / "Q";
+    const auto exec = [&](const char* file) {
+        const auto text = readAll(group / file);
+        const auto at = text.find("\nExec=");
+        return desktopExecArguments(text.substr(at + 6, text.find('\n', at + 1) - at - 6));
+    };
+    EXPECT_EQ(exec("Spaced.desktop"), (std::vector<std::string>{"/opt/l/prog", "a b", "c"}));
+    EXPECT_EQ(exec("Comma.desktop"), (std::vector<std::string>{"/opt/l/prog", "x,y"})) << "a quoted comma is no separator";
+    EXPECT_EQ(exec("Both.desktop"), (std::vector<std::string>{"/my dir/prog", "an arg"}));
+    expectValid(group / "Spaced.desktop");
 }
 
 TEST_F(Desktop, ReplaceItemLetsTheNextAddItemTakeItsPlace)
@@ -169,6 +213,30 @@ TEST(ProgramStart, RunsRawBytesWithoutAShell)
     EXPECT_EQ(readAll(marker), odd);
     EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
     EXPECT_LT(startProgram({"/no/such/program"}).pid, 0);
+}
+
+TEST(ProgramStart, AFailedStartGivesItsReasonAndTheOldCode)
+{
+    testing::TempDir dir;
+    std::ofstream(dir / "plain.txt") << "not a program\n";
+    std::ofstream(dir / "noshebang") << "\x7f\x01garbage";
+    std::filesystem::permissions(dir / "noshebang", std::filesystem::perms(0755));
+    const struct {
+        std::string program;
+        int error;
+        int code;
+    } cases[] = {
+        {"/no/such/program", ENOENT, 2},
+        {(dir / "plain.txt" / "x").string(), ENOTDIR, 3},
+        {(dir / "plain.txt").string(), EACCES, 5},
+        {(dir / "noshebang").string(), ENOEXEC, 11},
+    };
+    for (const auto& c : cases) {
+        const auto started = startProgram({c.program});
+        EXPECT_LT(started.pid, 0) << c.program;
+        EXPECT_EQ(started.error, c.error) << c.program;
+        EXPECT_EQ(startErrorCode(started.error), c.code) << c.program;
+    }
 }
 
 }  // namespace

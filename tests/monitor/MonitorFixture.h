@@ -61,9 +61,9 @@ struct House {
 };
 
 // A byte source over a fixed list of bytes.
-struct Bytes {
+struct ByteList {
     std::deque<int> bytes;
-    Bytes(std::initializer_list<int> b) : bytes(b) {}
+    ByteList(std::initializer_list<int> b) : bytes(b) {}
     ReportByteSource source()
     {
         return [this] {

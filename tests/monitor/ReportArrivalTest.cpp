@@ -1,6 +1,6 @@
 // CP290 reports as they really arrive: byte by byte at 600 baud, or several
 // in one piece. Each must give exactly one whole line.
-#include "LinkFakes.h"
+#include "support/LinkFakes.h"
 #include "MonitorFixture.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
@@ -26,7 +26,7 @@ namespace {
 
 using testing::FakeChannel;
 using testing::House;
-using testing::QueueHost;
+using testing::FakeHost;
 using testing::ManualClock;
 using testing::reportBytes;
 
@@ -95,7 +95,7 @@ struct Arrival : ::testing::Test {
     House house;
     ManualClock clock;
     ConfigStore config{dir.path() / "X10.INI"};
-    QueueHost host;
+    FakeHost host;
     MonitorModel monitor{house.table, house.states, clock.clock()};
 
     FakeChannel channel;
@@ -158,7 +158,7 @@ TEST_F(Arrival, ReportsArrivingByteByByteAreEachShownOnce)
         runPosted();
     }
     EXPECT_EQ(lines(), kThreeLines);
-    EXPECT_TRUE(channel.queue.empty());
+    EXPECT_TRUE(channel.in.empty());
 }
 
 // One notification for all three: only the Monitor's word to the link after
@@ -169,7 +169,7 @@ TEST_F(Arrival, ReportsArrivingInOnePieceAreEachShownOnce)
     channel.arrive(threeReports());
     runPosted();
     EXPECT_EQ(lines(), kThreeLines);
-    EXPECT_TRUE(channel.queue.empty());
+    EXPECT_TRUE(channel.in.empty());
 }
 
 // The frame was busy while the next report began: the dispatcher posted
@@ -188,20 +188,20 @@ TEST_F(Arrival, ReportWhoseStartWasReadEarlyIsStillShown)
             monitor.retryCp290Report();
     }
     EXPECT_EQ(lines(), kThreeLines);
-    EXPECT_TRUE(channel.queue.empty());
+    EXPECT_TRUE(channel.in.empty());
 }
 
 TEST_F(Arrival, RestOfAReportIsNotReadWhileTheLinkAwaitsAnAnswer)
 {
     connect();
     const std::vector<int> report = reportBytes(0x62, 0x8000);
-    channel.queue.assign(report.begin(), report.begin() + 5);
+    channel.in.assign(report.begin(), report.begin() + 5);
     monitor.onCp290Report();
     ASSERT_TRUE(monitor.cp290ReportInProgress());
     link.sendUnitCommand(nullptr, cmd::Off, 0, 0x4000, 0);  // now awaiting its acknowledgement
-    channel.queue.assign({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01});
+    channel.in.assign({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01});
     EXPECT_FALSE(monitor.retryCp290Report());
-    EXPECT_EQ(channel.queue.size(), 7u);
+    EXPECT_EQ(channel.in.size(), 7u);
 }
 
 TEST_F(Arrival, ReportAfterTheAcknowledgementOfADirectCommand)

@@ -11,7 +11,7 @@
 namespace lumora {
 namespace {
 
-using testing::Bytes;
+using testing::ByteList;
 using testing::House;
 using testing::ManualClock;
 using testing::reportBytes;
@@ -27,9 +27,9 @@ struct Decoder : ::testing::Test {
 
     Decoder() { decoder.stamps = StampOptions{false, false}; }
 
-    int decodeReport(const std::vector<int>& bytes)
+    Decoded decodeReport(const std::vector<int>& bytes)
     {
-        Bytes b{};
+        ByteList b{};
         b.bytes.assign(bytes.begin(), bytes.end());
         return decoder.DecodeCp290Report(line, b.source());
     }
@@ -37,12 +37,13 @@ struct Decoder : ::testing::Test {
     std::string plix(HouseCode h, std::initializer_list<int> units, X10Function fn, unsigned steps = 0)
     {
         for (int u : units)
-            EXPECT_EQ(decoder.DecodePlixFrame(line, makePlixFrame(houseToPlixCode(h), unitToPlixCode(u))), 0);
+            EXPECT_EQ(decoder.DecodePlixFrame(line, makePlixFrame(houseToPlixCode(h), unitToPlixCode(u))),
+                      Decoded::NoLine);
         EXPECT_EQ(decoder.DecodePlixFrame(line, makePlixFrame(houseToPlixCode(h), functionToPlixKey(fn), steps)),
-                  1);
+                  Decoded::Line);
         return line.text();
     }
-    int plixKey(HouseCode h, X10Function fn)
+    Decoded plixKey(HouseCode h, X10Function fn)
     {
         return decoder.DecodePlixFrame(line, makePlixFrame(houseToPlixCode(h), functionToPlixKey(fn)));
     }
@@ -51,7 +52,7 @@ struct Decoder : ::testing::Test {
 TEST_F(Decoder, FirstReportOnA1ShowsTheUnitTextAndSwitchesItOn)
 {
     const int a1 = house.add(A, 1, IconClass::Lamp, "Hall", "Ceiling lamp");
-    EXPECT_EQ(decodeReport({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x62, 0x00, 0x80, 0x60, 0xE3}), 0);
+    EXPECT_EQ(decodeReport({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x62, 0x00, 0x80, 0x60, 0xE3}), Decoded::Line);
     EXPECT_EQ(line.text(), "001 House A, Unit(1), On - Hall Ceiling lamp");
     EXPECT_TRUE(house.states.isOn(A, 1));
     EXPECT_EQ(house.repainted, std::vector<int>{a1});
@@ -59,7 +60,7 @@ TEST_F(Decoder, FirstReportOnA1ShowsTheUnitTextAndSwitchesItOn)
 
 TEST_F(Decoder, ReportForAnUndefinedUnitHasNoUnitText)
 {
-    EXPECT_EQ(decodeReport(reportBytes(0x62, 0x8000)), 0);
+    EXPECT_EQ(decodeReport(reportBytes(0x62, 0x8000)), Decoded::Line);
     EXPECT_EQ(line.text(), "001 House A, Unit(1), On");
 }
 
@@ -87,7 +88,7 @@ TEST_F(Decoder, AllUnitsMaskNamesLampsOrUnitsByFunction)
         {0x67, "005 House A, AllUnits, Function 7"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(decodeReport(reportBytes(c.houseFunction, 0xFFFF)), 0);
+        EXPECT_EQ(decodeReport(reportBytes(c.houseFunction, 0xFFFF)), Decoded::Line);
         EXPECT_EQ(line.text(), c.expected);
     }
 }
@@ -97,19 +98,19 @@ TEST_F(Decoder, ReportThatRunsDryIsAbandonedButKeepsWhatItsUnitBytesDid)
     house.add(A, 1, IconClass::Lamp, "", "Lamp");
     std::vector<int> bytes = reportBytes(0x62, 0x8000);
     bytes.resize(10);  // up to the mask high byte
-    EXPECT_EQ(decodeReport(bytes), -1);
+    EXPECT_EQ(decodeReport(bytes), Decoded::NoLine);
     EXPECT_TRUE(house.states.isOn(A, 1));
-    EXPECT_EQ(decodeReport({}), -1);
+    EXPECT_EQ(decodeReport({}), Decoded::NoLine);
     EXPECT_EQ(decoder.lineCounter(), 1);
 }
 
 TEST_F(Decoder, ReportReadInTwoPartsGivesOneWholeLine)
 {
     const std::vector<int> all = reportBytes(0x62, 0x8000);
-    EXPECT_EQ(decodeReport({all.begin(), all.begin() + 8}), -1);  // up to house and function
+    EXPECT_EQ(decodeReport({all.begin(), all.begin() + 8}), Decoded::NoLine);  // up to house and function
     EXPECT_TRUE(decoder.cp290ReportInProgress());
     clock.ms += 200;
-    EXPECT_EQ(decodeReport({all.begin() + 8, all.end()}), 0);
+    EXPECT_EQ(decodeReport({all.begin() + 8, all.end()}), Decoded::Line);
     EXPECT_EQ(line.text(), "001 House A, Unit(1), On");
     EXPECT_FALSE(decoder.cp290ReportInProgress());
 }
@@ -117,16 +118,16 @@ TEST_F(Decoder, ReportReadInTwoPartsGivesOneWholeLine)
 TEST_F(Decoder, ReportWhoseBytesStoppedComingIsGivenUp)
 {
     const std::vector<int> all = reportBytes(0x62, 0x8000);
-    EXPECT_EQ(decodeReport({all.begin(), all.begin() + 8}), -1);
+    EXPECT_EQ(decodeReport({all.begin(), all.begin() + 8}), Decoded::NoLine);
     clock.ms += kReportGapMs + 1;
     EXPECT_FALSE(decoder.cp290ReportInProgress());
-    EXPECT_EQ(decodeReport(reportBytes(0x63, 0x4000)), 0);
+    EXPECT_EQ(decodeReport(reportBytes(0x63, 0x4000)), Decoded::Line);
     EXPECT_EQ(line.text(), "002 House A, Unit(2), Off");  // the number it used stays used
 }
 
 TEST_F(Decoder, MaskBytesOf0xFFDoNotRestartTheReport)
 {
-    EXPECT_EQ(decodeReport(reportBytes(0x63, 0x00FF)), 0);
+    EXPECT_EQ(decodeReport(reportBytes(0x63, 0x00FF)), Decoded::Line);
     EXPECT_EQ(line.text(), "001 House A, Unit(9,10,11,12,13,14,15,16), Off");
 }
 
@@ -139,7 +140,7 @@ TEST_F(Decoder, DemoDimToB5AtLevel3IsShownAsDim)
         bytes.push_back(demo.nextByte(houseToCp290Byte(A)));
     const std::vector<int> head(bytes.begin(), bytes.begin() + 10);
     EXPECT_EQ(head, (std::vector<int>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0xE4, 0x00, 0x08}));
-    EXPECT_EQ(decodeReport(bytes), 0);
+    EXPECT_EQ(decodeReport(bytes), Decoded::Line);
     EXPECT_EQ(line.text(), "001 House B, Unit(5), Dim");
 }
 
@@ -155,7 +156,7 @@ TEST_F(Decoder, DemoEchoesEachCommandOnceInTurn)
         std::vector<int> bytes;
         for (int i = 0; i < 12; ++i)
             bytes.push_back(demo.nextByte(houseToCp290Byte(A)));
-        ASSERT_EQ(decodeReport(bytes), 0);
+        ASSERT_EQ(decodeReport(bytes), Decoded::Line);
         shown.push_back(line.text());
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"001 House A, Unit(1), On", "002 House A, Unit(2), Off",
@@ -199,7 +200,7 @@ TEST_F(Decoder, PlixAddressesCollectUntilTheFunction)
 TEST_F(Decoder, PlixResetNoticeEmptiesTheUnitList)
 {
     decoder.DecodePlixFrame(line, makePlixFrame(houseToPlixCode(A), unitToPlixCode(1)));
-    EXPECT_EQ(decoder.DecodePlixFrame(line, kPlixResetNotice), 0);
+    EXPECT_EQ(decoder.DecodePlixFrame(line, kPlixResetNotice), Decoded::NoLine);
     EXPECT_EQ(plix(A, {}, X10Function::On), "001 PLIX: House A, Unit(), On");
 }
 
@@ -218,7 +219,7 @@ TEST_F(Decoder, PlixFunctionsForAllUnitsIgnoreTheAddresses)
 
 TEST_F(Decoder, PlixHouseLettersFollowTheBoardNibbles)
 {
-    EXPECT_EQ(decoder.DecodePlixFrame(line, makePlixFrame(0, functionToPlixKey(X10Function::On))), 1);
+    EXPECT_EQ(decoder.DecodePlixFrame(line, makePlixFrame(0, functionToPlixKey(X10Function::On))), Decoded::Line);
     EXPECT_EQ(line.text(), "001 PLIX: House M, Unit(), On");
 }
 
@@ -254,7 +255,7 @@ TEST_F(Decoder, DimBurstStopsChangingAfterTheSixthRepeat)
     EXPECT_FALSE(house.states.isOn(A, 1));
     const auto repaints = house.repainted.size();
     clock.ms += 300;
-    EXPECT_EQ(plixKey(A, X10Function::Dim), 1);
+    EXPECT_EQ(plixKey(A, X10Function::Dim), Decoded::Line);
     EXPECT_EQ(house.repainted.size(), repaints);
     EXPECT_EQ(decoder.plixState().repeatCount, 7);
 }
@@ -295,7 +296,7 @@ TEST_F(Decoder, LinesAreCutAt104Characters)
     decoder.stamps = StampOptions{true, true};
     for (int u = 1; u <= 15; ++u)
         decoder.DecodePlixFrame(line, makePlixFrame(houseToPlixCode(A), unitToPlixCode(u)));
-    EXPECT_EQ(plixKey(A, X10Function::HailAcknowledge), 1);
+    EXPECT_EQ(plixKey(A, X10Function::HailAcknowledge), Decoded::Line);
     const std::string full =
         "001 Wed Jun 30 21:49:08 PLIX: House A, Unit(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15), "
         "Hail Acknowledge - A very long location nam";
@@ -312,7 +313,7 @@ TEST_F(Decoder, TheLineLimitCountsCharacters)
     decoder.stamps = StampOptions{true, true};
     for (int u = 1; u <= 15; ++u)
         decoder.DecodePlixFrame(line, makePlixFrame(houseToPlixCode(A), unitToPlixCode(u)));
-    EXPECT_EQ(plixKey(A, X10Function::HailAcknowledge), 1);
+    EXPECT_EQ(plixKey(A, X10Function::HailAcknowledge), Decoded::Line);
     const std::string head =
         "001 Wed Jun 30 21:49:08 PLIX: House A, Unit(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15), "
         "Hail Acknowledge - ";

@@ -264,6 +264,7 @@ struct FailedOpenCase {
     const char* name;
     bool present, powered;
     const char* text;
+    bool echoSticksHigh = false;
 };
 
 void PrintTo(const FailedOpenCase& c, std::ostream* os)
@@ -274,6 +275,8 @@ void PrintTo(const FailedOpenCase& c, std::ostream* os)
 const FailedOpenCase kFailedOpenCases[] = {
     {"Absent", false, true, "No PLIX evaluation board found or PLIX has no power."},
     {"NoPower", true, false, "PLIX AC Powerfail - check cable and TW523."},
+    // The echo rises with data bit 0 but does not fall with it.
+    {"EchoSticksHigh", true, true, "No PLIX evaluation board found or PLIX has no power.", true},
 };
 
 class PlixFailedOpen : public PlixFixture, public ::testing::WithParamInterface<FailedOpenCase> {};
@@ -282,6 +285,7 @@ TEST_P(PlixFailedOpen, MessageAndNoPlixSelected)
 {
     options.present = GetParam().present;
     options.powered = GetParam().powered;
+    options.echoSticksHigh = GetParam().echoSticksHigh;
     EXPECT_TRUE(config.writeString(SEC_INTERFACE, KEY_PLIX, "LPT1:"));
     link->startFromConfiguration(0);
     link->onTimer2();

@@ -20,13 +20,13 @@ bool g_tick = false;
 // Names for the next runs of the dialog, before g_pick; an empty one
 // cancels that run.
 std::deque<std::string> g_firstPicks;
-int g_runs = 0;
+int g_picks = 0;
 
 void pickAndAccept(QFileDialog& dialog)
 {
     if (auto* remember = dialog.findChild<QCheckBox*>(QStringLiteral("rememberDir")))
         remember->setChecked(g_tick);
-    ++g_runs;
+    ++g_picks;
     std::string pick = g_pick;
     if (!g_firstPicks.empty()) {
         pick = g_firstPicks.front();
@@ -97,6 +97,39 @@ TEST_F(FileDialogsTest, ALogFileNeedNotExistAndTheFlagSaysSo)
     EXPECT_FALSE(exists);
 }
 
+int g_runs = 0;
+
+// First a typed name with a line break, then Cancel.
+void lineBreakThenCancel(QFileDialog& dialog)
+{
+    if (++g_runs > 1) {
+        dialog.reject();
+        return;
+    }
+    g_pick = "bad\nname.log";
+    pickAndAccept(dialog);
+}
+
+TEST_F(FileDialogsTest, TypedNamesWithLineBreaksAreRefusedAndTheDialogRunsAgain)
+{
+    testing::ScriptedMessages messages;
+    g_tick = false;
+    for (const bool save : {false, true}) {
+        g_runs = 0;
+        messages.shown.clear();
+        setFileDialogDriver(lineBreakThenCancel);
+        std::string name;
+        bool exists = false;
+        FileStatus status;
+        const int chosen = save ? chooseSaveFile(nullptr, FileKind::Event, exists, name, status, config)
+                                : chooseOpenFile(nullptr, FileKind::MonitorLog, 0, name, true, exists, status, config);
+        EXPECT_EQ(chosen, 0) << save;
+        EXPECT_EQ(g_runs, 2) << save;
+        EXPECT_TRUE(name.empty());
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{kFileNameLineBreakMessage}) << save;
+    }
+}
+
 TEST_F(FileDialogsTest, CancelGivesZeroAndAnEmptyName)
 {
     setFileDialogDriver(cancel);
@@ -132,17 +165,17 @@ TEST_F(FileDialogsTest, ThePathMustExistInTheOpenAnyAndSaveDialogs)
     FileStatus status;
     bool exists = false;
     g_tick = false;
-    g_runs = 0;
+    g_picks = 0;
     g_firstPicks = {"nowhere/new.log", ""};
     EXPECT_EQ(chooseOpenFile(nullptr, FileKind::MonitorLog, 0, name, true, exists, status, config), 0);
-    EXPECT_EQ(g_runs, 2);
+    EXPECT_EQ(g_picks, 2);
     EXPECT_EQ(messages.texts(), std::vector<std::string>{expected});
 
     messages.shown.clear();
-    g_runs = 0;
+    g_picks = 0;
     g_firstPicks = {"nowhere/week.x10", ""};
     EXPECT_EQ(chooseSaveFile(nullptr, FileKind::Event, exists, name, status, config), 0);
-    EXPECT_EQ(g_runs, 2);
+    EXPECT_EQ(g_picks, 2);
     EXPECT_EQ(messages.texts(), std::vector<std::string>{expected});
 }
 

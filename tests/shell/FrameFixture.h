@@ -3,7 +3,8 @@
 #pragma once
 
 #include "core/ConfigKeys.h"
-#include "shell/FakeChannel.h"
+#include "support/FakeChannel.h"
+#include "shell/gui/FrameLinkHost.h"
 #include "shell/gui/MainFrame.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
@@ -77,7 +78,7 @@ protected:
     void start(bool refuseCurrent = false, const char* commandLine = nullptr)
     {
         config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
-        auto fake = std::make_unique<FakeChannel>();
+        auto fake = std::make_unique<FakeChannel>(FakeChannel::AnsweringPort{});
         channel = fake.get();
         ChildFactories factories;
         factories.current = [this, refuseCurrent](ShellContext&) {
@@ -92,9 +93,6 @@ protected:
             eventWindows.push_back(c.get());
             return c;
         };
-        // No board: the frame's own PLIX menu rules run, with the driver's
-        // selection recorded.
-        factories.selectPlixPort = [this](ShellContext&, int port) { plixSelections.push_back(port); };
         frame = std::make_unique<MainFrame>(*config, factories, std::move(fake));
         ASSERT_TRUE(frame->startUp({dir.path(), commandLine}));
         settle();
@@ -138,7 +136,6 @@ protected:
     std::unique_ptr<MainFrame> frame;
     TestChild* current = nullptr;
     int currentSaved = 0;
-    std::vector<int> plixSelections;
     std::vector<TestChild*> eventWindows;
 };
 

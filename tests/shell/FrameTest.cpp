@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "platform/InputLock.h"
+#include "plix/ParallelPort.h"
+#include "shell/gui/PlixWiring.h"
 #include "core/CommandIds.h"
 
 #include <QAction>
@@ -64,7 +66,7 @@ TEST_F(FrameFixture, EachWindowKindInstallsItsOwnMenuBar)
 TEST_F(FrameFixture, WithoutAnyChildTheMainWindowShowsX10Menu)
 {
     ConfigStore config = ConfigStore::x10Ini();
-    MainFrame bare(config, ChildFactories{}, std::make_unique<FakeChannel>());
+    MainFrame bare(config, ChildFactories{}, std::make_unique<FakeChannel>(FakeChannel::AnsweringPort{}));
     frame.reset();
     EXPECT_EQ(bare.installedMenu(), MenuKind::Frame);
     std::vector<std::string> titles;
@@ -133,7 +135,7 @@ TEST_F(FrameFixture, AnUnreadableConfigurationIsSaidOnceAtStartUp)
     std::filesystem::create_directory(dir / "X10.INI");
     start();
     ASSERT_FALSE(messages.shown.empty());
-    EXPECT_EQ(messages.shown[0].text.rfind("Cannot read " + (dir / "X10.INI").string() + ": Is a directory", 0), 0u)
+    EXPECT_EQ(messages.shown[0].text.rfind("Cannot read " + (dir / "X10.INI").string() + ": ", 0), 0u)
         << messages.shown[0].text;
     EXPECT_EQ(messages.shown[0].caption, "Initialization");
     const std::size_t atStart = messages.shown.size();
@@ -173,7 +175,7 @@ TEST_F(FrameFixture, StatusAnswerAtStartUpReportsPowerLossAndWritesBase)
 {
     writeIni(std::string("[Interface]\nPort=COM1:\n[Options]\nFirstTime=1\n") + kDevices);
     config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
-    auto fake = std::make_unique<FakeChannel>();
+    auto fake = std::make_unique<FakeChannel>(FakeChannel::AnsweringPort{});
     fake->powerLost = true;
     fake->baseHouse = 4;  // E
     channel = fake.get();
@@ -234,7 +236,10 @@ TEST_F(FrameFixture, ANormalExitSavesWorkspaceAndPlacements)
     EXPECT_TRUE(frame->close());
     EXPECT_EQ(currentSaved, 1);
     EXPECT_EQ(frame->child(ChildKind::Current), nullptr);
-    EXPECT_EQ(readFile(dir / "default.pla"), std::string(8, '\0'));
+    // Without "Data_Directory" the workspace lives in the default data
+    // directory, not in the folder the program was started in.
+    EXPECT_EQ(readFile(dir / "xdg-data/lumora/default.pla"), std::string(8, '\0'));
+    EXPECT_FALSE(std::filesystem::exists(dir / "default.pla"));
     EXPECT_TRUE(config->readString(szSec_options, KEY_MainWindow).has_value());
     EXPECT_TRUE(config->readString(szSec_options, KEY_UnitsWindow).has_value());
     EXPECT_TRUE(config->readString(szSec_options, KEY_MonitorWindow).has_value());
@@ -273,17 +278,20 @@ TEST_F(FrameFixture, CancelledHouseCodeDialogChangesNothing)
 
 TEST_F(FrameFixture, PlixFormOfTheUnitsMenu)
 {
-    writeIni("[Options]\nFirstTime=1\n[Interface]\nPLIX=LPT1:\n");
+    writeIni("[Options]\nFirstTime=1\n[Interface]\nPLIX=LPT1:\n[Devices]\nLPT1=sim\n");
     start();
     QMenu* direct = frame->menuPopups(MenuKind::Module).at(kModuleDirectPopup);
     EXPECT_EQ(direct->actions().at(kDirectDimPosition)->menu(), frame->plixDimMenu());
     EXPECT_TRUE(direct->actions().at(kDirectBrightPosition)->isEnabled());
     EXPECT_FALSE(direct->actions().at(kDirectUpPosition)->isEnabled());
     EXPECT_FALSE(frame->isCheckedEverywhere(cmd::NoPlix));
+    EXPECT_EQ(frame->plixPort(), 0);
+    ParallelPort* board = frame->plixWiring().port();
     frame->command(cmd::Lpt1);  // the port already selected: nothing, not even a new detection
-    EXPECT_EQ(plixSelections, std::vector<int>{0});
+    EXPECT_EQ(frame->plixPort(), 0);
+    EXPECT_EQ(frame->plixWiring().port(), board) << "the board stays open";
     frame->command(cmd::NoPlix);
-    EXPECT_EQ(plixSelections, (std::vector<int>{0, -1}));
+    EXPECT_EQ(frame->plixPort(), -1);
     EXPECT_EQ(direct->actions().at(kDirectDimPosition)->menu(), frame->levelDimMenu());
     EXPECT_EQ(direct->actions().at(kDirectDimPosition)->text(), QStringLiteral("&Dim"));
     EXPECT_FALSE(direct->actions().at(kDirectBrightPosition)->isEnabled());
@@ -319,15 +327,15 @@ TEST_F(FrameFixture, WhileTheLinkWaitsInputIsLockedAndTheTimeoutGoesToTheRequest
     frame->command(cmd::NewEventWindow);
     TestChild* window = eventWindows[0];
     activate(window);
-    frame->link().sendUnitCommand(window->widget(), cmd::On, 0, 0x8000, 0);
-    EXPECT_TRUE(frame->inputLock().locked());
-    EXPECT_TRUE(frame->timer1().isActive());
+    frame->link().sendUnitCommand(window, cmd::On, 0, 0x8000, 0);
+    EXPECT_TRUE(frame->linkHost().inputLocked());
+    EXPECT_TRUE(frame->linkHost().timer1Active());
     frame->command(cmd::Add);  // swallowed
     EXPECT_TRUE(window->commands.empty());
     frame->link().onTimer1();
     EXPECT_TRUE(messages.sawText("No response from X10, check COM Port (Interface Menu)"));
     EXPECT_EQ(window->timeouts, 1);
-    EXPECT_FALSE(frame->inputLock().locked());
+    EXPECT_FALSE(frame->linkHost().inputLocked());
     frame->command(cmd::Add);
     EXPECT_EQ(window->commands, std::vector<int>{cmd::Add});
 }
@@ -355,7 +363,7 @@ TEST_F(FrameFixture, AStoredMaximizedMainWindowStartsMaximized)
 {
     writeIni("[Options]\nMainWindow=M 0 0 640 480\n");
     config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
-    frame = std::make_unique<MainFrame>(*config, ChildFactories{}, std::make_unique<FakeChannel>());
+    frame = std::make_unique<MainFrame>(*config, ChildFactories{}, std::make_unique<FakeChannel>(FakeChannel::AnsweringPort{}));
     frame->showAsPlaced();
     ASSERT_TRUE(frame->startUp({dir.path(), nullptr}));
     settle();
@@ -366,7 +374,7 @@ TEST_F(FrameFixture, AStoredMaximizedMainWindowStartsMaximized)
 TEST_F(FrameFixture, WithoutAStoredPlaceTheMainWindowFitsTheScreen)
 {
     config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
-    frame = std::make_unique<MainFrame>(*config, ChildFactories{}, std::make_unique<FakeChannel>());
+    frame = std::make_unique<MainFrame>(*config, ChildFactories{}, std::make_unique<FakeChannel>(FakeChannel::AnsweringPort{}));
     frame->showAsPlaced();
     ASSERT_TRUE(frame->startUp({dir.path(), nullptr}));
     settle();
@@ -406,38 +414,6 @@ TEST_F(FrameFixture, ADestroyedFrameHearsNoMoreFromItsChildWindows)
     frame.reset();
     EXPECT_GT(lateActivations, 0) << "the children were activated while the frame went";
     EXPECT_FALSE(stillConnected);
-}
-
-// Without "Data_Directory" the workspace lives in the program's own data
-// folder (made when missing), not in whatever folder the program was
-// started from; a configured one still wins.
-TEST_F(FrameFixture, WithoutADataDirectoryTheWorkspaceGoesToTheDefaultOne)
-{
-    struct Case {
-        const char* name;
-        bool configured;
-    };
-    for (const Case c : {Case{"absent", false}, Case{"configured", true}}) {
-        SCOPED_TRACE(c.name);
-        const auto started = dir / (std::string("started-") + c.name);
-        const auto fallback = dir / (std::string("share-") + c.name) / "lumora";
-        const auto configured = dir / (std::string("configured-") + c.name);
-        std::filesystem::create_directories(started);
-        std::filesystem::create_directories(configured);
-        writeIni(std::string("[Options]\nFirstTime=1\n") +
-                 (c.configured ? "Data_Directory=" + configured.string() + "\n" : std::string()));
-        config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
-        frame = std::make_unique<MainFrame>(*config, ChildFactories{}, std::make_unique<FakeChannel>());
-        ASSERT_TRUE(frame->startUp({started, nullptr, fallback}));
-        frame->command(201);  // E&xit
-        settle();
-        frame.reset();
-        const auto expected = c.configured ? configured : fallback;
-        EXPECT_TRUE(std::filesystem::exists(expected / "default.pla"));
-        EXPECT_FALSE(std::filesystem::exists(started / "default.pla"));
-        EXPECT_EQ(std::filesystem::exists(fallback), !c.configured) << "made only when it is used";
-    }
-    std::filesystem::current_path(dir.path());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -59,7 +60,8 @@ std::vector<std::uint8_t> makeIcon(const IconSpec& s)
     const std::size_t colour = img + 40 + palette;
     // Rows are stored bottom up: the top row is the last one.
     const std::size_t topRow = colour + colourRow * static_cast<std::size_t>(s.rows - 1);
-    b[topRow] = static_cast<std::uint8_t>(1u << (8 - s.bits));
+    if (s.bits <= 8)  // deeper pictures are refused anyway; their first byte stays 0
+        b[topRow] = static_cast<std::uint8_t>(1u << (8 - s.bits));
     const std::size_t mask = colour + colourRow * static_cast<std::size_t>(s.rows);
     b[mask + 4 * static_cast<std::size_t>(s.rows - 1) + 3] = 0x01;  // top row, x = 31
     return b;
@@ -130,6 +132,11 @@ TEST(IconFile, LoadIconFileGivesAnIconOrNone)
     EXPECT_FALSE(loadIconFile(path).isNull());
     EXPECT_EQ(loadIconImage(path).pixel(0, 0), 0xFFFF0000u);
     EXPECT_TRUE(loadIconFile((dir / "missing.ico").string()).isNull());
+    // A named pipe is refused at once, not waited on.
+    const auto fifo = dir / "pipe.ico";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_TRUE(loadIconFile(fifo.string()).isNull());
+    EXPECT_TRUE(loadIconFile(dir.path().string()).isNull());
 }
 
 }  // namespace

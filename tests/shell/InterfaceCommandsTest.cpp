@@ -1,7 +1,7 @@
 #include "shell/InterfaceCommands.h"
 
 #include "core/ConfigKeys.h"
-#include "shell/FakeChannel.h"
+#include "support/LinkFakes.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
 
@@ -11,18 +11,6 @@
 
 namespace lumora {
 namespace {
-
-class RecordingHost : public LinkHost {
-public:
-    void startTimer1(int ms) override { timer = ms; }
-    void killTimer1() override { timer = 0; }
-    void postAnswer(long) override { ++posted; }
-    void setBusy(bool b) override { busy = b; }
-    void notifyRequesterTimeout(Requester) override {}
-    int timer = 0;
-    int posted = 0;
-    bool busy = false;
-};
 
 class Marks : public MenuMarks {
 public:
@@ -52,8 +40,8 @@ protected:
 
     testing::TempDir dir;
     testing::ScriptedMessages messages;
-    testing::FakeChannel channel;
-    RecordingHost host;
+    testing::FakeChannel channel{testing::FakeChannel::AnsweringPort{}};
+    testing::FakeHost host;
     ConfigStore config;
     Cp290Link link;
     Marks marks;

@@ -29,6 +29,27 @@ TEST(SingleInstance, ASecondStartBringsTheFirstForward)
     EXPECT_EQ(activations, 1);
 }
 
+TEST(SingleInstance, ASecondStartHandsOnItsCommandLineFileWithItsMark)
+{
+    testing::TempDir windir;
+    SingleInstance first(QStringLiteral("X10"));
+    ASSERT_EQ(first.claim(), SingleInstance::Role::First);
+    QList<QByteArray> files;
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    QObject::connect(&first, &SingleInstance::fileForwarded, [&](const QByteArray& raw) { files.append(raw); });
+    const QByteArray marked = "\xAFhome/u/week\nend.x10";  // bit 7 on '/', a line break in the name
+    SingleInstance second(QStringLiteral("X10"));
+    ASSERT_EQ(second.claim(marked), SingleInstance::Role::HandedOver);
+    QElapsedTimer clock;
+    clock.start();
+    while (files.isEmpty() && clock.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(activations, 1);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files.front(), marked);
+}
+
 TEST(SingleInstance, ClaimMakesExactlyOneFirstAndTheOtherHandsOver)
 {
     testing::TempDir windir;

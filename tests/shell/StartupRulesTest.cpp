@@ -38,13 +38,41 @@ TEST(StartupRules, CommandLineFileAndItsAutomaticDownloadMark)
     const auto plain = parseCommandLineFile("/home/u/lights.x10");
     EXPECT_EQ(plain.path, "/home/u/lights.x10");
     EXPECT_FALSE(plain.autoDownload);
-    // "C" with bit 7 set: 0xC3.
-    const char marked[] = "\xC3:/events/week.x10";
-    const auto automatic = parseCommandLineFile(marked);
-    EXPECT_EQ(automatic.path, "C:/events/week.x10");
-    EXPECT_TRUE(automatic.autoDownload);
     const char slash[] = "\xAFhome/u/a.x10";  // '/' with bit 7
-    EXPECT_EQ(parseCommandLineFile(slash).path, "/home/u/a.x10");
+    const auto automatic = parseCommandLineFile(slash);
+    EXPECT_EQ(automatic.path, "/home/u/a.x10");
+    EXPECT_TRUE(automatic.autoDownload);
+}
+
+// A UTF-8 name begins with a byte that has bit 7 whenever its first
+// letter is not ASCII: such names open plainly, byte for byte.
+TEST(StartupRules, NonAsciiNamesAreNoAutomaticDownload)
+{
+    for (const char* name : {"\xC3\x89t\xC3\xA9.x10", "\xC3\x9C" "bersicht.x10", "\xE6\x97\xA5.x10", "\xC3:/events/week.x10"}) {
+        const auto file = parseCommandLineFile(name);
+        EXPECT_EQ(file.path, name);
+        EXPECT_FALSE(file.autoDownload) << name;
+    }
+    // A marked name whose first letter is not ASCII: LUMWAKE makes it
+    // absolute first, so the mark still falls on the "/".
+    const auto marked = parseCommandLineFile("\xAF" "data/\xC3\x9C" "bersicht.x10");
+    EXPECT_EQ(marked.path, "/data/\xC3\x9C" "bersicht.x10");
+    EXPECT_TRUE(marked.autoDownload);
+}
+
+TEST(StartupRules, RelativeCommandLineNamesTryTheStartDirectoryThenTheDataDirectory)
+{
+    testing::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "start");
+    std::filesystem::create_directories(dir.path() / "data");
+    std::ofstream(dir.path() / "start" / "here.x10") << "x";
+    std::ofstream(dir.path() / "data" / "here.x10") << "x";
+    std::ofstream(dir.path() / "data" / "week.x10") << "x";
+    const auto start = dir.path() / "start", data = dir.path() / "data";
+    EXPECT_EQ(resolveCommandLinePath("here.x10", start, data), start / "here.x10");
+    EXPECT_EQ(resolveCommandLinePath("week.x10", start, data), data / "week.x10");
+    EXPECT_EQ(resolveCommandLinePath("gone.x10", start, data), data / "gone.x10");
+    EXPECT_EQ(resolveCommandLinePath("/abs/x.x10", start, data), std::filesystem::path("/abs/x.x10"));
 }
 
 TEST(StartupRules, Use3DChoice)

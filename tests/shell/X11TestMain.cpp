@@ -29,6 +29,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
     else
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Its own QApplication on the stack, unlike the other test mains: it must
+    // go before the X server it is connected to.
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -81,6 +82,30 @@ public:
         const std::string text = line + "\n";
         if (stdin_ >= 0)
             (void)!::write(stdin_, text.data(), text.size());
+    }
+
+    // The simulated memory (0x600 bytes: 128 event slots of 8, then 256
+    // cells of 2); empty when the simulator did not answer.
+    std::vector<std::uint8_t> memory()
+    {
+        send("dump");
+        const std::string line = readLine(5000);
+        std::vector<std::uint8_t> bytes;
+        if (line.rfind("memory ", 0) != 0)
+            return bytes;
+        for (std::size_t i = 7; i + 1 < line.size(); i += 2)
+            bytes.push_back(static_cast<std::uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
+        return bytes;
+    }
+    void load(const std::vector<std::uint8_t>& memory)
+    {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        std::string line = "load ";
+        for (std::uint8_t b : memory) {
+            line += kDigits[b >> 4];
+            line += kDigits[b & 0x0F];
+        }
+        send(line);
     }
 
     // Ends the simulator: SIGTERM (clean), or SIGKILL (the device vanishes).

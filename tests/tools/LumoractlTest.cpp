@@ -3,6 +3,7 @@
 #include "events/EventFile.h"
 #include "support/Cp290SimProcess.h"
 #include "support/RunProgram.h"
+#include "support/ScopedTimeZone.h"
 #include "support/TempDir.h"
 #include "cp290/SerialLock.h"
 #include "tools/lzhuf-pack/LzhufPack.h"
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 
 #include <csignal>
@@ -160,19 +162,70 @@ TEST_F(Lumoractl, BadUsageExitsTwoWithAUsageLine)
     EXPECT_EQ(run({"monitor", "--help"}).exitCode, 0);
 }
 
-TEST_F(Lumoractl, SunTimesMatchTheWorkedExamples)
+TEST_F(Lumoractl, SunTimesUseTheZoneOfTheLocalClock)
 {
-    struct Case { std::vector<std::string> args; std::string out; };
+    struct Case { const char* zone; std::vector<std::string> args; std::string out; };
     const Case cases[] = {
-        {{"sun", "--lat", "41", "--lon", "74", "--date", "2024-03-21", "--no-dst"}, "sunrise 06:06\nsunset 18:02\n"},
-        {{"sun", "--lat", "41", "--lon", "74", "--date", "2024-06-21", "--dst"}, "sunrise 05:32\nsunset 20:21\n"},
-        {{"sun", "--date", "2024-01-01", "--no-dst"}, "sunrise 07:23\nsunset 16:35\n"},  // X10.INI defaults
+        {"EST5", {"sun", "--lat", "41", "--lon", "74", "--date", "2024-03-21"}, "sunrise 06:06\nsunset 18:02\n"},
+        {"EST5EDT", {"sun", "--lat", "41", "--lon", "74", "--date", "2024-06-21"}, "sunrise 05:32\nsunset 20:21\n"},
+        {"EST5", {"sun", "--date", "2024-01-01"}, "sunrise 07:23\nsunset 16:35\n"},  // X10.INI defaults
+        // The date's own zone: daylight saving in June, not in January.
+        {"EST5EDT", {"sun", "--date", "2024-01-01"}, "sunrise 07:23\nsunset 16:35\n"},
+        {"AEST-10AEDT,M10.1.0,M4.1.0/3", {"sun", "--lat", "-34", "--lon", "-151", "--date", "2027-01-01"},
+         "sunrise 05:55\nsunset 20:03\n"},
     };
     for (const auto& c : cases) {
+        testing::ScopedTimeZone zone(c.zone);
         const auto result = run(c.args);
         EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.out, c.out) << c.args[6];
+        EXPECT_EQ(result.out, c.out) << c.zone << " " << c.args.back();
     }
+}
+
+TEST_F(Lumoractl, NumbersOutOfRangeAreBadUsage)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"sun", "--dst"},
+        {"sun", "--no-dst"},
+        {"sun", "--lat", "--5"},
+        {"sun", "--lat", "99999999999999999999"},
+        {"sun", "--lon", " 5"},
+        {"sun", "--lon", "181"},
+        {"sun", "--date", "2024-+6-21"},
+        {"sun", "--date", "+024-06-21"},
+        {"monitor", "--seconds", "3000000000"},
+        {"monitor", "--seconds", "-5"},
+        {"monitor", "--count", "0x10"},
+        {"dim", "--3", "A1"},
+    };
+    for (const auto& args : cases) {
+        const auto result = run(args);
+        EXPECT_EQ(result.exitCode, 2) << args[0] << " " << args[1];
+        EXPECT_NE(result.err.find("usage: lumoractl"), std::string::npos) << args[1] << ": " << result.err;
+    }
+}
+
+TEST_F(Lumoractl, MonitorForALongTimeWaitsInsteadOfEndingAtOnce)
+{
+    // 3000000 s used to overflow into a negative wait and end with status 0.
+    Cp290SimProcess sim;
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        sim.send("report A1 off");
+    });
+    const auto result = runOn(sim, {"monitor", "--count", "1", "--seconds", "3000000"});
+    later.join();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "001 House A, Unit(1), Off - Porch Light\n");
+}
+
+TEST_F(Lumoractl, ListOfANamedPipeEndsWithTheReadersMessage)
+{
+    const auto fifo = dir / "fifo.x10";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const auto result = run({"list", fifo.string()}, 10000);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("Cannot open event file for reading."), std::string::npos) << result.err;
 }
 
 TEST_F(Lumoractl, ListPrintsTheEventWindowsLines)
@@ -242,6 +295,29 @@ TEST_F(Lumoractl, ExpandRoundTripsAPackedFileAndRefusesADamagedOne)
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.err.find("damaged"), std::string::npos) << bad.err;
     EXPECT_FALSE(std::filesystem::exists(out / "README.TXT"));
+
+    // Each failure names the file and gives the system's reason.
+    std::ofstream(dir / "TEN.TX$", std::ios::binary) << "0123456789";
+    std::filesystem::remove(out / "README.TXT");
+    std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(packed->data()), 20);
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } failures[] = {
+        {{"expand", (dir / "TEN.TX$").string(), out.string()},
+         "lumoractl: " + (dir / "TEN.TX$").string() + " is damaged: its header is cut short or invalid\n"},
+        {{"expand", (dir / "NONE.TX$").string(), out.string()},
+         "lumoractl: cannot open " + (dir / "NONE.TX$").string() + ": No such file or directory\n"},
+        {{"expand", source.string(), (dir / "no-such-folder").string()},
+         "lumoractl: cannot write " + (dir / "no-such-folder" / "README.TXT").string() +
+             ": No such file or directory\n"},
+    };
+    for (const auto& f : failures) {
+        const auto r = run(f.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, f.err);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(out)) << "nothing, not even a temporary file, is left";
 }
 
 }  // namespace

@@ -95,6 +95,17 @@ TEST(UnitCommands, WhatEachEntrySendsWithoutPlix)
                               c.id >= cmd::AllLampsDimAny0;
         EXPECT_EQ(f.port.asked, anyHouse ? 1 : 0) << c.id;
     }
+    // Every level of both Dim popups, their first and last ids included.
+    for (int k = 0; k < 16; ++k) {
+        for (const bool any : {false, true}) {
+            const int id = (any ? cmd::AllLampsDimAny0 : cmd::AllLampsDimBase0) + k;
+            CommandFixture f;
+            EXPECT_EQ(runDirectCommand(id, f.table, f.port), CommandOutcome::Sent) << id;
+            ASSERT_EQ(f.port.sent.size(), 1u) << id;
+            EXPECT_EQ(f.port.sent[0], (Sent{"direct", 5, static_cast<HouseCode>(any ? 2 : 0), 0xFFFF, k, 20000})) << id;
+            EXPECT_EQ(f.port.asked, any ? 1 : 0) << id;
+        }
+    }
 }
 
 TEST(UnitCommands, TableTimeoutsAndFunctions)

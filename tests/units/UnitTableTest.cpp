@@ -175,7 +175,15 @@ TEST(UnitTable, IconSections)
 TEST(UnitTable, FindIconTypeByPrefix)
 {
     UnitsFixture f;
+    f.iconFiles["/i/x.ico"] = testing::picture(3);
+    f.writeIni(unitsIni({"A1"}) + "[A1]\nTYPE=JACUZZI\n[OtherIcons]\nJacuzzi=/i/x.ico,/i/x.ico\n");
     f.load();
+    // Both ends of the letters fold: a..z and A..Z.
+    EXPECT_EQ(f.table[0].type->name, "Jacuzzi");
+    const IconType* typed = FindIconType(f.types, "jACUZZ");
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->name, "Jacuzzi");
+    EXPECT_NE(f.types.findByName("JACUZZI"), nullptr);
     EXPECT_EQ(FindIconType(f.types, "")->name, "Unknown");
     EXPECT_EQ(FindIconType(f.types, "lamp")->name, "Lamp");
     EXPECT_EQ(FindIconType(f.types, "Desk")->name, "DeskLamp");

@@ -1,7 +1,8 @@
 #include "UnitsFixture.h"
 
 #include "core/ConfigKeys.h"
-#include "units/demo/DemoEchoSink.h"
+#include "support/TestApp.h"
+#include "tools/units-demo/DemoEchoSink.h"
 #include "units/gui/BuiltinIcons.h"
 #include "units/gui/UnitDialog.h"
 #include "units/gui/UnitsWindow.h"
@@ -24,17 +25,6 @@
 namespace lumora {
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "units_window_tests";
-    static char* argv[] = {name, nullptr};
-    // Left to the end of the process: destroying it among the static
-    // destructors crashes on exit.
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
-
 // A1 lamp, A2 fan, B3 lamp in a window 400 x 300.
 struct WindowFixture : testing::UnitsFixture {
     std::unique_ptr<DemoEchoSink> sink;
@@ -43,7 +33,7 @@ struct WindowFixture : testing::UnitsFixture {
                                "[Units]\nA1=\nA2=\nB3=\n[A1]\nTYPE=Lamp\nLocation=Hall\nDESCR=Ceiling\n"
                                "[A2]\nTYPE=Fan\nDESCR=Desk fan\n[B3]\nTYPE=Lamp\n")
     {
-        app();
+        testing::testApp();
         writeIni(ini);
         EXPECT_TRUE(LoadIconTypes(types, config, qtIconSources({})));
         GetUnits(table, types, config, font, metrics);
@@ -336,7 +326,7 @@ struct DropWindow : QWidget, UnitDropTarget {
 TEST(UnitsWindow, DraggedUnitReachesTheWindowUnderThePoint)
 {
     testing::ScriptedMessages messages;
-    app();
+    testing::testApp();
     DropWindow target;
     target.setGeometry(100, 100, 200, 150);
     target.show();
@@ -358,7 +348,7 @@ TEST(UnitsWindow, DraggedUnitReachesTheWindowUnderThePoint)
 TEST(UnitsWindow, AUnitDroppedOnAChildThatTakesNoneIsIgnoredQuietly)
 {
     testing::ScriptedMessages messages;
-    app();
+    testing::testApp();
     QMdiArea area;
     area.setGeometry(100, 100, 500, 400);
     QMdiSubWindow* monitor = area.addSubWindow(new QWidget);
@@ -375,7 +365,7 @@ TEST(UnitsWindow, AUnitDroppedOnAChildThatTakesNoneIsIgnoredQuietly)
 TEST(UnitDialogWidget, AddThreeThenCancel)
 {
     testing::UnitsFixture f;
-    app();
+    testing::testApp();
     f.writeIni("[Units]\nC14=\n");
     f.load();
     UnitDialog d(f.table, f.types, f.states, f.config, 2, UnitDialogMode::Add, {}, {});
@@ -400,7 +390,7 @@ TEST(UnitDialogWidget, AddThreeThenCancel)
 TEST(UnitDialogWidget, NewIconTypeFromFiles)
 {
     testing::UnitsFixture f;
-    app();
+    testing::testApp();
     f.load();
     const QString on = QString::fromStdString((f.dir.path() / "on.png").string());
     const QString off = QString::fromStdString((f.dir.path() / "off.png").string());

@@ -7,6 +7,11 @@ namespace lumora {
 
 EventDialogResult runEventDialog(QWidget* parent, const EventDialogRequest& request)
 {
+    if (!request.list) {
+        EventDialogResult none;
+        none.end = EventDialogEnd::NotOpened;
+        return none;
+    }
     EventDialogModel model(request);
     if (!model.opened())
         return model.result();

@@ -116,7 +116,10 @@ EventEditDialog::EventEditDialog(EventDialogModel& model, const EventDialogReque
     grid->addWidget(buildHouseAndUnits(), 0, 0, 1, 2);
     grid->addWidget(buildFunction(), 0, 2);
     grid->addWidget(buildDays(), 1, 0);
-    grid->addWidget(buildTime(), 1, 1, 1, 2);
+    auto* timeAndMode = new QVBoxLayout;
+    timeAndMode->addWidget(buildTime());
+    timeAndMode->addWidget(buildModes());
+    grid->addLayout(timeAndMode, 1, 1, 1, 2);
     grid->addWidget(buildMonths(), 2, 0, 1, 2);
     grid->addWidget(buildConditions(), 2, 2);
 
@@ -204,7 +207,7 @@ QWidget* EventEditDialog::buildFunction()
     level_->setRange(0, 15);
     level_->setSingleStep(1);
     level_->setPageStep(2);
-    level_->setMinimumHeight(90);
+    level_->setMinimumHeight(110);
     connect(level_, &QAbstractSlider::actionTriggered, this, [this](int action) {
         LevelScroll scroll = LevelScroll::Thumb;
         switch (action) {
@@ -226,9 +229,12 @@ QWidget* EventEditDialog::buildFunction()
     percent_->setProperty(kControlId, eventid::Percent);
     percent_->setMinimumWidth(percent_->fontMetrics().horizontalAdvance(QStringLiteral("100")));
     percent_->setAlignment(Qt::AlignCenter);
-    layout->addWidget(level_, 0, 1, 4, 1, Qt::AlignHCenter);
-    layout->addWidget(percent_, 4, 1);
-    layout->addWidget(levelLabel_, 5, 0, 1, 2, Qt::AlignHCenter);
+    layout->addWidget(level_, 0, 1, 5, 1, Qt::AlignHCenter);
+    layout->addWidget(percent_, 5, 1);
+    layout->addWidget(levelLabel_, 6, 1, Qt::AlignHCenter);
+    layout->setColumnMinimumWidth(1, levelLabel_->sizeHint().width());
+    layout->setHorizontalSpacing(16);
+    layout->setColumnStretch(2, 1);
     return group;
 }
 
@@ -260,8 +266,12 @@ QWidget* EventEditDialog::buildDays()
                 [this, days] { act([this, days](bool) { model_.clickDayPreset(days); }); });
     }
     layout->addWidget(dayGroup);
+    return box;
+}
 
-    auto* modeGroup = new QGroupBox(tr("Mode"), box);
+QWidget* EventEditDialog::buildModes()
+{
+    auto* modeGroup = new QGroupBox(tr("Mode"), this);
     auto* modeGrid = new QGridLayout(modeGroup);
     const struct { const char* label; int id; EventMode mode; } modes[] = {
         {"Today", eventid::Today, EventMode::Today},
@@ -272,19 +282,19 @@ QWidget* EventEditDialog::buildDays()
     int index = 0;
     for (const auto& m : modes) {
         auto* b = addButton(new QRadioButton(tr(m.label), modeGroup), m.id, &modes_);
-        modeGrid->addWidget(b, index / 2, index % 2);
+        modeGrid->addWidget(b, 0, index);
         ++index;
         const EventMode mode = m.mode;
         connect(b, &QAbstractButton::clicked, this, [this, mode] { act([this, mode](bool) { model_.clickMode(mode); }); });
     }
-    layout->addWidget(modeGroup);
-    return box;
+    return modeGroup;
 }
 
 QWidget* EventEditDialog::buildTime()
 {
     auto* group = new QGroupBox(tr("Time"), this);
-    auto* layout = new QGridLayout(group);
+    auto* layout = new QVBoxLayout(group);
+    auto* buttonRows = new QHBoxLayout;
 
     timing_ = new QComboBox(group);
     timing_->setProperty(kControlId, eventid::Timing);
@@ -321,11 +331,12 @@ QWidget* EventEditDialog::buildTime()
     top->addWidget(offsetLabel_);
     top->addWidget(offsetValue_);
     top->addStretch(1);
-    layout->addLayout(top, 0, 0, 1, 2);
+    layout->addLayout(top);
+    layout->addLayout(buttonRows);
+    layout->addStretch(1);
 
     hoursGroup_ = new QGroupBox(tr("Hrs"), group);
     hoursGroup_->setProperty(kControlId, eventid::HoursGroup);
-    keepPlaceWhenHidden(hoursGroup_);
     auto* hourGrid = new QGridLayout(hoursGroup_);
     hourGrid->setHorizontalSpacing(2);
     for (int k = 1; k <= 12; ++k) {
@@ -333,11 +344,10 @@ QWidget* EventEditDialog::buildTime()
         hourGrid->addWidget(b, (k - 1) / 6, (k - 1) % 6);
         connect(b, &QAbstractButton::clicked, this, [this, k] { act([this, k](bool) { model_.clickHour(k); }); });
     }
-    layout->addWidget(hoursGroup_, 1, 0);
+    buttonRows->addWidget(hoursGroup_);
 
     minutesGroup_ = new QGroupBox(tr("Minutes"), group);
     minutesGroup_->setProperty(kControlId, eventid::MinutesGroup);
-    keepPlaceWhenHidden(minutesGroup_);
     auto* minuteLayout = new QVBoxLayout(minutesGroup_);
     // Tens and units are two exclusive rows, so each sits in its own box.
     auto* tensRow = new QWidget(minutesGroup_);
@@ -360,8 +370,9 @@ QWidget* EventEditDialog::buildTime()
                 [this, u] { act([this, u](bool) { model_.clickMinuteUnits(u); }); });
     }
     minuteLayout->addWidget(tensRow);
+    minuteLayout->addSpacing(6);
     minuteLayout->addWidget(unitsRow);
-    layout->addWidget(minutesGroup_, 1, 1);
+    buttonRows->addWidget(minutesGroup_);
     return group;
 }
 
@@ -405,7 +416,7 @@ QWidget* EventEditDialog::buildConditions()
     grid->addWidget(freeze_, 0, 0);
     grid->addWidget(vacation_, 0, 1);
     for (int p = 1; p <= ConditionState::kUserConditions; ++p) {
-        auto* b = addButton(new QCheckBox(toQt(model_.conditionName(p)), group), eventid::User1 + p - 1, &users_);
+        auto* b = addButton(new QCheckBox(group), eventid::User1 + p - 1, &users_);
         // Names may hold "&"; they are shown as typed.
         b->setText(toQt(model_.conditionName(p)).replace(QLatin1Char('&'), QStringLiteral("&&")));
         b->setVisible(model_.conditionShown(p));

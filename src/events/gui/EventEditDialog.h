@@ -90,6 +90,7 @@ private:
     QWidget* buildHouseAndUnits();
     QWidget* buildFunction();
     QWidget* buildDays();
+    QWidget* buildModes();
     QWidget* buildTime();
     QWidget* buildMonths();
     QWidget* buildConditions();

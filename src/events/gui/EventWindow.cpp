@@ -8,7 +8,6 @@
 #include "events/EventRules.h"
 #include "events/TransferPort.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
@@ -16,13 +15,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
-#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QVBoxLayout>
 
-// The event dialog's request has a member named like Qt's keyword macro.
-#undef slots
 
 namespace lumora {
 namespace {
@@ -31,19 +26,6 @@ constexpr int kSlotRole = Qt::UserRole;
 constexpr int kActiveRole = Qt::UserRole + 1;
 constexpr const char* kNormalGeometry = "lumoraNormalGeometry";
 
-// Command ids of the event menus that only this window handles.
-namespace ev {
-constexpr int UploadToPc = 324;
-constexpr int UploadNoConditionals = 325;
-constexpr int Download = 326;
-constexpr int Conditionals = 327;
-constexpr int LatLong = 328;
-constexpr int DownloadNoSunRecalc = 329;
-constexpr int Immediate = 330;
-constexpr int OffsetScale = 331;
-constexpr int ShowActual = 332;
-constexpr int ShowCalculated = 333;
-}  // namespace ev
 
 // "EventsIcon": a clock face over a sheet of timer lines.
 QIcon eventsIcon()
@@ -246,9 +228,11 @@ bool EventWindow::event(QEvent* e)
         if (QMdiSubWindow* sub = subWindow()) {
             connect(sub, &QMdiSubWindow::windowStateChanged, this, &EventWindow::onStateChanged,
                     Qt::UniqueConnection);
+            // After the frame has shown the sub-window, or the area's own
+            // placement of new windows would win.
             if (!placedOnce_ && trailer_) {
                 placedOnce_ = true;
-                applyTrailerPlacement();
+                QMetaObject::invokeMethod(this, [this] { applyTrailerPlacement(); }, Qt::QueuedConnection);
             }
         }
     }
@@ -258,6 +242,8 @@ bool EventWindow::event(QEvent* e)
 void EventWindow::applyTrailerPlacement()
 {
     QMdiSubWindow* sub = subWindow();
+    if (!sub)
+        return;
     const Placement& p = *trailer_;
     if (p.hasSize)
         sub->resize(p.width, p.height);
@@ -265,7 +251,7 @@ void EventWindow::applyTrailerPlacement()
         sub->move(p.left, p.top);
     sub->setProperty(kNormalGeometry, sub->geometry());
     if (p.state == ShowState::Minimized)
-        QMetaObject::invokeMethod(sub, [sub] { sub->showMinimized(); }, Qt::QueuedConnection);
+        sub->showMinimized();
 }
 
 void EventWindow::resizeEvent(QResizeEvent* e)
@@ -284,15 +270,16 @@ void EventWindow::onStateChanged(Qt::WindowStates oldState, Qt::WindowStates new
         data_->sizeState = WindowSizeState::Maximized;
     else
         data_->sizeState = WindowSizeState::Normal;
-    emit titleChanged(windowTitleNow());
     if (QMdiSubWindow* sub = subWindow())
         sub->setWindowTitle(windowTitleNow());
     // The Current list is uploaded the first time the user opens the
     // window, unless a download already filled it in this run.
     const bool restored = (oldState & Qt::WindowMinimized) && !(newState & (Qt::WindowMinimized | Qt::WindowMaximized));
-    if (restored && data_->isCurrent() && data_->content == ContentState::NotLoaded && !state_.downloadedThisRun &&
-        hooks_.transfers && hooks_.transfers->cp290Present())
-        QMetaObject::invokeMethod(this, [this] { handleCommand(ev::UploadToPc); }, Qt::QueuedConnection);
+    if (restored && !uploadOffered_ && data_->isCurrent() && data_->content == ContentState::NotLoaded &&
+        !state_.downloadedThisRun && hooks_.transfers && hooks_.transfers->cp290Present()) {
+        uploadOffered_ = true;  // once a run, even when that upload is cancelled or fails
+        QMetaObject::invokeMethod(this, [this] { handleCommand(cmd::UploadToPc); }, Qt::QueuedConnection);
+    }
 }
 
 // --- The list ---------------------------------------------------------------
@@ -362,46 +349,46 @@ bool EventWindow::handleCommand(int id)
         openAnother();
         return true;
     case cmd::Print: emit printRequested(); return true;
-    case 321:
-    case 322:
-    case 323:
+    case cmd::SortByTime:
+    case cmd::SortByUnitThenCommand:
+    case cmd::SortByUnitThenTime:
         model_->setSortMode(id);
         showLines();
         return true;
-    case ev::Conditionals:
+    case cmd::SetConditionals:
         if (hooks_.conditionalsDialog)
             hooks_.conditionalsDialog(this);
         return true;
-    case ev::LatLong:
+    case cmd::SetLatLong:
         if (hooks_.latLongDialog)
             hooks_.latLongDialog(this);
         return true;
-    case ev::OffsetScale:
+    case cmd::SetOffsetScale:
         if (hooks_.offsetScaleDialog)
             hooks_.offsetScaleDialog(this);
         return true;
-    case ev::Download:
-    case ev::DownloadNoSunRecalc:
-        if (id == ev::DownloadNoSunRecalc && !current)
+    case cmd::Download:
+    case cmd::DownloadNoSunRecalc:
+        if (id == cmd::DownloadNoSunRecalc && !current)
             return false;
         if (hooks_.transfers)
-            hooks_.transfers->startDownload(*data_, id == ev::Download);
+            hooks_.transfers->startDownload(*data_, id == cmd::Download);
         return true;
-    case ev::UploadToPc:
-    case ev::UploadNoConditionals:
+    case cmd::UploadToPc:
+    case cmd::UploadNoConditionals:
         if (!current)
             return false;
         if (hooks_.transfers)
-            hooks_.transfers->startUpload(id == ev::UploadNoConditionals);
+            hooks_.transfers->startUpload(id == cmd::UploadNoConditionals);
         return true;
-    case ev::ShowActual:
-    case ev::ShowCalculated:
+    case cmd::ShowActualTimes:
+    case cmd::ShowCalculatedTimes:
         if (!current)
             return false;
-        model_->setShowMode(id == ev::ShowActual);
+        model_->setShowMode(id == cmd::ShowActualTimes);
         showLines();
         return true;
-    case ev::Immediate:
+    case cmd::ImmediateMode:
         if (!current)
             return false;
         model_->toggleImmediate();
@@ -523,7 +510,9 @@ void EventWindow::save()
         saveAs();
         return;
     }
-    model_->save(layout());
+    // A failed write has said so ("Cannot save event file."); the list
+    // stays changed.
+    (void)model_->save(layout());
 }
 
 void EventWindow::saveAs()
@@ -565,7 +554,8 @@ EventFileLayout EventWindow::layout() const
 void EventWindow::savePlacement()
 {
     if (!data_->isCurrent()) {
-        writeLayoutTrailer(data_->file, layout());
+        // A trailer that cannot be written leaves the file as it was.
+        (void)writeLayoutTrailer(data_->file, layout());
         return;
     }
     if (!hooks_.config)

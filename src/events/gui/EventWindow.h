@@ -46,8 +46,7 @@ struct EventWindowHooks {
     std::function<void(QWidget* owner)> conditionalsDialog;
     std::function<void(QWidget* owner)> latLongDialog;
     std::function<void(QWidget* owner)> offsetScaleDialog;
-    // The frame's commands "&New Event Window" and the like are the frame's;
-    // the help topic for a context number.
+    // The help topic for a context number.
     std::function<void(int context)> showHelp;
 };
 
@@ -94,11 +93,9 @@ public:
 signals:
     // The menu's check marks or greyed items may have changed.
     void menuStateChanged();
-    void titleChanged(const QString& title);
-    // "&Print".
+    // "&Print": the printout is made from model() (its lines, sort mode
+    // and title) and the program-wide conditions and offset scale.
     void printRequested();
-    // "&New Event Window" etc. stay the frame's; a command for the frame.
-    void frameCommand(int id);
 
 protected:
     bool event(QEvent* event) override;
@@ -129,6 +126,7 @@ private:
     EventListView* list_;
     std::optional<Placement> trailer_;
     bool placedOnce_ = false;
+    bool uploadOffered_ = false;
     bool filling_ = false;
 };
 

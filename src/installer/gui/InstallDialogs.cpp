@@ -11,13 +11,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <climits>
+
 namespace lumora::installer {
 namespace {
 
 QString local(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
 std::string bytes(const QString& s) { return s.toLocal8Bit().toStdString(); }
 
-constexpr int kEditLimit = 80;
+// The directory fields take whole paths of this platform.
+constexpr int kEditLimit = PATH_MAX;
 constexpr int kGroupTextLimit = 58;
 
 QLabel* label(QWidget* parent, const QString& text, int id = 0)

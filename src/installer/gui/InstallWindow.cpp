@@ -7,6 +7,7 @@
 #include "platform/InstallWindowServer.h"
 #include "platform/ProgramManager.h"
 
+#include <QCloseEvent>
 #include <QPainter>
 #include <QThread>
 #include <QTimer>
@@ -27,6 +28,13 @@ bool canRead(const std::string& path)
 {
     std::error_code ec;
     return ::access(path.c_str(), R_OK) == 0 && !std::filesystem::is_directory(path, ec) && !ec;
+}
+
+// The directory part of a path, with its final separator.
+std::string directoryOf(const std::string& path)
+{
+    const auto slash = path.rfind(kPathSeparator);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 }  // namespace
@@ -58,7 +66,9 @@ InstallWindow::~InstallWindow()
 
 void InstallWindow::start()
 {
-    const auto inf = InstallInf::load(std::filesystem::path(options_.sourceDirectory) / "install.inf");
+    // A disk written on DOS holds "INSTALL.INF".
+    const auto infPath = findIgnoringCase(options_.sourceDirectory, "install.inf");
+    const auto inf = infPath ? InstallInf::load(*infPath) : std::nullopt;
     if (!inf) {
         showMessage("can't find INSTALL.INF", kCaption, MsgIcon::None);
         finish(1);
@@ -69,6 +79,10 @@ void InstallWindow::start()
     installDir_ = inf_.installDirectory;
     if (auto edited = dialogs_->installDirectory(inf_.productName, installDir_))
         installDir_ = *edited;
+    // A relative directory (the old drive form among them) would land
+    // wherever the installer happens to run: it is taken below the home
+    // directory instead.
+    installDir_ = absoluteInstallDirectory(installDir_);
     if (!inf_.fileGroups.empty()) {
         const auto states = dialogs_->fileGroups(inf_.freeSpace, inf_.fileGroups);
         if (!states) {
@@ -89,12 +103,45 @@ void InstallWindow::start()
         std::error_code ec;
         std::filesystem::create_directories(options_.systemDirectory, ec);
     }
-    for (const auto& dir : directoriesToCreate(installDir_, inf_.directories)) {
+    // Directory names that would leave the install directory are not made;
+    // the files meant for them are refused one by one.
+    NumberedList contained;
+    for (const auto& d : inf_.directories)
+        if (d.text.empty() || isContainedPath(d.text))
+            contained.push_back(d);
+    for (const auto& dir : directoriesToCreate(installDir_, contained)) {
         std::error_code ec;
-        std::filesystem::create_directory(dir, ec);
+        if (!foreignSymlink(dir))
+            std::filesystem::create_directory(dir, ec);
     }
+    copying_ = true;
     show();
     copyNext();
+}
+
+bool InstallWindow::refuseName(const FileRecord& file)
+{
+    const std::string dirName = entryText(inf_.directories, file.target);
+    if (isPlainFileName(file.name) && (file.group == 0 || dirName.empty() || isContainedPath(dirName)))
+        return false;
+    notInstalled_.push_back(file.name);
+    showMessage(file.name + (file.group == 0 ? "" : " in \"" + dirName + "\"") +
+                    ": the name leads out of the install directory; the file is not installed",
+                kErrorCaption, MsgIcon::Exclamation);
+    return true;
+}
+
+std::string InstallWindow::findSource(const FileRecord& file) const
+{
+    const std::string dirName = entryText(inf_.sourceDirs, file.source);
+    const std::string written = sourceDirectoryFor(source_, dirName) + file.name;
+    if (canRead(written))
+        return written;
+    // Without the exact name, the one that differs only in letter case.
+    std::string relative = dirName == "." || dirName.empty() ? std::string() : dirName + kPathSeparator;
+    relative += file.name;
+    const auto found = findIgnoringCase(source_.empty() ? std::string(1, kPathSeparator) : source_, relative);
+    return found && canRead(*found) ? *found : written;
 }
 
 void InstallWindow::copyNext()
@@ -111,20 +158,29 @@ void InstallWindow::copyNext()
     percentage_ = copyPercentage(next_, copyList_.size());
     repaint();
 
+    if (refuseName(file)) {
+        QMetaObject::invokeMethod(this, &InstallWindow::copyNext, Qt::QueuedConnection);
+        return;
+    }
     std::string sourcePath;
     while (true) {
-        const std::string dir = sourceDirectoryFor(source_, entryText(inf_.sourceDirs, file.source));
-        sourcePath = dir + file.name;
+        sourcePath = findSource(file);
         bool found = canRead(sourcePath);
-        if (sourceIsDestination(installDir_, dir)) {
+        // Compared as files, not as texts: "disk1/.", "disk1//", another
+        // letter case or a symlink are all the disk itself.
+        if (sourceIsDestination(installDir_, directoryOf(sourcePath))) {
             showMessage("Source and Destination are the same!", kErrorCaption, MsgIcon::None);
             found = false;
         }
+        if (ended_)
+            return;
         if (found)
             break;
         diskPrompt_ = true;
         const auto edited = dialogs_->newDisk(entryText(inf_.disks, file.disk), source_);
         diskPrompt_ = false;
+        if (ended_)
+            return;  // the window was closed and the installation aborted meanwhile
         source_ = edited.value_or(std::string());
         if (source_.empty()) {
             if (showMessage("abort installation ?", kCaption, MsgIcon::None, MsgButtons::YesNo) == MsgAnswer::Yes) {
@@ -138,7 +194,14 @@ void InstallWindow::copyNext()
 
     const std::string targetDir = targetDirectoryFor(file, installDir_, options_.systemDirectory, inf_.directories);
     const std::string targetPath = targetDir + file.name;
-    if (equalsFolded(sourcePath, targetPath)) {
+    if (sameFile(sourcePath, targetPath)) {
+        QMetaObject::invokeMethod(this, &InstallWindow::copyNext, Qt::QueuedConnection);
+        return;
+    }
+    if (const auto link = foreignSymlink(targetDir)) {
+        notInstalled_.push_back(file.name);
+        showMessage(file.name + ": " + *link + " is a symbolic link of another user; the file is not installed",
+                    kErrorCaption, MsgIcon::Exclamation);
         QMetaObject::invokeMethod(this, &InstallWindow::copyNext, Qt::QueuedConnection);
         return;
     }
@@ -166,6 +229,18 @@ void InstallWindow::placeFinished(const PlaceResult& result, const FileRecord& f
         worker_->wait();
         delete worker_;
         worker_ = nullptr;
+    }
+    if (aborting_) {
+        // Closed mid-copy and confirmed: what was being written is gone.
+        finish(1);
+        return;
+    }
+    if (ended_)
+        return;
+    if (askingAbort_) {
+        // The abort question is open: go on once it is answered.
+        pending_ = std::make_pair(result, file);
+        return;
     }
     switch (result.status) {
     case PlaceStatus::Done:
@@ -202,6 +277,7 @@ void InstallWindow::placeFinished(const PlaceResult& result, const FileRecord& f
 
 void InstallWindow::finishCopying()
 {
+    copying_ = false;
     hide();
     // Their macros use the install directory as it now is.
     executions_ = file_.executionEntries(inf_.directories, installDir_);
@@ -244,11 +320,48 @@ void InstallWindow::timerTick()
     if (entry.ask)
         run = showMessage(entry.question.substr(0, 80), kCaption, MsgIcon::None, MsgButtons::YesNo) == MsgAnswer::Yes;
     if (run) {
-        const auto started = platform::startProgram(platform::splitCommandLine(entry.commandLine));
-        if (entry.wait && started.pid > 0)
+        const auto argv = platform::splitCommandLine(entry.commandLine);
+        const auto started = platform::startProgram(argv);
+        if (started.pid > 0 && entry.wait)
             waitFor_ = started.pid;
+        if (started.pid <= 0)
+            showMessage("Cannot start " + (argv.empty() ? std::string() : argv[0]) + ": error " +
+                            std::to_string(platform::startErrorCode(started.error)) + " (" +
+                            std::strerror(started.error) + ")",
+                        kErrorCaption, MsgIcon::Exclamation);
     }
     busy_ = false;
+}
+
+void InstallWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing the window while files are copied is the abort of the disk
+    // prompt: asked first, and a file being written never stays half.
+    if (!copying_ || ended_) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (askingAbort_)
+        return;
+    askingAbort_ = true;
+    const bool abort =
+        showMessage("abort installation ?", kCaption, MsgIcon::None, MsgButtons::YesNo) == MsgAnswer::Yes;
+    askingAbort_ = false;
+    if (abort) {
+        if (worker_) {
+            aborting_ = true;  // finished once the worker has stopped and cleaned up
+            cancel_ = true;
+        } else {
+            finish(1);
+        }
+        return;
+    }
+    if (pending_) {
+        const auto [result, file] = *pending_;
+        pending_.reset();
+        placeFinished(result, file);
+    }
 }
 
 void InstallWindow::finish(int code)
@@ -256,6 +369,7 @@ void InstallWindow::finish(int code)
     if (ended_)
         return;
     ended_ = true;
+    copying_ = false;
     timer_->stop();
     hide();
     emit ended(code);

@@ -48,10 +48,17 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void start();
     void copyNext();
+    // Refuses (with a message) a file whose name or target directory would
+    // leave the install directory.
+    bool refuseName(const FileRecord& file);
+    // The file on the current disk: the name as written, else the same name
+    // in another letter case.
+    std::string findSource(const FileRecord& file) const;
     void placeFinished(const PlaceResult& result, const FileRecord& file);
     void finishCopying();
     void buildProgramManagerGroup();
@@ -79,6 +86,10 @@ private:
     bool diskPrompt_ = false;
     bool busy_ = false;
     bool ended_ = false;
+    bool copying_ = false;      // the copy phase runs (the window shows)
+    bool askingAbort_ = false;  // the abort question after a close is open
+    bool aborting_ = false;     // confirmed: ends once the worker has stopped
+    std::optional<std::pair<PlaceResult, FileRecord>> pending_;
     pid_t waitFor_ = -1;
     std::atomic<bool> cancel_{false};
     class QThread* worker_ = nullptr;

@@ -1,10 +1,12 @@
-// First, before any Qt header defines its keyword macros.
-#include "events/gui/EventWindow.h"
 #include "shell/gui/EventChildren.h"
+
+#include "events/gui/EventWindow.h"
 
 #include "core/CommandIds.h"
 #include "events/EventsState.h"
 #include "events/TransferPort.h"
+#include "events/Conditions.h"
+#include "events/gui/EventDialog.h"
 #include "events/gui/LatLongDialog.h"
 #include "platform/FileDialogs.h"
 #include "platform/HelpViewer.h"
@@ -27,7 +29,7 @@ namespace {
 struct EventWindows {
     EventsState state;
     SystemCalendarClock clock;
-    TransferPort* transfers = nullptr;
+    EventWindowsOptions options;
     bool ready = false;
 
     void setUp(ShellContext& context)
@@ -39,7 +41,7 @@ struct EventWindows {
         readEventOptions(context.config, state);
         state.position = configuredPosition(context.config);
         refreshSunTimes(state.sun, state.position, clock);
-        state.conditions.setCurrentMonth(clock.today().month);
+        loadConditions(state.conditions, context.config, clock);
     }
 };
 
@@ -53,7 +55,8 @@ EventWindowHooks makeHooks(ShellContext& context, EventWindows& shared)
 {
     EventWindowHooks h;
     h.config = &context.config;
-    h.transfers = shared.transfers;
+    h.transfers = shared.options.transfers;
+    h.runEventDialog = shared.options.runEventDialog ? shared.options.runEventDialog : runEventDialog;
     h.font = unitQFont();
     UnitTable& units = context.units;
     h.unitText = [&units](HouseCode house, int unit) -> std::optional<UnitLabelText> {
@@ -105,6 +108,13 @@ EventWindowHooks makeHooks(ShellContext& context, EventWindows& shared)
         frame.UM_REFRESH();
     };
     h.showHelp = [](int context) { platform::helpViewer().showContext(context); };
+    const auto refresh = [&frame] { frame.UM_REFRESH(); };
+    h.conditionalsDialog = [&config, &state, refresh](QWidget* owner) {
+        runConditionalsDialog(owner, config, state.conditions, state.settingsChanged, refresh);
+    };
+    h.offsetScaleDialog = [&config, &state, refresh, help = h.showHelp](QWidget* owner) {
+        runOffsetScaleDialog(owner, config, state.offsetScale, state.settingsChanged, refresh, help);
+    };
     return h;
 }
 
@@ -126,8 +136,6 @@ public:
             if (context_.frame.activeChild() == this)
                 applyMenus();
         });
-        QObject::connect(window_, &EventWindow::frameCommand, window_,
-                         [this](int id) { context_.frame.command(id); });
     }
 
     ChildKind childKind() const override
@@ -193,10 +201,10 @@ EventsState* eventsStateOf(const MainFrame& frame)
     return it == statesByFrame().end() ? nullptr : it->second;
 }
 
-void addEventWindows(ChildFactories& factories, TransferPort* transfers)
+void addEventWindows(ChildFactories& factories, EventWindowsOptions options)
 {
     auto shared = std::make_shared<EventWindows>();
-    shared->transfers = transfers;
+    shared->options = std::move(options);
 
     factories.current = [shared](ShellContext& context) -> std::unique_ptr<FrameChild> {
         shared->setUp(context);

@@ -5,15 +5,34 @@
 
 #include "shell/gui/ShellSeams.h"
 
+#include <functional>
+
+class QWidget;
+
 namespace lumora {
 
 class TransferPort;
+struct EventDialogRequest;
+struct EventDialogResult;
 struct EventsState;
 
+struct EventWindowsOptions {
+    // The CP290 transfers; null: nothing is sent or uploaded.
+    TransferPort* transfers = nullptr;
+    // The event dialog; empty: the program's own.
+    std::function<EventDialogResult(QWidget* owner, const EventDialogRequest& request)> runEventDialog;
+};
+
 // Puts the Current window, the event-file windows and Base HouseCode's
-// erase of the Current list into factories. transfers may be null (nothing
-// is sent). The event state lives as long as any of the factories.
-void addEventWindows(ChildFactories& factories, TransferPort* transfers = nullptr);
+// erase of the Current list into factories. The event state lives as long
+// as any of the factories.
+void addEventWindows(ChildFactories& factories, EventWindowsOptions options);
+inline void addEventWindows(ChildFactories& factories, TransferPort* transfers = nullptr)
+{
+    EventWindowsOptions options;
+    options.transfers = transfers;
+    addEventWindows(factories, std::move(options));
+}
 
 // The event state behind the windows of this frame (tests, the transfers),
 // or null before the Current window was created.

@@ -3,6 +3,7 @@
 // the window and reaches the window only through it.
 #pragma once
 
+#include "cp290/Cp290Link.h"
 #include "shell/FrameCommands.h"
 
 #include <QPoint>
@@ -16,7 +17,7 @@ namespace lumora {
 
 class ConfigStore;
 
-class FrameChild {
+class FrameChild : public Requester {
 public:
     virtual ~FrameChild() = default;
 
@@ -45,7 +46,7 @@ public:
     virtual void plixMenusChanged(bool plix) {}
 
     // The CP290 timeout, forwarded when this window was the requester.
-    virtual void linkTimeout() {}
+    void linkTimeout() override {}
     // UM_UNITDROP: a unit dragged out of the Units window was dropped here.
     virtual void unitDrop(int unitIndex, QPoint clientPoint) {}
     // The refresh broadcast (the frame's UM_REFRESH): redraw.

@@ -16,6 +16,7 @@
 #include "shell/StartupRules.h"
 #include "shell/gui/AboutDialog.h"
 #include "shell/gui/ClockDialog.h"
+#include "shell/gui/FrameLinkHost.h"
 #include "shell/gui/HouseCodeDialog.h"
 #include "shell/gui/PlixWiring.h"
 #include "shell/gui/SubsystemChildren.h"
@@ -64,11 +65,12 @@ MainFrame::MainFrame(ConfigStore& config, ChildFactories factories, std::unique_
 {
     if (!channel_)
         channel_ = std::make_unique<SerialPortChannel>();
-    link_ = std::make_unique<Cp290Link>(*channel_, *this, config_);
-    // With a PLIX board selected the Units window's commands go to it.
-    link_->setPlixSink(this);
+    linkHost_ = std::make_unique<FrameLinkHost>(*this);
+    link_ = std::make_unique<Cp290Link>(*channel_, *linkHost_, config_);
     context_.reset(new ShellContext{config_, *link_, units_, iconTypes_, unitStates_, *this});
-    lock_ = new platform::InputLock(this);
+    // With a PLIX board selected the direct commands go to it.
+    plix_ = makePlixWiring(*this);
+    link_->setPlixSink(plix_.get());
 
     setObjectName(QString::fromLatin1(szAppName));
     setWindowTitle(QStringLiteral("LUMORA"));
@@ -79,27 +81,14 @@ MainFrame::MainFrame(ConfigStore& config, ChildFactories factories, std::unique_
     setCentralWidget(mdi_);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &MainFrame::onSubWindowActivated);
 
-    timer1_.setObjectName(QStringLiteral("timer1"));
-    connect(&timer1_, &QTimer::timeout, this, [this] { link_->onTimer1(); });
-    timer2_.setObjectName(QStringLiteral("timer2"));
-
+    link_->setOpenClockDialog([this] { openClockDialog(this, *link_); });
     // A lost device is looked for every 2 s; when it is back the port is
     // open again and the CP290 is asked for its status.
-    reconnect_.setObjectName(QStringLiteral("reconnect"));
-    reconnect_.setInterval(2000);
-    connect(&reconnect_, &QTimer::timeout, this, [this] {
-        if (!link_->deviceLost() || link_->reconnect())
-            reconnect_.stop();
-    });
-
-    LinkHooks hooks;
-    hooks.openClockDialog = [this] { openClockDialog(this, *link_); };
-    hooks.deviceLost = [this] {
+    link_->addDeviceLostListener([this] {
         markDeviceLost(*link_, *this);
-        reconnect_.start();
-    };
-    hooks.deviceBack = [this] { deviceReturned(*link_, *this); };
-    link_->setHooks(std::move(hooks));
+        linkHost_->startReconnecting();
+    });
+    link_->addDeviceBackListener([this] { deviceReturned(*link_, *this); });
 
     buildMenus();
     installMenu(MenuKind::Frame);
@@ -119,14 +108,12 @@ MainFrame::~MainFrame()
     disconnect(mdi_, nullptr, this, nullptr);
     for (QMdiSubWindow* window : mdi_->subWindowList())
         window->removeEventFilter(this);
-    reconnect_.stop();
     // The windows' own objects go first, while their widgets still exist.
     for (auto& [window, child] : children_)
         child.reset();
     children_.clear();
     plix_.reset();
     link_->closePort();
-    lock_->setLocked(false);
     delete printer_;
 }
 
@@ -399,6 +386,17 @@ void MainFrame::closeActiveChild()
 
 bool MainFrame::closeWalk(CloseWalk walk)
 {
+    if (refusalStopsWalk(walk)) {
+        // Every window is asked before any is destroyed: a refusal keeps
+        // the program running with all its windows, the Current one too.
+        for (FrameChild* c : children())
+            if (closeWalkAction(walk, c->childKind()) == ChildAction::AskAndClose && !c->queryClose())
+                return false;
+        for (FrameChild* c : children())
+            if (closeWalkAction(walk, c->childKind()) == ChildAction::AskAndClose)
+                closeChild(subWindowOf(c), true);
+        return true;
+    }
     for (FrameChild* c : children()) {
         QMdiSubWindow* window = subWindowOf(c);
         switch (closeWalkAction(walk, c->childKind())) {
@@ -525,42 +523,14 @@ void MainFrame::baseHouseCodeCommand()
 
 void MainFrame::selectPlix(int port)
 {
-    if (plix_) {
-        // The driver keeps the selection: it ignores the port already
-        // selected and drops one whose board was not found, which may then
-        // be chosen again.
-        plix_->select(port);
-        return;
-    }
-    if (port == plixPort_)
-        return;
-    if (plixPort_ >= 0) {
-        setCheckEverywhere(cmd::Lpt1 + plixPort_, false);
-        if (factories_.selectPlixPort)
-            factories_.selectPlixPort(*context_, -1);
-    }
-    setCheckEverywhere(cmd::NoPlix, false);
-    plixPort_ = port;
-    if (factories_.selectPlixPort)
-        factories_.selectPlixPort(*context_, port);
-    setPlixMenus(true);
+    // The driver keeps the selection: it ignores the port already selected
+    // and drops one whose board was not found, which may then be chosen again.
+    plix_->select(port);
 }
 
 void MainFrame::noPlix()
 {
-    if (plix_) {
-        plix_->select(-1);
-        return;
-    }
-    if (plixPort_ >= 0) {
-        setCheckEverywhere(cmd::Lpt1 + plixPort_, false);
-        if (factories_.selectPlixPort)
-            factories_.selectPlixPort(*context_, -1);
-    }
-    plixPort_ = -1;
-    setCheckEverywhere(cmd::NoPlix, true);
-    setPlixMenus(false);
-    config_.noteWrite(config_.deleteKey(SEC_INTERFACE, KEY_PLIX));
+    plix_->select(-1);
 }
 
 void MainFrame::toggle3D()
@@ -662,73 +632,11 @@ void MainFrame::endUnitDrag(QPoint globalPoint, bool moved)
     beep();
 }
 
-// --- The link's host --------------------------------------------------------
+// --- The PLIX board ---------------------------------------------------------
 
-void MainFrame::startTimer1(int ms) { timer1_.start(ms); }
-void MainFrame::killTimer1() { timer1_.stop(); }
+bool MainFrame::plixActive() const { return plix_->plixActive(); }
 
-void MainFrame::postAnswer(long lParam)
-{
-    QMetaObject::invokeMethod(this, [this, lParam] { onLinkAnswer(lParam); }, Qt::QueuedConnection);
-}
-
-void MainFrame::onLinkAnswer(long lParam)
-{
-    if (link_->handleAnswer(lParam) == AnswerRoute::ToMonitor)
-        reportWaiting();
-}
-
-void MainFrame::reportWaiting()
-{
-    QMetaObject::invokeMethod(this, [this] {
-        if (FrameChild* monitor = child(ChildKind::Monitor))
-            monitor->cp290Report();
-    }, Qt::QueuedConnection);
-}
-
-void MainFrame::sendUnitCommand(QWidget* requester, int commandId, HouseCode house, UnitMask mask, int level)
-{
-    link_->sendUnitCommand(requester, commandId, house, mask, level);
-}
-
-void MainFrame::sendDirectCommand(QWidget* requester, int function, HouseCode house, UnitMask mask, int level,
-                                  int timeoutMs)
-{
-    link_->sendDirectAndWait(requester, function, house, mask, level, timeoutMs);
-}
-
-void MainFrame::plixQueueCommand(int commandId, HouseCode house, UnitMask mask, int steps)
-{
-    if (plix_) {
-        plix_->queue(commandId, house, mask, steps);
-        return;
-    }
-    if (factories_.plixQueueCommand)
-        factories_.plixQueueCommand(*context_, commandId, house, mask, steps);
-}
-
-bool MainFrame::plixActive() const { return plix_ ? plix_->active() : plixPort_ >= 0; }
-
-int MainFrame::plixPort() const
-{
-    if (plix_)
-        return plix_->selection().value_or(-1);
-    return plixPort_;
-}
-
-void MainFrame::queue(int commandId, HouseCode house, UnitMask mask, int level)
-{
-    plixQueueCommand(commandId, house, mask, level);
-}
-bool MainFrame::linkBusy() const { return !link_->idle(); }
-HouseCode MainFrame::baseHouseCode() const { return link_->baseHouse(); }
-
-int MainFrame::chooseAnyHouseCode(QWidget* parent)
-{
-    return chooseHouseCode(parent, HouseCodeForm::Select, link_->baseHouse());
-}
-
-void MainFrame::unitsRefreshed() { UM_REFRESH(); }
+int MainFrame::plixPort() const { return plix_->selection().value_or(-1); }
 
 void MainFrame::plixReport(long frame)
 {
@@ -736,22 +644,6 @@ void MainFrame::plixReport(long frame)
         if (FrameChild* monitor = child(ChildKind::Monitor))
             monitor->plixFrame(frame);
     }, Qt::QueuedConnection);
-}
-
-void MainFrame::setBusy(bool busy)
-{
-    if (!busy && dragging())
-        releaseMouse();
-    lock_->setLocked(busy);
-}
-
-void MainFrame::notifyRequesterTimeout(Requester requester)
-{
-    for (FrameChild* c : children())
-        if (static_cast<void*>(c->widget()) == requester || static_cast<void*>(c) == requester) {
-            c->linkTimeout();
-            return;
-        }
 }
 
 // --- Start-up ---------------------------------------------------------------
@@ -765,17 +657,11 @@ bool MainFrame::startUp(const StartupOptions& options)
     // a first start: said once, before anything is read from it.
     config_.reportReadProblem();
 
-    workspace_.openAtStartup(config_, startupDirectory_, options.defaultDataDirectory);
-    if (factories_.loadUnits) {
-        if (!factories_.loadUnits(*context_))
-            return false;
-    } else {
-        const IconSources sources = qtIconSources(platform::iconFileImage);
-        if (!LoadIconTypes(iconTypes_, config_, sources))
-            return false;
-        const UnitFont font = makeUnitFont(unitQFont());
-        GetUnits(units_, iconTypes_, config_, font, IconMetrics{});
-    }
+    workspace_.openAtStartup(config_, startupDirectory_);
+    const IconSources sources = qtIconSources(platform::iconFileImage);
+    if (!LoadIconTypes(iconTypes_, config_, sources))
+        return false;
+    GetUnits(units_, iconTypes_, config_, makeUnitFont(unitQFont()), IconMetrics{});
     if (config_.readInt(szSec_options, KEY_FirstTime, 0) == 0)
         config_.noteWrite(WritePrivateProfileInt(config_, szSec_options, KEY_FirstTime, 1));
 
@@ -786,18 +672,12 @@ bool MainFrame::startUp(const StartupOptions& options)
 
     createPermanentChildren();
 
-    link_->setState(LinkState::Idle);
+    link_->endWait();
     link_->setBaseHouse(configuredBaseHouse(config_));
     saveOnExit_ = true;
 
-    if (!factories_.selectPlixPort)
-        plix_ = makePlixWiring(*this);
     setCheckEverywhere(cmd::NoPlix, true);
-    if (plix_) {
-        plix_->startFromConfiguration(plix);
-    } else if (plix) {
-        selectPlix(*plix);
-    }
+    plix_->startFromConfiguration(plix);
     openConfiguredPort(*link_, *this, port);
 
     handleCommandLine(options.commandLineFile);
@@ -876,16 +756,14 @@ void MainFrame::applyChildPlacement(QMdiSubWindow* window, const char* key, bool
 
 void MainFrame::createPermanentChildren()
 {
-    std::unique_ptr<FrameChild> units = factories_.units ? factories_.units(*context_) : makeUnitsWindow(*context_, *this);
-    QMdiSubWindow* unitsWindow = addChild(std::move(units));
+    QMdiSubWindow* unitsWindow = addChild(makeUnitsWindow(*context_));
     unitsWindow->resize(560, 300);
     if (children_[unitsWindow]->restorePlacement())
         unitsWindow->show();
     else
         applyChildPlacement(unitsWindow, KEY_UnitsWindow, false);
 
-    std::unique_ptr<FrameChild> monitor = factories_.monitor ? factories_.monitor(*context_) : makeMonitorWindow(*context_);
-    QMdiSubWindow* monitorWindow = addChild(std::move(monitor));
+    QMdiSubWindow* monitorWindow = addChild(makeMonitorWindow(*context_));
     if (children_[monitorWindow]->restorePlacement())
         return;
     // Without a stored size: 76 characters and 11 lines of the label font.
@@ -902,6 +780,10 @@ void MainFrame::handleCommandLine(const char* raw)
 {
     CommandLineFile file = parseCommandLineFile(raw);
     autoDownload_ = file.autoDownload;
+    if (!file.path.empty()) {
+        std::error_code ec;
+        file.path = resolveCommandLinePath(file.path, startupDirectory_, std::filesystem::current_path(ec)).string();
+    }
     if (!file.path.empty() && !commandLineFileExists(file.path)) {
         showMessage(kCannotOpenInitial, kOpenInitialCaption, MsgIcon::Exclamation);
         file.path.clear();
@@ -956,15 +838,18 @@ void MainFrame::saveMainWindowPlacement()
 
 void MainFrame::closeEvent(QCloseEvent* event)
 {
+    // The window manager or a log-out gets past the input lock; a transfer
+    // still reads its list and the port, so the close waits for its end.
+    if (closeMustWait && closeMustWait()) {
+        event->ignore();
+        return;
+    }
     if (askChildrenOnExit_ && !closeWalk(CloseWalk::Exit)) {
         event->ignore();
         return;
     }
     link_->closePort();
-    if (plix_)
-        plix_->shutdown();
-    else if (plixPort_ >= 0 && factories_.selectPlixPort)
-        factories_.selectPlixPort(*context_, -1);
+    plix_->shutdown();
     if (saveOnExit_) {
         Workspace::ExitHooks hooks;
         hooks.savePlacements = [this] {

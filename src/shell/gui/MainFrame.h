@@ -1,6 +1,8 @@
 // The main window: an MDI frame with the menu bar of the active child, the
-// command table, the CP290 link's host (timer 1, the answer message, the
-// input lock), the unit drag, and start-up and exit.
+// command table, the unit drag, and start-up and exit. What the links and
+// the windows need of it goes through small adapters: FrameLinkHost for the
+// CP290 link, PlixWiring for the PLIX board, each child's FrameChild (with
+// the Units window's command sink beside it).
 #pragma once
 
 #include "core/ConfigStore.h"
@@ -14,12 +16,11 @@
 #include "units/IconTypes.h"
 #include "units/UnitState.h"
 #include "units/UnitTable.h"
-#include "units/gui/UnitCommandSink.h"
 
 #include <QMainWindow>
-#include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -31,23 +32,17 @@ class QPrinter;
 
 namespace lumora {
 
-namespace platform {
-class InputLock;
-}
-
 struct StartupOptions {
     std::filesystem::path startupDirectory;
     // The raw first argument (bit 7 of its first byte marks an automatic
     // download), or null.
     const char* commandLineFile = nullptr;
-    // The data directory when "Data_Directory" is absent ($XDG_DATA_HOME/
-    // lumora for the program); empty: the start-up directory.
-    std::filesystem::path defaultDataDirectory{};
 };
 
+class FrameLinkHost;
 class PlixWiring;
 
-class MainFrame : public QMainWindow, public LinkHost, public MenuMarks, public UnitCommandSink, public PlixSink {
+class MainFrame : public QMainWindow, public MenuMarks {
     Q_OBJECT
 public:
     // channel: the serial port layer; null gives the termios one.
@@ -97,6 +92,7 @@ public:
     void plixReport(long frame);
 
     Cp290Link& link() { return *link_; }
+    FrameLinkHost& linkHost() { return *linkHost_; }
     ConfigStore& config() { return config_; }
     ShellContext& context() { return *context_; }
     UnitTable& units() { return units_; }
@@ -106,35 +102,13 @@ public:
     bool autoDownload() const { return autoDownload_; }
     // The PLIX port selected (0..2, also while its board is looked for), or -1.
     int plixPort() const;
-    // The PLIX driver, or null when the program has none.
-    PlixWiring* plixWiring() const { return plix_.get(); }
-    QTimer& timer1() { return timer1_; }
-    QTimer& timer2() { return timer2_; }
-    // Runs while the CP290's device is lost: every 2 s a look for it.
-    QTimer& reconnectTimer() { return reconnect_; }
-    platform::InputLock& inputLock() { return *lock_; }
+    bool plixActive() const;
+    // The PLIX driver.
+    PlixWiring& plixWiring() const { return *plix_; }
 
-    // LinkHost.
-    void startTimer1(int ms) override;
-    void killTimer1() override;
-    void postAnswer(long lParam) override;
-    void setBusy(bool busy) override;
-    void notifyRequesterTimeout(Requester requester) override;
-    void reportWaiting() override;
-
-    // UnitCommandSink: what the Units window switches units through.
-    void sendUnitCommand(QWidget* requester, int commandId, HouseCode house, UnitMask mask, int level) override;
-    void sendDirectCommand(QWidget* requester, int function, HouseCode house, UnitMask mask, int level,
-                           int timeoutMs) override;
-    void plixQueueCommand(int commandId, HouseCode house, UnitMask mask, int steps) override;
-    bool plixActive() const override;  // also PlixSink's
-    // PlixSink: a direct command while a PLIX port is selected, with the
-    // level already raised to the step count.
-    void queue(int commandId, HouseCode house, UnitMask mask, int level) override;
-    bool linkBusy() const override;
-    HouseCode baseHouseCode() const override;
-    int chooseAnyHouseCode(QWidget* parent) override;
-    void unitsRefreshed() override;
+    // While closeMustWait() holds (a transfer runs) a close of the frame is
+    // refused; the transfer closes the frame itself once it has ended.
+    std::function<bool()> closeMustWait;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -152,7 +126,6 @@ private:
     void installMenu(MenuKind kind);
     void fillWindowList(QMenu* windowMenu);
     void onSubWindowActivated(QMdiSubWindow* window);
-    void onLinkAnswer(long lParam);
     void onPopupShown(QMenu* popup);
 
     // Commands.
@@ -179,6 +152,7 @@ private:
     ConfigStore& config_;
     ChildFactories factories_;
     std::unique_ptr<ByteChannel> channel_;
+    std::unique_ptr<FrameLinkHost> linkHost_;
     std::unique_ptr<Cp290Link> link_;
     UnitTable units_;
     IconTypeList iconTypes_;
@@ -196,10 +170,6 @@ private:
     QMenu* levelDim_ = nullptr;
     QMenu* plixDim_ = nullptr;
 
-    QTimer timer1_;
-    QTimer timer2_;
-    QTimer reconnect_;
-    platform::InputLock* lock_;
     QPrinter* printer_ = nullptr;
     std::unique_ptr<PlixWiring> plix_;
 
@@ -207,7 +177,6 @@ private:
     bool askChildrenOnExit_ = true;
     bool autoDownload_ = false;
     bool use3D_ = false;
-    int plixPort_ = -1;
     int dragUnit_ = -1;
     bool dragMoved_ = false;
     void applyMainPlacement();

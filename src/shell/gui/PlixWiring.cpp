@@ -1,5 +1,6 @@
 #include "shell/gui/PlixWiring.h"
 
+#include "shell/gui/FrameLinkHost.h"
 #include "shell/gui/MainFrame.h"
 
 #include "platform/ParportDevice.h"
@@ -8,6 +9,7 @@
 #include "plix/PlixLink.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 
 namespace lumora {
 
@@ -19,7 +21,8 @@ public:
         : frame_(frame), link_(*this, configuredPortOpener(frame.config()), steadyMillisecondClock(), &frame.config()),
           polling_(link_)
     {
-        QObject::connect(&frame_.timer2(), &QTimer::timeout, &frame_, [this] {
+        timer2_.setObjectName(QStringLiteral("timer2"));
+        QObject::connect(&timer2_, &QTimer::timeout, &frame_, [this] {
             link_.onTimer2();
             polling_.update();
         });
@@ -39,11 +42,12 @@ public:
             link_.selectPlixPort(port);
         polling_.update();
     }
-    void queue(int commandId, int house, unsigned mask, int steps) override
+    // PlixSink: steps 1..16.
+    void queue(int commandId, HouseCode house, UnitMask mask, int steps) override
     {
-        link_.plixQueueCommand(commandId, house, static_cast<UnitMask>(mask), steps);
+        link_.plixQueueCommand(commandId, house, mask, steps);
     }
-    bool active() const override { return link_.active(); }
+    bool plixActive() const override { return link_.active(); }
     std::optional<int> selection() const override { return link_.selection(); }
     ParallelPort* port() const override { return link_.port(); }
     void shutdown() override
@@ -53,13 +57,13 @@ public:
     }
 
     // PlixHost.
-    void startTimer2(int ms) override { frame_.timer2().start(ms); }
-    void killTimer2() override { frame_.timer2().stop(); }
-    void stopTimer1() override { frame_.killTimer1(); }
+    void startTimer2(int ms) override { timer2_.start(ms); }
+    void killTimer2() override { timer2_.stop(); }
+    void stopTimer1() override { frame_.linkHost().killTimer1(); }
     void restartStatusTimeout() override
     {
         if (frame_.link().state() == LinkState::AwaitStatus && frame_.link().portOpen())
-            frame_.startTimer1(cp290wait::Status);
+            frame_.linkHost().startTimer1(cp290wait::Status);
     }
     void postPlixReport(std::uint32_t lParam) override { frame_.plixReport(static_cast<long>(lParam)); }
     void setOpeningCursor(bool busy) override
@@ -72,9 +76,17 @@ public:
     void setMenuCheck(int commandId, bool checked) override { frame_.setCheckEverywhere(commandId, checked); }
     void setBrightEnabled(bool) override {}
     void setPlixMenus(bool plixForm) override { frame_.setPlixMenus(plixForm); }
+    // A Now event of a download went out through the board: the download
+    // goes on as after an acknowledgement.
+    void plixSendDone(bool sent) override
+    {
+        if (frame_.link().state() == LinkState::DownloadPlixNow && onSendDone)
+            onSendDone(sent);
+    }
 
 private:
     MainFrame& frame_;
+    QTimer timer2_;
     PlixLink link_;
     ParportPolling polling_;
 };

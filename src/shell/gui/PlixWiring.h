@@ -1,7 +1,11 @@
-// The PLIX board behind the frame: the PLIX link, its timer 2, its polling
-// and the host calls that reach the frame's menus, cursor and Monitor.
+// The PLIX board behind the frame: the PLIX link, its timer 2, its polling,
+// and the host calls that reach the frame's menus, cursor and Monitor. The
+// CP290 link hands it the direct commands while a board is selected.
 #pragma once
 
+#include "cp290/Cp290Link.h"
+
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -10,21 +14,21 @@ namespace lumora {
 class MainFrame;
 class ParallelPort;
 
-class PlixWiring {
+class PlixWiring : public PlixSink {
 public:
-    virtual ~PlixWiring() = default;
     virtual void startFromConfiguration(std::optional<int> port) = 0;
     virtual void select(int port) = 0;  // -1: "&No PLIX"
-    virtual void queue(int commandId, int house, unsigned mask, int steps) = 0;
-    virtual bool active() const = 0;
     // The port selected, also while the board is being looked for.
     virtual std::optional<int> selection() const = 0;
     // The open port (the simulated board for "sim"), or null.
     virtual ParallelPort* port() const = 0;
     virtual void shutdown() = 0;
+
+    // A download's Now command went out through the board (or the board
+    // stopped answering): the download goes on.
+    std::function<void(bool sent)> onSendDone;
 };
 
-// Null when the program was built without the PLIX driver.
 std::unique_ptr<PlixWiring> makePlixWiring(MainFrame& frame);
 
 }  // namespace lumora

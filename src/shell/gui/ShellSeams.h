@@ -1,7 +1,7 @@
-// The places where other subsystems plug their windows and dialogs into
-// the frame. Each is a small factory or call; an empty one leaves the
-// frame's own fallback (a plain window of the right kind and title, or
-// nothing) in its place.
+// The places where the event subsystem plugs its windows and dialogs into
+// the frame. Each is a small factory or call; an empty one means the
+// program has no such window or dialog (the command does nothing). The
+// Units and Monitor windows are always the frame's own (SubsystemChildren).
 #pragma once
 
 #include "core/X10.h"
@@ -36,8 +36,6 @@ struct ShellContext {
 enum class EventWindowRole { New, Open, CommandLine, AutoDownload };
 
 struct ChildFactories {
-    std::function<std::unique_ptr<FrameChild>(ShellContext&)> units;
-    std::function<std::unique_ptr<FrameChild>(ShellContext&)> monitor;
     // The current-events window; it also reads the event options and asks
     // whether an automatic download is due.
     std::function<std::unique_ptr<FrameChild>(ShellContext&)> current;
@@ -52,13 +50,6 @@ struct ChildFactories {
     std::function<void(ShellContext&)> clearCurrentEvents;
     // "&AutoDownload...".
     std::function<void(ShellContext&, QWidget* owner)> autoDownloadDialog;
-    // PLIX port 0..2 chosen, or -1 for none; the board's own detection puts
-    // the check mark on its item when it finds the board.
-    std::function<void(ShellContext&, int port)> selectPlixPort;
-    // Bright steps straight to the PLIX board.
-    std::function<void(ShellContext&, int commandId, HouseCode house, UnitMask mask, int steps)> plixQueueCommand;
-    // Start-up: load icon types and units. False: the program cannot start.
-    std::function<bool(ShellContext&)> loadUnits;
 };
 
 }  // namespace lumora

@@ -5,7 +5,9 @@
 #include "platform/FileDialogs.h"
 #include "platform/IconFile.h"
 #include "core/MenuResources.h"
+#include "shell/gui/HouseCodeDialog.h"
 #include "shell/gui/MainFrame.h"
+#include "shell/gui/PlixWiring.h"
 
 #include <QAction>
 #include <QMdiSubWindow>
@@ -18,11 +20,44 @@
 namespace lumora {
 namespace {
 
+// What the Units window switches units through: the CP290 link with the
+// window as requester (so that a timeout reaches it), the PLIX board, the
+// base house code and the house code dialog.
+class UnitsSink : public UnitCommandSink {
+public:
+    UnitsSink(ShellContext& context, Requester& window) : context_(context), window_(window) {}
+
+    void sendUnitCommand(int commandId, HouseCode house, UnitMask mask, int level) override
+    {
+        context_.link.sendUnitCommand(&window_, commandId, house, mask, level);
+    }
+    void sendDirectCommand(int function, HouseCode house, UnitMask mask, int level, int timeoutMs) override
+    {
+        context_.link.sendDirectAndWait(&window_, function, house, mask, level, timeoutMs);
+    }
+    void plixQueueCommand(int commandId, HouseCode house, UnitMask mask, int steps) override
+    {
+        context_.frame.plixWiring().queue(commandId, house, mask, steps);
+    }
+    bool plixActive() const override { return context_.frame.plixActive(); }
+    bool linkBusy() const override { return !context_.link.idle(); }
+    HouseCode baseHouseCode() const override { return context_.link.baseHouse(); }
+    int chooseAnyHouseCode(QWidget* parent) override
+    {
+        return chooseHouseCode(parent, HouseCodeForm::Select, context_.link.baseHouse());
+    }
+    void unitsRefreshed() override { context_.frame.UM_REFRESH(); }
+
+private:
+    ShellContext& context_;
+    Requester& window_;
+};
+
 class UnitsChild : public FrameChild {
 public:
-    UnitsChild(ShellContext& context, UnitCommandSink& sink) : context_(context)
+    explicit UnitsChild(ShellContext& context) : context_(context), sink_(context, *this)
     {
-        UnitsWindowContext ctx{context.units, context.iconTypes, context.unitStates, context.config, sink, {}, {}, false};
+        UnitsWindowContext ctx{context.units, context.iconTypes, context.unitStates, context.config, sink_, {}, {}, false};
         ctx.loadIconFile = platform::iconFileImage;
         ctx.chooseIconFile = [&context](QWidget* owner) {
             std::string name;
@@ -75,6 +110,7 @@ private:
     }
 
     ShellContext& context_;
+    UnitsSink sink_;
     UnitsWindow* window_;
 };
 
@@ -137,9 +173,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FrameChild> makeUnitsWindow(ShellContext& context, UnitCommandSink& sink)
+std::unique_ptr<FrameChild> makeUnitsWindow(ShellContext& context)
 {
-    return std::make_unique<UnitsChild>(context, sink);
+    return std::make_unique<UnitsChild>(context);
 }
 
 std::unique_ptr<FrameChild> makeMonitorWindow(ShellContext& context)

@@ -1,5 +1,5 @@
 // The Units and Monitor windows of their own subsystems, seen by the frame
-// as FrameChild. Null when the program was built without them.
+// as FrameChild: each adapter wires its window to the program-wide objects.
 #pragma once
 
 #include "shell/gui/FrameChild.h"
@@ -9,9 +9,7 @@
 
 namespace lumora {
 
-class UnitCommandSink;
-
-std::unique_ptr<FrameChild> makeUnitsWindow(ShellContext& context, UnitCommandSink& sink);
+std::unique_ptr<FrameChild> makeUnitsWindow(ShellContext& context);
 std::unique_ptr<FrameChild> makeMonitorWindow(ShellContext& context);
 
 }  // namespace lumora

@@ -331,6 +331,8 @@ void Cp290Device::execute(long long nowMs)
         break;
     }
     frame_.clear();
+    if (options_.silentAfterFrames >= 0 && ++framesTaken_ > options_.silentAfterFrames)
+        options_.silent = true;
     if (options_.silent)
         return;
 
@@ -453,6 +455,36 @@ bool parseReportRequest(const std::string& text, HouseCode& house, UnitMask& mas
     house = *h;
     mask = m;
     function = fn;
+    return true;
+}
+
+std::string memoryHex(const std::array<std::uint8_t, Cp290Device::kMemorySize>& memory)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(memory.size() * 2);
+    for (std::uint8_t b : memory) {
+        text += kDigits[b >> 4];
+        text += kDigits[b & 0x0F];
+    }
+    return text;
+}
+
+bool parseMemoryHex(const std::string& text, std::array<std::uint8_t, Cp290Device::kMemorySize>& memory)
+{
+    if (text.size() != memory.size() * 2)
+        return false;
+    auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    std::array<std::uint8_t, Cp290Device::kMemorySize> parsed{};
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        const int hi = digit(text[2 * i]), lo = digit(text[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        parsed[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+    }
+    memory = parsed;
     return true;
 }
 

@@ -23,6 +23,7 @@ struct DeviceOptions {
     bool badChecksum = false;       // every checksum it sends is off by one
     bool failDiagnostics = false;
     int diagnosticsMs = 2000;       // how long the self-test takes
+    int silentAfterFrames = -1;     // >= 0: answers that many frames, then none
 };
 
 class Cp290Device {
@@ -50,6 +51,7 @@ public:
     void fillMemory();
     void setPowerLost(bool lost) { powerLost_ = lost; }
     void setSilent(bool silent) { options_.silent = silent; }
+    void setBadChecksum(bool bad) { options_.badChecksum = bad; }
     void setBaseHouse(HouseCode house) { baseHouseByte_ = houseToCp290Byte(house); }
     HouseCode baseHouse() const { return cp290ByteToHouse(baseHouseByte_); }
     // Minute of the week now (0 = Monday 00:00).
@@ -95,7 +97,13 @@ private:
     int clockAtSet_ = 0;                 // minute of the week
     long long clockSetMs_ = 0;
     int lastRunMinute_ = -1;
+    int framesTaken_ = 0;
 };
+
+// The 0x600 bytes of memory as one line of hex digits, and back (false on
+// anything but 3072 hex digits).
+std::string memoryHex(const std::array<std::uint8_t, Cp290Device::kMemorySize>& memory);
+bool parseMemoryHex(const std::string& text, std::array<std::uint8_t, Cp290Device::kMemorySize>& memory);
 
 // "A1 on", "B3,5,7 off", "P16 dim": house letter, units, function name or
 // report number. Returns false on anything else.

@@ -44,6 +44,8 @@ constexpr const char* kUsage =
     "  --diag-ms MS         time the self-test takes (default 2000)\n"
     "  --base LETTER        base house code at start (default A)\n"
     "  --fill               start with all 128 event slots and 256 cells used\n"
+    "  --silent-after N     answer the first N frames, then none (a device\n"
+    "                       that stops answering in the middle of a transfer)\n"
     "  --log FILE           log every frame received, in hex; FILE - is\n"
     "                       standard error\n"
     "  --help               this text\n"
@@ -53,6 +55,9 @@ constexpr const char* kUsage =
     "                       send an unprompted report, e.g. 'report A1 on'\n"
     "  powerlost            status bit 0 clear from now on\n"
     "  silent on|off        stop or resume answering\n"
+    "  badsum on|off        send wrong checksums from now on, or right ones\n"
+    "  dump                 print 'memory ' and the 0x600 bytes of memory in hex\n"
+    "  load HEX             replace the memory by 3072 hex digits (as dump prints)\n"
     "  quit                 end the program\n"
     "\n"
     "Timer events downloaded into it run at their times on the simulated\n"
@@ -121,6 +126,15 @@ bool parseArgs(int argc, char** argv, Args& a)
         else if (arg == "--bad-checksum") a.device.badChecksum = true;
         else if (arg == "--fail-diagnostics") a.device.failDiagnostics = true;
         else if (arg == "--fill") a.fill = true;
+        else if (arg == "--silent-after") {
+            if (!value(v))
+                return false;
+            char* end = nullptr;
+            const long frames = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || frames < 0 || frames > 1000000)
+                return false;
+            a.device.silentAfterFrames = static_cast<int>(frames);
+        }
         else if (arg == "--diag-ms") {
             if (!value(v))
                 return false;
@@ -309,12 +323,21 @@ int main(int argc, char** argv)
                         device.setSilent(true);
                     else if (line == "silent off")
                         device.setSilent(false);
-                    else if (line == "quit")
+                    else if (line == "badsum on")
+                        device.setBadChecksum(true);
+                    else if (line == "badsum off")
+                        device.setBadChecksum(false);
+                    else if (line == "dump")
+                        std::cout << "memory " << lumora::sim::memoryHex(device.memory()) << std::endl;
+                    else if (line.rfind("load ", 0) == 0) {
+                        if (!lumora::sim::parseMemoryHex(line.substr(5), device.memory()))
+                            std::cerr << "cp290sim: load takes 3072 hex digits\n";
+                    } else if (line == "quit")
                         gStop = 1;
                     else if (!line.empty())
                         std::cerr << "cp290sim: not understood: " << line << "\n";
                 }
-                if (stdinLine.size() > 4096)
+                if (stdinLine.size() > 8192)
                     stdinLine.clear();
             }
         }

@@ -29,7 +29,6 @@ CliSession::CliSession(ConfigStore& config)
     loadUnitsForText(units_, iconTypes_, config_);
     link_.setBaseHouse(configuredBaseHouse(config_));
     host_.onReport = [this] { readReport(); };
-    host_.onRequesterTimeout = [this](Requester) { timedOut_ = true; };
     lineSink_ = [](const std::string& line) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
@@ -48,7 +47,7 @@ bool CliSession::open(const std::string& devicePath, std::string_view portName)
 void CliSession::readReport()
 {
     MonitorLine line;
-    if (decoder_.DecodeCp290Report(line, [this] { return link_.reportByte(); }) == 0) {
+    if (decoder_.DecodeCp290Report(line, [this] { return link_.reportByte(); }) == Decoded::Line) {
         ++linesShown_;
         if (lineSink_)
             lineSink_(line.text());

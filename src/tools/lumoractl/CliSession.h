@@ -23,7 +23,7 @@ namespace lumora::ctl {
 // not needed here.
 void loadUnitsForText(UnitTable& table, IconTypeList& types, const ConfigStore& config);
 
-class CliSession {
+class CliSession : public Requester {
 public:
     explicit CliSession(ConfigStore& config);
 
@@ -47,7 +47,8 @@ public:
     // The exchange failed: a timeout, or the device is gone.
     bool failed() const { return timedOut_ || link_.deviceLost(); }
     // The requester the session names for its commands.
-    Requester requester() { return this; }
+    Requester* requester() { return this; }
+    void linkTimeout() override { timedOut_ = true; }
     // Every report line decoded so far goes here (default: standard output).
     void setLineSink(std::function<void(const std::string&)> sink) { lineSink_ = std::move(sink); }
     int linesShown() const { return linesShown_; }

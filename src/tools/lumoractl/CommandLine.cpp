@@ -1,5 +1,6 @@
 #include "tools/lumoractl/CommandLine.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <sstream>
 
@@ -21,10 +22,15 @@ const std::vector<CommandInfo>& commands()
         {"test", "--yes", "run the CP290 self-test (erases the CP290's events)", true},
         {"monitor", "[--count N] [--seconds S] [--date] [--time]",
          "print reports as the Monitor window shows them, one a line", true},
-        {"sun", "[--lat N --lon N] [--date YYYY-MM-DD] [--dst | --no-dst]",
-         "print today's (or that day's) sunrise and sunset as the program computes them", false},
+        {"sun", "[--lat N --lon N] [--date YYYY-MM-DD]",
+         "print today's (or that day's) sunrise and sunset in the local clock's zone ($TZ honoured)", false},
         {"list", "FILE [--sort time|unit-time|unit-command] [--current]",
          "print an event file's list lines, columns tab-separated", false},
+        {"download", "FILE [--no-sun-recalc]",
+         "download an event file into the CP290 as LUMORA does (erases the CP290's events first; "
+         "a file of Now events only is sent as direct commands)", true},
+        {"upload", "FILE [--no-conditionals]",
+         "upload the CP290's events (and conditionals) into FILE as an event file", true},
         {"expand", "FILE$ DIR", "expand an installer-compressed file into DIR (CRC checked)", false},
     };
     return table;
@@ -110,11 +116,15 @@ std::optional<std::string> parseInvocation(const std::vector<std::string>& argv,
 
 std::optional<int> parseIntInRange(const std::string& text, int low, int high)
 {
-    if (text.empty())
+    // One sign at most, then digits only: no blanks, no "--5", and a
+    // number too long for a long is out of range, not clamped.
+    const std::size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (text.size() == digits || text.find_first_not_of("0123456789", digits) != std::string::npos)
         return std::nullopt;
+    errno = 0;
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || value < low || value > high)
+    if (errno == ERANGE || *end != '\0' || value < low || value > high)
         return std::nullopt;
     return static_cast<int>(value);
 }

@@ -7,16 +7,22 @@
 #include "core/Settings.h"
 #include "core/X10.h"
 #include "events/Calendar.h"
-#include "events/Conditions.h"
 #include "events/EventFile.h"
 #include "events/EventLine.h"
 #include "events/SunTimes.h"
+#include "events/Conditions.h"
+#include "events/EventsState.h"
+#include "events/Transfer.h"
+#include "core/AutoDownload.h"
+#include "core/SafeFile.h"
+#include <unistd.h>
 #include "installer/Expand.h"
 
 #include <cstring>
 #include "tools/lumoractl/CliSession.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -192,7 +198,7 @@ int cmdStatus(const Invocation& inv, const CommandInfo& info)
         // power-loss box and without writing "Base".
         std::optional<StatusAnswer> answer;
         Cp290Link& link = session.link();
-        link.hooks().openClockDialog = [&] { answer = link.readStatusForClockDialog(); };
+        link.setOpenClockDialog([&] { answer = link.readStatusForClockDialog(); });
         link.setClockDialogFlag(true);
         link.requestStatus();
         session.pumpUntil([&] { return answer.has_value(); }, cp290wait::Status + kLoopSlackMs);
@@ -285,8 +291,7 @@ int cmdDirect(const Invocation& inv, const CommandInfo& info)
         mask = static_cast<UnitMask>(mask | unitBit(address->unit));
     }
     return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
-        int requester = 0;
-        session.link().sendUnitCommand(&requester, id, *house, mask, level);
+        session.link().sendUnitCommand(session.requester(), id, *house, mask, level);
         return finishExchange(session, cp290wait::LongCommand);
     });
 }
@@ -296,9 +301,8 @@ int cmdAllUnits(const Invocation& inv, const CommandInfo& info)
     if (inv.args.size() != 1 || !parseHouse(inv.args[0]))
         return usage(info, "give one house code A..P");
     return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
-        int requester = 0;
         const int id = std::string(info.name) == "all-on" ? cmd::AllUnitsOnBase : cmd::AllUnitsOffBase;
-        session.link().sendUnitCommand(&requester, id, *parseHouse(inv.args[0]), kAllUnits, 0);
+        session.link().sendUnitCommand(session.requester(), id, *parseHouse(inv.args[0]), kAllUnits, 0);
         return finishExchange(session, cp290wait::LongCommand);
     });
 }
@@ -335,7 +339,8 @@ int cmdTest(const Invocation& inv, const CommandInfo& info)
     if (!yes)
         return usage(info, "the self-test erases every event in the CP290; add --yes");
     return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
-        session.link().runDiagnostics();
+        if (!session.link().runDiagnostics())
+            return kExitFailed;
         session.pumpUntil([&] { return !session.link().diagnosticsRunning() && session.link().idle(); },
                           cp290wait::Diagnostics + 4 * cp290wait::DiagnosticsAgain);
         if (session.failed() || session.link().diagnosticsRunning())
@@ -365,9 +370,19 @@ int cmdMonitor(const Invocation& inv, const CommandInfo& info)
         g_stop = 0;
         std::signal(SIGINT, [](int) { g_stop = 1; });
         std::signal(SIGTERM, [](int) { g_stop = 1; });
-        const int limitMs = seconds ? *seconds * 1000 : 0x7FFFFFFF;
-        session.pumpUntil([&] { return g_stop || (count && session.linesShown() >= *count) || !session.link().portOpen(); },
-                          limitMs);
+        const auto done = [&] {
+            return g_stop || (count && session.linesShown() >= *count) || !session.link().portOpen();
+        };
+        // The wait goes in slices that an int of milliseconds can hold; with
+        // no --seconds it lasts until the count is reached or a signal comes.
+        long long remainingMs = seconds ? *seconds * 1000LL : -1;
+        while (!done() && remainingMs != 0) {
+            constexpr long long kSliceMs = 24LL * 3600 * 1000;
+            const long long slice = remainingMs < 0 ? kSliceMs : std::min(remainingMs, kSliceMs);
+            session.pumpUntil(done, static_cast<int>(slice));
+            if (remainingMs > 0)
+                remainingMs -= slice;
+        }
         if (!session.link().portOpen())
             return kExitFailed;  // the link has said that the device went away
         if (count && session.linesShown() < *count)
@@ -376,12 +391,19 @@ int cmdMonitor(const Invocation& inv, const CommandInfo& info)
     });
 }
 
-std::optional<CalendarDay> parseDate(const std::string& text, std::optional<bool> dst)
+// A date of the local clock; its zone on that day (daylight saving
+// included) gives the sun times.
+std::optional<CalendarDay> parseDate(const std::string& text)
 {
-    int y = 0, m = 0, d = 0;
-    char extra = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &extra) != 3)
+    // Exactly YYYY-MM-DD: digits only, no signs or blanks.
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
         return std::nullopt;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+    const int y = std::stoi(text.substr(0, 4));
+    const int m = std::stoi(text.substr(5, 2));
+    const int d = std::stoi(text.substr(8, 2));
     std::tm tm{};
     tm.tm_year = y - 1900;
     tm.tm_mon = m - 1;
@@ -396,7 +418,7 @@ std::optional<CalendarDay> parseDate(const std::string& text, std::optional<bool
     day.month = m;
     day.day = d;
     day.weekday = (check.tm_wday + 6) % 7;
-    day.daylightSaving = dst.value_or(check.tm_isdst > 0);
+    day.daylightSaving = check.tm_isdst > 0;
     return day;
 }
 
@@ -407,14 +429,6 @@ int cmdSun(const Invocation& inv, const CommandInfo& info)
     const auto lat = takeValue(args, "--lat", bad);
     const auto lon = takeValue(args, "--lon", bad);
     const auto date = takeValue(args, "--date", bad);
-    std::optional<bool> dst;
-    if (hasFlag(args, "--dst"))
-        dst = true;
-    if (hasFlag(args, "--no-dst")) {
-        if (dst)
-            return usage(info, "--dst and --no-dst exclude each other");
-        dst = false;
-    }
     if (bad || !args.empty())
         return usage(info, "unknown or incomplete option");
     auto config = openConfig(inv);
@@ -433,12 +447,10 @@ int cmdSun(const Invocation& inv, const CommandInfo& info)
     }
     CalendarDay day = SystemCalendarClock().today();
     if (date) {
-        const auto parsed = parseDate(*date, dst);
+        const auto parsed = parseDate(*date);
         if (!parsed)
             return usage(info, "--date takes YYYY-MM-DD");
         day = *parsed;
-    } else if (dst) {
-        day.daylightSaving = *dst;
     }
     std::printf("sunrise %s\n", sunTime(position.latitude, position.longitude, 'r', day).c_str());
     std::printf("sunset %s\n", sunTime(position.latitude, position.longitude, 's', day).c_str());
@@ -513,6 +525,9 @@ int cmdList(const Invocation& inv, const CommandInfo& info)
     return kExitOk;
 }
 
+// The system's reason for a failed file operation.
+const char* reason(int errorNumber) { return std::strerror(errorNumber ? errorNumber : EIO); }
+
 int cmdExpand(const Invocation& inv, const CommandInfo& info)
 {
     if (inv.args.size() != 2)
@@ -525,7 +540,7 @@ int cmdExpand(const Invocation& inv, const CommandInfo& info)
         std::printf("%s\n", target.c_str());
         return kExitOk;
     case installer::PlaceStatus::SourceMissing:
-        std::fprintf(stderr, "lumoractl: cannot open %s\n", source.c_str());
+        std::fprintf(stderr, "lumoractl: cannot open %s: %s\n", source.c_str(), reason(result.errorNumber));
         break;
     case installer::PlaceStatus::NotPacked:
         std::fprintf(stderr, "lumoractl: %s is not a compressed file (its name does not end in \"$\")\n",
@@ -533,28 +548,151 @@ int cmdExpand(const Invocation& inv, const CommandInfo& info)
         break;
     case installer::PlaceStatus::TargetFailed:
     case installer::PlaceStatus::WriteError:
-        std::fprintf(stderr, "lumoractl: cannot write %s: %s\n", target.c_str(),
-                     result.errorNumber ? std::strerror(result.errorNumber) : "failed");
+        std::fprintf(stderr, "lumoractl: cannot write %s: %s\n", target.c_str(), reason(result.errorNumber));
         break;
     case installer::PlaceStatus::BadStoredName:
         std::fprintf(stderr, "lumoractl: %s stores the name \"%s\", which is not a plain file name; refused\n",
                      source.c_str(), result.storedName.c_str());
         break;
-    case installer::PlaceStatus::Damaged: {
-        // A script must not find half a file under the right name.
-        std::error_code ec;
-        std::filesystem::remove(result.target, ec);
-        std::fprintf(stderr, "lumoractl: the expanded file is damaged: %s\n", target.c_str());
+    case installer::PlaceStatus::Damaged:
+        // Nothing is left under the target name: a script never finds half a file.
+        if (result.headerDamaged)
+            std::fprintf(stderr, "lumoractl: %s is damaged: its header is cut short or invalid\n", source.c_str());
+        else
+            std::fprintf(stderr, "lumoractl: the expanded file is damaged (CRC mismatch): %s from %s\n",
+                         target.c_str(), source.c_str());
         break;
-    }
     case installer::PlaceStatus::ReadError:
-        std::fprintf(stderr, "lumoractl: cannot read %s: %s\n", source.c_str(),
-                     result.errorNumber ? std::strerror(result.errorNumber) : "failed");
+        std::fprintf(stderr, "lumoractl: cannot read %s: %s\n", source.c_str(), reason(result.errorNumber));
         break;
     case installer::PlaceStatus::Cancelled:
         break;
     }
     return kExitFailed;
+}
+
+
+// --- download and upload ----------------------------------------------------
+
+// The windows' side of a transfer on the command line: progress on standard
+// error while it is a terminal.
+class CliTransferHost : public TransferHost {
+public:
+    CliTransferHost(int total, bool upload) : total_(total), upload_(upload), tty_(::isatty(STDERR_FILENO) == 1) {}
+    ~CliTransferHost() override { endLine(); }
+    void setProgressText(const std::string& text) override
+    {
+        if (!tty_ || text.empty() || text[0] < '0' || text[0] > '9')
+            return;
+        const int n = std::atoi(text.c_str());
+        if (upload_)
+            std::fprintf(stderr, "\revent %d", n);
+        else if (n <= total_)
+            std::fprintf(stderr, "\revent %d of %d", n, total_);
+        else
+            return;
+        std::fflush(stderr);
+        shown_ = true;
+    }
+    void closeProgress() override { endLine(); }
+
+private:
+    void endLine()
+    {
+        if (shown_)
+            std::fprintf(stderr, "\n");
+        shown_ = false;
+    }
+    int total_;
+    bool upload_;
+    bool tty_;
+    bool shown_ = false;
+};
+
+// The event state a transfer reads, as LUMORA has it at start-up: the
+// conditions, position, offset scale and month from X10.INI and the clock.
+struct CliEvents {
+    explicit CliEvents(const ConfigStore& config)
+    {
+        readEventOptions(config, state);
+        state.position = configuredPosition(config);
+        state.clock = &clock;
+        loadConditions(state.conditions, config, clock);
+        refreshSunTimes(state.sun, state.position, clock);
+    }
+    SystemCalendarClock clock;
+    EventsState state;
+};
+
+// Runs the session until the transfer is over; a timeout of the link ends
+// the transfer the way the window's timeout would.
+bool pumpTransfer(CliSession& session, Transfer& transfer, int maxMs)
+{
+    session.pumpUntil([&] { return !transfer.inProgress(); }, maxMs);
+    // The loop's own bound ran out first: the link's timeout, as timer 1
+    // would have brought it.
+    if (transfer.inProgress())
+        session.link().onTimer1();
+    if (transfer.inProgress())
+        transfer.onTimeout();
+    return transfer.lastEnd() == Transfer::End::Finished || transfer.lastEnd() == Transfer::End::Stopped;
+}
+
+int cmdDownload(const Invocation& inv, const CommandInfo& info)
+{
+    std::vector<std::string> args = inv.args;
+    const bool noSun = hasFlag(args, "--no-sun-recalc");
+    if (args.size() != 1 || args[0].rfind("--", 0) == 0)
+        return usage(info, "give one event file");
+    return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
+        CliEvents events(config);
+        EventSlots slots{};
+        SortMode sort = SortMode::ByUnitThenTime;
+        if (!readEventFile(args[0], slots, sort, events.state.sun, events.state.offsetScale))
+            return kExitFailed;
+        int timerEvents = 0, frames = 1;
+        for (const TimerEvent& e : slots) {
+            if (!e.isUsed())
+                continue;
+            frames += e.mode() == EventMode::Now ? 1 : 3;
+            timerEvents += e.mode() != EventMode::Now;
+        }
+        CliTransferHost host(timerEvents, false);
+        Transfer transfer(TransferContext{config, session.link(), events.state, host, [] { return todayDayOfYear(); },
+                                          [&config] {
+                                              return std::filesystem::path(normalizedDataDirectory(
+                                                  config.readString(szSec_options, KEY_DIR, "")));
+                                          }});
+        if (!transfer.startDownload(slots, false, !noSun))
+            return kExitFailed;
+        if (!pumpTransfer(session, transfer, frames * cp290wait::DownloadFrame + kLoopSlackMs))
+            return kExitFailed;
+        return kExitOk;
+    });
+}
+
+int cmdUpload(const Invocation& inv, const CommandInfo& info)
+{
+    std::vector<std::string> args = inv.args;
+    const bool noConditionals = hasFlag(args, "--no-conditionals");
+    if (args.size() != 1 || args[0].rfind("--", 0) == 0)
+        return usage(info, "give the event file to write");
+    return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
+        CliEvents events(config);
+        CliTransferHost host(0, true);
+        Transfer transfer(TransferContext{config, session.link(), events.state, host, [] { return todayDayOfYear(); },
+                                          [] { return std::filesystem::current_path(); }});
+        if (!transfer.startUpload(noConditionals ? UploadChoice::NoConditionals : UploadChoice::WithConditionals))
+            return kExitFailed;
+        if (!pumpTransfer(session, transfer, cp290wait::Upload + kLoopSlackMs))
+            return kExitFailed;
+        const auto bytes = encodeEventSlots(events.state.currentList);
+        if (const FileWriteResult written = writeFileSafely(args[0], bytes); !written) {
+            std::fprintf(stderr, "lumoractl: %s\n", written.message.c_str());
+            return kExitFailed;
+        }
+        return kExitOk;
+    });
 }
 
 }  // namespace
@@ -572,6 +710,8 @@ int runCommand(const Invocation& inv, const CommandInfo& info)
     if (name == "sun") return cmdSun(inv, info);
     if (name == "list") return cmdList(inv, info);
     if (name == "expand") return cmdExpand(inv, info);
+    if (name == "download") return cmdDownload(inv, info);
+    if (name == "upload") return cmdUpload(inv, info);
     return usage(info, "not a command");
 }
 

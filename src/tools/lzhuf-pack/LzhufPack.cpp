@@ -122,6 +122,10 @@ private:
     int n_ = 0;
 };
 
+// Thrown when a leaf's path never reaches the root: the tree is broken, and
+// the encoder gives up instead of walking in a circle.
+struct BrokenTree {};
+
 // The code of a symbol: the path from the root down to its leaf. A deep
 // tree can need more than 16 bits, so the bits are kept in a wide word.
 int codeOf(const lz::Tree& tree, int symbol, std::uint64_t& code)
@@ -130,6 +134,8 @@ int codeOf(const lz::Tree& tree, int symbol, std::uint64_t& code)
     int length = 0;
     int k = tree.prnt[symbol + lz::kNodes];
     do {
+        if (length == 64)
+            throw BrokenTree{};  // no path of a sound tree is this long
         if (k & 1)
             code |= std::uint64_t{1} << length;
         ++length;
@@ -259,9 +265,7 @@ struct TailSearch {
     }
 };
 
-}  // namespace
-
-std::optional<std::vector<std::uint8_t>> lzhufEncode(const std::vector<std::uint8_t>& data)
+std::optional<std::vector<std::uint8_t>> encode(const std::vector<std::uint8_t>& data)
 {
     if (data.empty())
         return std::vector<std::uint8_t>{};
@@ -293,6 +297,17 @@ std::optional<std::vector<std::uint8_t>> lzhufEncode(const std::vector<std::uint
             return stream;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> lzhufEncode(const std::vector<std::uint8_t>& data)
+{
+    try {
+        return encode(data);
+    } catch (const BrokenTree&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<std::vector<std::uint8_t>> packFile(const std::vector<std::uint8_t>& data, const std::string& storedName)

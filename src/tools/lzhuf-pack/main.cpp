@@ -4,7 +4,9 @@
 //
 // STORED is the name the installer gives the expanded file (default: the
 // input's file name); OUTPUT defaults to the input name with its last
-// character replaced by "$", the mark the installer looks for.
+// character replaced by "$", the mark the installer looks for. OUTPUT gets
+// the input's permission bits, which the installer gives the expanded file:
+// a program packed from an executable file is installed executable.
 #include "LzhufPack.h"
 
 #include "installer/Lzhuf.h"
@@ -61,6 +63,15 @@ int main(int argc, char** argv)
     out.close();
     if (!out) {
         std::fprintf(stderr, "lzhuf-pack: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    std::error_code ec;
+    const auto mode = std::filesystem::status(input, ec).permissions() & std::filesystem::perms::all;
+    if (!ec)
+        std::filesystem::permissions(output, mode, std::filesystem::perm_options::replace, ec);
+    if (ec) {
+        std::fprintf(stderr, "lzhuf-pack: cannot set the permissions of %s: %s\n", output.c_str(),
+                     ec.message().c_str());
         return 1;
     }
     std::printf("%s: %zu -> %zu bytes, stored as %s\n", output.c_str(), data.size(), packed->size(), stored.c_str());

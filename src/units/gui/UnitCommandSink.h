@@ -1,6 +1,7 @@
 // What the Units window needs from the rest of the program to switch units:
 // the link (CP290 or PLIX), the base house code and the house code picker.
-// The shell implements it; tests give a recording fake.
+// Each Units window has its own, which names that window as the requester
+// of its commands. The shell implements it; tests give a recording fake.
 #pragma once
 
 #include "core/X10.h"
@@ -14,14 +15,12 @@ public:
     virtual ~UnitCommandSink() = default;
 
     // The user-level entry: PLIX when a board is active, else the CP290
-    // direct command for the menu id (requester is told of a time-out).
-    virtual void sendUnitCommand(QWidget* requester, int commandId, HouseCode house, UnitMask mask,
-                                 int level) = 0;
+    // direct command for the menu id (the window is told of a time-out).
+    virtual void sendUnitCommand(int commandId, HouseCode house, UnitMask mask, int level) = 0;
     // A CP290 direct command with its own function number and time-out
     // (the fade and all-lamps dim entries). In demo mode the emulated echo
     // is read by the Monitor at once.
-    virtual void sendDirectCommand(QWidget* requester, int function, HouseCode house, UnitMask mask,
-                                   int level, int timeoutMs) = 0;
+    virtual void sendDirectCommand(int function, HouseCode house, UnitMask mask, int level, int timeoutMs) = 0;
     // Straight to the PLIX board (Bright steps).
     virtual void plixQueueCommand(int commandId, HouseCode house, UnitMask mask, int steps) = 0;
 

@@ -21,17 +21,17 @@
 
 namespace lumora {
 
-// The Units window as requester of every command it sends.
+// The command table's view of the window's sink.
 class UnitsWindow::Port : public UnitCommandPort {
 public:
     explicit Port(UnitsWindow& window) : w_(window) {}
     void sendUnitCommand(int id, HouseCode house, UnitMask mask, int level) override
     {
-        w_.ctx_.sink.sendUnitCommand(&w_, id, house, mask, level);
+        w_.ctx_.sink.sendUnitCommand(id, house, mask, level);
     }
     void sendDirectCommand(int function, HouseCode house, UnitMask mask, int level, int timeoutMs) override
     {
-        w_.ctx_.sink.sendDirectCommand(&w_, function, house, mask, level, timeoutMs);
+        w_.ctx_.sink.sendDirectCommand(function, house, mask, level, timeoutMs);
     }
     void plixQueueCommand(int id, HouseCode house, UnitMask mask, int steps) override
     {

@@ -25,7 +25,7 @@ public:
             Qt::QueuedConnection);
     }
     void setBusy(bool) override {}
-    void notifyRequesterTimeout(Requester) override {}
+    void notifyRequesterTimeout(Requester&) override {}
     Cp290Link* link = nullptr;
     MonitorWindow* monitor = nullptr;
 };

@@ -1,5 +1,5 @@
 #include "../MonitorFixture.h"
-#include "../LinkFakes.h"
+#include "support/FakeChannel.h"
 #include "FrameFake.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
@@ -36,25 +36,13 @@ using testing::ManualClock;
 using testing::ScriptedMessages;
 using testing::TempDir;
 
-// A channel that never opens: the link stays in demo mode.
-class NoPort : public ByteChannel {
-public:
-    ChannelOpen open(const std::string&) override { return ChannelOpen::CannotOpen; }
-    void close() override {}
-    bool isOpen() const override { return false; }
-    bool write(std::uint8_t) override { return false; }
-    int read() override { return -1; }
-    int bytesQueued() override { return 0; }
-    bool waitForData(int) override { return false; }
-};
-
 struct Window : ::testing::Test {
     TempDir dir;
     ScriptedMessages messages;
     House house;
     ManualClock clock;
     ConfigStore config{dir.path() / "X10.INI"};
-    NoPort port;
+    testing::FakeChannel port;  // never opened: the link stays in demo mode
     Frame frame;
     Cp290Link link{port, frame, config};
     QMdiArea area;

@@ -1,0 +1,59 @@
+// What every harness shares: a private scratch folder that is also the
+// Windows directory, message boxes answered with their default at once, and
+// the input written to a file for the readers that take a path.
+#pragma once
+
+#include "core/Messages.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace lumora::fuzz {
+
+inline const std::filesystem::path& scratchDir()
+{
+    static const std::filesystem::path dir = [] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "lumora-fuzz-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data()))
+            std::abort();
+        ::setenv("LUMORA_WINDIR", tmpl.c_str(), 1);
+        setMessageHandler([](const Message& m) { return m.defaultAnswer; });
+        setBeepHandler([] {});
+        return std::filesystem::path(tmpl);
+    }();
+    return dir;
+}
+
+inline std::filesystem::path writeScratch(const std::string& name, const std::uint8_t* data, std::size_t size)
+{
+    const auto path = scratchDir() / name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return path;
+}
+
+// Reads input byte by byte; past its end, `fill`.
+class Bytes {
+public:
+    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool empty() const { return pos_ >= size_; }
+    std::size_t left() const { return size_ - pos_; }
+    int next(int fill = -1) { return pos_ < size_ ? data_[pos_++] : fill; }
+    std::string rest()
+    {
+        std::string s(reinterpret_cast<const char*>(data_ + pos_), size_ - pos_);
+        pos_ = size_;
+        return s;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace lumora::fuzz

@@ -1,0 +1,120 @@
+#include "events/AutoDownloadFlow.h"
+
+#include "core/AutoDownload.h"
+#include "core/ConfigKeys.h"
+#include "core/Messages.h"
+
+#include <cstdio>
+
+namespace lumora {
+
+namespace {
+constexpr const char* kCaption = "Auto Download";
+}
+
+void AutoDownloadFlow::checkDownloadDue(int today, const std::filesystem::path& dataDirectory)
+{
+    if (automatic_)
+        return;
+    const AutoDownloadSettings s = readAutoDownloadSettings(config_);
+    if (!isDownloadDue(today, s.lastDownload, s.interval) || s.file.empty())
+        return;
+    const std::string text = "The last CP-290 download was done over " + std::to_string(s.interval) +
+                             " days ago, do you want to download\r " + s.file +
+                             "?\rUse Cancel to not check again until tomorrow.";
+    Message m{text, kCaption, MsgIcon::Question, MsgButtons::YesNoCancel, MsgAnswer::Yes};
+    switch (showMessage(m)) {
+    case MsgAnswer::Yes:
+        automatic_ = true;
+        openAutoDownloadFile(resolveAutoFile(s.file, dataDirectory.string()));
+        break;
+    case MsgAnswer::Cancel:
+        config_.noteWrite(config_.writeInt(szSec_options, KEY_LastDownload, postponedLastDownload(today, s.interval)));
+        break;
+    default:
+        break;
+    }
+}
+
+void AutoDownloadFlow::openAutoDownloadFile(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        showMessage("Cannot open event file for auto download.", kCaption, MsgIcon::Exclamation);
+        automatic_ = false;
+        return;
+    }
+    host_.openAutoDownloadWindow(file);
+}
+
+void AutoDownloadFlow::makePending(Window window)
+{
+    if (!pending_)
+        pending_ = window;
+    else
+        nextPending_ = window;
+    // The CP290 already answered: nothing else will start it.
+    if (statusArrived_ && pending_ == window)
+        host_.downloadWindow(window);
+}
+
+void AutoDownloadFlow::autoWindowRead(Window window) { makePending(window); }
+
+bool AutoDownloadFlow::commandLineWindowRead(Window window, bool onlyNowEvents, bool portOpen)
+{
+    if (!portOpen || !onlyNowEvents)
+        return false;
+    commandList_ = true;
+    makePending(window);
+    return true;
+}
+
+void AutoDownloadFlow::startPendingDownload()
+{
+    statusArrived_ = true;
+    if (pending_)
+        host_.downloadWindow(pending_);
+}
+
+void AutoDownloadFlow::afterDownload()
+{
+    if (commandList_) {
+        if (automatic_ && nextPending_ && nextPending_ != pending_) {
+            pending_ = nextPending_;
+            nextPending_ = nullptr;
+            host_.downloadWindow(pending_);
+            return;
+        }
+        pending_ = nextPending_ = nullptr;
+        host_.closeFrame();
+        return;
+    }
+    if (!automatic_)
+        return;
+    const Window window = pending_;
+    pending_ = nullptr;
+    automatic_ = false;
+    Message m{"Auto download complete.  Choose:\r Yes to EXIT now,\r No to just close the event window, or\r Cancel "
+              "to leave event widow open.",
+              kCaption, MsgIcon::Question, MsgButtons::YesNoCancel, MsgAnswer::Yes};
+    switch (showMessage(m)) {
+    case MsgAnswer::Yes: host_.closeFrame(); break;
+    case MsgAnswer::No:
+        if (window)
+            host_.closeWindow(window);
+        break;
+    default: break;
+    }
+}
+
+void AutoDownloadFlow::windowGone(Window window)
+{
+    if (nextPending_ == window)
+        nextPending_ = nullptr;
+    if (pending_ == window) {
+        pending_ = nextPending_;
+        nextPending_ = nullptr;
+    }
+}
+
+}  // namespace lumora

@@ -1,0 +1,79 @@
+// LUMORA's side of the automatic download and of command-line event files:
+// the start-up interval check, the windows waiting for the CP290's first
+// answer, and what follows each download (the next waiting window, the
+// "Auto download complete" question, or the exit after a command list).
+// Windows are named by opaque handles; the program opens, downloads and
+// closes them through Host.
+#pragma once
+
+#include "core/ConfigStore.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace lumora {
+
+class AutoDownloadFlow {
+public:
+    using Window = const void*;
+
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // Opens the event file as the automatic-download window; the window
+        // reports back through windowRead() once its file is read.
+        virtual void openAutoDownloadWindow(const std::filesystem::path& file) = 0;
+        // Activates the window and posts "&Download to CP-290" to it.
+        virtual void downloadWindow(Window window) = 0;
+        virtual void closeWindow(Window window) = 0;
+        // Closes the frame (the program ends, with its exit confirmations).
+        virtual void closeFrame() = 0;
+    };
+
+    AutoDownloadFlow(ConfigStore& config, Host& host) : config_(config), host_(host) {}
+
+    bool automatic() const { return automatic_; }
+    void setAutomatic(bool on) { automatic_ = on; }
+    bool commandList() const { return commandList_; }
+    Window pending() const { return pending_; }
+    Window nextPending() const { return nextPending_; }
+
+    // The interval check while the Current window is created; today is the
+    // day of the year (0 = 1 January). Skipped when "AutoInterval" is 0,
+    // "LastDownload" is absent or negative, or the run is already an
+    // automatic one. May ask "Auto Download" and open the file.
+    void checkDownloadDue(int today, const std::filesystem::path& dataDirectory);
+
+    // Opening the automatic-download window: a missing file gives "Cannot
+    // open event file for auto download." and clears the automatic flag.
+    void openAutoDownloadFile(const std::filesystem::path& file);
+
+    // A window of the automatic download has read its file.
+    void autoWindowRead(Window window);
+    // The command-line window has read its file: a command list (only Now
+    // events, or none at all) when portOpen; true when it became one.
+    bool commandLineWindowRead(Window window, bool onlyNowEvents, bool portOpen);
+
+    // The CP290 answered the start-up status request.
+    void startPendingDownload();
+    // After a download's finish step.
+    void afterDownload();
+    // "Stop Download": a stopped command list does not end the program.
+    void stopPressed() { commandList_ = false; }
+    // A window that goes away is no longer waited for.
+    void windowGone(Window window);
+
+private:
+    void makePending(Window window);
+
+    ConfigStore& config_;
+    Host& host_;
+    bool automatic_ = false;
+    bool commandList_ = false;
+    bool statusArrived_ = false;
+    Window pending_ = nullptr;
+    Window nextPending_ = nullptr;
+};
+
+}  // namespace lumora

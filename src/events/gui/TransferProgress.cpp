@@ -1,0 +1,43 @@
+#include "events/gui/TransferProgress.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lumora {
+
+TransferProgress::TransferProgress(Kind kind, QWidget* owner, std::function<void()> onStop)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), kind_(kind)
+{
+    const bool download = kind == Kind::Download;
+    setObjectName(download ? QStringLiteral("DOWNLOAD") : QStringLiteral("UPLOAD"));
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(download ? QStringLiteral("Downloading Events") : QStringLiteral("Uploading Events"), this),
+                      0, Qt::AlignHCenter);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Doing event: "), this));
+    counter_ = new QLabel(QStringLiteral("1"), this);
+    counter_->setObjectName(QStringLiteral("300"));
+    counter_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Conditionals")));
+    row->addWidget(counter_);
+    layout->addLayout(row);
+    if (download) {
+        stop_ = new QPushButton(QStringLiteral("Stop Download"), this);
+        stop_->setObjectName(QStringLiteral("stop"));
+        layout->addWidget(stop_, 0, Qt::AlignHCenter);
+        connect(stop_, &QPushButton::clicked, this, [onStop = std::move(onStop)] {
+            if (onStop)
+                onStop();
+        });
+    } else {
+        counter_->setText(QStringLiteral("0"));
+    }
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TransferProgress::setText(const QString& text) { counter_->setText(text); }
+QString TransferProgress::text() const { return counter_->text(); }
+
+}  // namespace lumora

@@ -1,0 +1,290 @@
+// First, before any Qt header defines its keyword macros.
+#include "events/gui/EventWindow.h"
+#include "shell/gui/TransferWiring.h"
+
+#include "core/AutoDownload.h"
+#include "events/AutoDownloadFlow.h"
+#include "events/EventWindowData.h"
+#include "events/EventsState.h"
+#include "events/Transfer.h"
+#include "events/gui/TransferProgress.h"
+#include "platform/HelpViewer.h"
+#include "platform/InputLock.h"
+#include "shell/gui/EventChildren.h"
+#include "shell/gui/FrameLinkHost.h"
+#include "shell/gui/PlixWiring.h"
+#include "shell/gui/MainFrame.h"
+#include "units/UnitTable.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
+
+namespace lumora {
+
+namespace {
+constexpr int kDownloadCommand = 326;
+
+bool onlyNowEvents(const EventSlots& list)
+{
+    for (const TimerEvent& e : list)
+        if (e.isUsed() && e.mode() != EventMode::Now)
+            return false;
+    return true;
+}
+}  // namespace
+
+class TransferWiring::Host : public TransferHost, public AutoDownloadFlow::Host {
+public:
+    MainFrame* frame = nullptr;
+    std::unique_ptr<Transfer> transfer;
+    std::unique_ptr<AutoDownloadFlow> flow;
+    QPointer<TransferProgress> progress;
+    // The frame's own copy is private; the same factories, kept here.
+    std::unique_ptr<ChildFactories> factories;
+    bool closeDeferred = false;
+
+    Transfer* ensure()
+    {
+        if (transfer || !frame)
+            return transfer.get();
+        EventsState* events = eventsStateOf(*frame);
+        if (!events)
+            return nullptr;
+        transfer = std::make_unique<Transfer>(TransferContext{frame->config(), frame->link(), *events, *this,
+                                                              [] { return todayDayOfYear(); }, {}});
+        frame->linkHost().addRequester(transfer.get());
+        frame->plixWiring().onSendDone = [t = transfer.get()](bool sent) { t->plixSent(sent); };
+        return transfer.get();
+    }
+
+    // --- TransferHost ---
+    void openProgress(TransferProgress::Kind kind)
+    {
+        closeProgress();
+        progress = new TransferProgress(kind, frame, [this] {
+            if (transfer)
+                transfer->requestStop();
+            if (flow)
+                flow->stopPressed();
+        });
+        progress->setAttribute(Qt::WA_DeleteOnClose);
+        // Its button must stay pressable while the link refuses all input.
+        frame->linkHost().inputLock().exempt(progress);
+        progress->adjustSize();
+        progress->move(frame->geometry().center() - QPoint(progress->width() / 2, progress->height() / 2));
+        progress->show();
+    }
+    void showDownloadProgress() override { openProgress(TransferProgress::Kind::Download); }
+    void showUploadProgress() override { openProgress(TransferProgress::Kind::Upload); }
+    void setProgressText(const std::string& text) override
+    {
+        if (progress)
+            progress->setText(QString::fromStdString(text));
+    }
+    void closeProgress() override
+    {
+        if (progress)
+            progress->close();
+        progress = nullptr;
+    }
+    void setChildAreaEnabled(bool enabled) override { frame->mdiArea()->setEnabled(enabled); }
+    void refillCurrent() override
+    {
+        if (EventsState* events = eventsStateOf(*frame); events && events->refillCurrent)
+            events->refillCurrent();
+    }
+    void showHelp(int context) override { platform::helpViewer().showContext(context); }
+    void setCommandedLevel(HouseCode house, UnitMask units, int level) override
+    {
+        for (UnitRecord& r : frame->units())
+            if (r.house == house && (units & r.mask())) {
+                r.commandedLevel = level;
+                return;
+            }
+    }
+    bool plixConfigured() const override { return frame->plixActive(); }
+    void plixSend(int commandId, HouseCode house, UnitMask units, int level) override
+    {
+        frame->plixWiring().queue(commandId, house, units, level);
+    }
+    void afterDownload(bool) override
+    {
+        if (flow)
+            flow->afterDownload();
+    }
+    void transferEnded() override
+    {
+        if (!closeDeferred)
+            return;
+        closeDeferred = false;
+        QTimer::singleShot(0, frame, [f = QPointer<MainFrame>(frame)] {
+            if (f)
+                f->close();
+        });
+    }
+
+    // --- AutoDownloadFlow::Host ---
+    FrameChild* childOf(AutoDownloadFlow::Window window) const
+    {
+        for (FrameChild* c : frame->children())
+            if (c == window)
+                return c;
+        return nullptr;
+    }
+    void openAutoDownloadWindow(const std::filesystem::path& file) override
+    {
+        // Not inside the creation of the Current window: once it stands.
+        QTimer::singleShot(0, frame, [this, file] {
+            if (!factories || !factories->eventFile)
+                return;
+            if (auto window = factories->eventFile(frame->context(), file.string(), EventWindowRole::AutoDownload)) {
+                QMdiSubWindow* sub = frame->addChild(std::move(window));
+                sub->show();
+                frame->mdiArea()->setActiveSubWindow(sub);
+            }
+        });
+    }
+    void downloadWindow(AutoDownloadFlow::Window window) override
+    {
+        QTimer::singleShot(0, frame, [this, window] {
+            FrameChild* child = childOf(window);
+            if (!child)
+                return;
+            if (QMdiSubWindow* sub = frame->subWindowOf(child))
+                frame->mdiArea()->setActiveSubWindow(sub);
+            child->command(kDownloadCommand);
+        });
+    }
+    void closeWindow(AutoDownloadFlow::Window window) override
+    {
+        if (FrameChild* child = childOf(window))
+            if (QMdiSubWindow* sub = frame->subWindowOf(child))
+                sub->close();
+    }
+    void closeFrame() override
+    {
+        QTimer::singleShot(0, frame, [f = QPointer<MainFrame>(frame)] {
+            if (f)
+                f->close();
+        });
+    }
+};
+
+TransferWiring::TransferWiring() : host_(std::make_unique<Host>()) {}
+
+TransferWiring::~TransferWiring() { shutdown(); }
+
+void TransferWiring::addTo(ChildFactories& factories)
+{
+    Host* host = host_.get();
+    if (auto inner = factories.current) {
+        factories.current = [host, inner](ShellContext& context) {
+            auto child = inner(context);
+            if (child && host->flow) {
+                if (context.frame.autoDownload())
+                    host->flow->setAutomatic(true);
+                std::error_code ec;
+                host->flow->checkDownloadDue(todayDayOfYear(), std::filesystem::current_path(ec));
+            }
+            return child;
+        };
+    }
+    if (auto inner = factories.eventFile) {
+        factories.eventFile = [host, inner](ShellContext& context, const std::string& path, EventWindowRole role) {
+            auto child = inner(context, path, role);
+            if (child && role == EventWindowRole::AutoDownload && host->flow) {
+                host->flow->setAutomatic(true);
+                host->flow->autoWindowRead(child.get());
+            }
+            return child;
+        };
+    }
+    factories.becameCommandList = [host](ShellContext& context, FrameChild& window) {
+        auto* events = qobject_cast<EventWindow*>(window.widget());
+        if (!events || !host->flow)
+            return false;
+        return host->flow->commandLineWindowRead(&window, onlyNowEvents(events->data().eventSlots()),
+                                                 context.link.portOpen());
+    };
+    host_->factories = std::make_unique<ChildFactories>(factories);
+}
+
+void TransferWiring::attach(MainFrame& frame)
+{
+    host_->frame = &frame;
+    host_->flow = std::make_unique<AutoDownloadFlow>(frame.config(), *host_);
+    Host* host = host_.get();
+    frame.link().setStartPendingAutoDownload([host] { host->flow->startPendingDownload(); });
+    frame.closeMustWait = [host] {
+        if (!host->transfer || !host->transfer->inProgress())
+            return false;
+        host->closeDeferred = true;
+        return true;
+    };
+}
+
+void TransferWiring::shutdown()
+{
+    if (!host_->frame)
+        return;
+    host_->closeProgress();
+    if (host_->transfer) {
+        host_->frame->linkHost().removeRequester(host_->transfer.get());
+        host_->frame->plixWiring().onSendDone = nullptr;
+    }
+    host_->transfer.reset();
+    host_->frame->closeMustWait = nullptr;
+    host_->frame->link().setStartPendingAutoDownload(nullptr);
+    host_->frame = nullptr;
+}
+
+void TransferWiring::openForwarded(const std::string& path, bool automatic)
+{
+    Host& h = *host_;
+    if (!h.frame || !h.factories || !h.factories->eventFile || !h.flow)
+        return;
+    if (automatic)
+        h.flow->setAutomatic(true);
+    auto window = h.factories->eventFile(h.frame->context(), path,
+                                         automatic ? EventWindowRole::AutoDownload : EventWindowRole::Open);
+    if (!window)
+        return;
+    FrameChild* child = window.get();
+    QMdiSubWindow* sub = h.frame->addChild(std::move(window));
+    sub->show();
+    h.frame->mdiArea()->setActiveSubWindow(sub);
+    if (automatic || !h.frame->link().portOpen())
+        return;
+    if (auto* events = qobject_cast<EventWindow*>(child->widget()); events && onlyNowEvents(events->data().eventSlots()))
+        h.downloadWindow(child);
+}
+
+bool TransferWiring::cp290Present() const { return host_->frame && host_->frame->link().portOpen(); }
+
+void TransferWiring::startDownload(EventWindowData& source, bool sunRecalc)
+{
+    if (Transfer* t = host_->ensure())
+        t->startDownload(source.eventSlots(), source.isCurrent(), sunRecalc);
+}
+
+void TransferWiring::startUpload(bool noConditionals)
+{
+    Transfer* t = host_->ensure();
+    if (t)
+        t->startUpload(noConditionals ? UploadChoice::NoConditionals : UploadChoice::Ask);
+}
+
+bool TransferWiring::downloadSlotNow(EventWindowData&, int slot)
+{
+    Transfer* t = host_->ensure();
+    return t && t->downloadSlotNowAsync(slot);
+}
+
+ImmediateSender* TransferWiring::immediateSender() { return host_->ensure(); }
+Transfer* TransferWiring::transfer() { return host_->ensure(); }
+TransferProgress* TransferWiring::progress() const { return host_->progress.data(); }
+AutoDownloadFlow* TransferWiring::flow() const { return host_->flow.get(); }
+
+}  // namespace lumora

@@ -1,0 +1,114 @@
+// lumconf as a person meets it: the real program on Xvfb with openbox,
+// driven by keystrokes through xdotool, as an unprivileged user (the
+// binary, started as root, becomes "nobody" first). Skipped with the
+// reason when no X server or xdotool is there.
+#include "support/Files.h"
+#include "support/RunProgram.h"
+#include "support/XDriver.h"
+#include "support/XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <grp.h>
+#include <thread>
+#include <unistd.h>
+
+namespace lumora {
+namespace {
+
+using testfiles::readAll;
+using testfiles::writeAll;
+
+using testing::focusWindow;
+using testing::key;
+
+class ConfX11 : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+    testing::XServer server;
+
+    void SetUp() override
+    {
+        if (!testing::haveXdotool())
+            GTEST_SKIP() << "xdotool is not installed";
+        if (!server.start())
+            GTEST_SKIP() << "no X server with a window manager: " << server.why();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "lumora-x11-XXXXXX").string();
+        ASSERT_TRUE(::mkdtemp(tmpl.data()));
+        dir = tmpl;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        if (!dir.empty())
+            std::filesystem::remove_all(dir, ec);
+    }
+};
+
+TEST_F(ConfX11, AFirstRunThroughItsDialogs)
+{
+    const auto install = dir / "lumora";
+    std::filesystem::create_directories(install);
+    std::filesystem::copy_file(testing::buildProgram("src/configurator/lumconf"), install / "lumconf");
+    for (const char* ext : {"ega", "vga", "svg"})
+        std::filesystem::copy_file(std::string(LUMORA_SOURCE_DIR) + "/resources/templates/X10." + ext,
+                                   install / (std::string("X10.") + ext));
+    writeAll(install / "latlong.dat", "Denver, Colorado, 40, 105\r\nBoston, Massachusetts, 42, 71\r\n");
+
+    ::setenv("HOME", dir.c_str(), 1);
+    ::setenv("LUMORA_WINDIR", (dir / "win").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+    pid_t pid = -1;
+    std::vector<char*> argv;
+    std::string program = (install / "lumconf").string(), arg = install.string() + "/";
+    argv = {program.data(), arg.data(), nullptr};
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+
+    EXPECT_TRUE(focusWindow("LUMORA Configuration")) << "the splash window";
+    ASSERT_TRUE(focusWindow("Select CP-290 COM Port")) << "the COM port dialog, 3 s after the start";
+    key("alt+3");
+    key("Return");
+    ASSERT_TRUE(focusWindow("Select Your Latitude/Longitude"));
+    key("Return");  // Boston, 42/71, preselected from the defaults
+    ASSERT_TRUE(focusWindow("Auto Download"));
+    key("alt+n");
+    ASSERT_TRUE(focusWindow("LUMORA Configuration"));
+    key("alt+n");
+
+    int status = -1;
+    for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "lumconf did not end after the closing question";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const std::string ini = readAll(dir / "win/X10.INI");
+    EXPECT_NE(ini.find("Port=COM3:"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Latitude=42"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Longitude=71"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("[Units]"), std::string::npos) << "the template";
+    EXPECT_TRUE(std::filesystem::exists(dir / "data/applications/lumora.desktop"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "config/autostart")) << "no automatic download: no start-up item";
+    EXPECT_FALSE(std::filesystem::exists(install / "X10.svg"));
+}
+
+}  // namespace
+}  // namespace lumora
+
+int main(int argc, char** argv)
+{
+    // Set up as root, lumconf refuses: the whole test runs as nobody.
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        return 99;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

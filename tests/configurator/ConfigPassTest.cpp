@@ -1,0 +1,306 @@
+#include "configurator/ConfigPass.h"
+
+#include "ConfTestSupport.h"
+#include "configurator/pmgrpapi.h"
+#include "core/ConfigKeys.h"
+#include "platform/ProgramManager.h"
+#include "support/Files.h"
+#include "support/RunProgram.h"
+#include "support/ScriptedMessages.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace lumora {
+namespace {
+
+using testfiles::readAll;
+using testfiles::writeAll;
+using testing::ScriptedMessages;
+
+class Pass : public testing::PrivateDesktop {
+protected:
+    ScriptedMessages messages;
+    void writeTemplates()
+    {
+        writeAll(install / "X10.ega", "[Options]\r\nFrom=ega\r\n");
+        writeAll(install / "X10.vga", "[Options]\r\nFrom=vga\r\n");
+        writeAll(install / "X10.svg", "[Options]\r\nFrom=svg\r\n" + std::string(5000, ';') + "\r\n");
+    }
+    bool templatesThere() const
+    {
+        return std::filesystem::exists(install / "X10.ega") && std::filesystem::exists(install / "X10.vga") &&
+               std::filesystem::exists(install / "X10.svg");
+    }
+    bool templatesGone() const
+    {
+        return !std::filesystem::exists(install / "X10.ega") && !std::filesystem::exists(install / "X10.vga") &&
+               !std::filesystem::exists(install / "X10.svg");
+    }
+};
+
+TEST(ConfigPassRules, InstallDirectoryFromTheArgumentOrBesideLumconf)
+{
+    EXPECT_EQ(installDirectoryFrom("/home/u/lumora/", "/x/lumconf"), "/home/u/lumora");
+    EXPECT_EQ(installDirectoryFrom("/home/u/lumora", "/x/lumconf"), "/home/u/lumora");
+    EXPECT_EQ(installDirectoryFrom("/", "/x/lumconf"), "/");
+    EXPECT_EQ(installDirectoryFrom(nullptr, "/usr/lib/lumora/lumconf"), "/usr/lib/lumora");
+    EXPECT_EQ(installDirectoryFrom("", "/usr/lib/lumora/lumconf"), "/usr/lib/lumora");
+    EXPECT_EQ(installDirectoryFrom("rel/dir/", "/x/lumconf"), std::filesystem::current_path() / "rel/dir");
+    EXPECT_EQ(installedProgram("/opt/l", szEXEName), "/opt/l/lumora");
+    EXPECT_EQ(installedProgram("/opt/l", "LUMWAKE.EXE"), "/opt/l/lumwake");
+}
+
+TEST(ConfigPassRules, TemplateByScreenSize)
+{
+    const struct {
+        int w, h;
+        const char* ext;
+    } cases[] = {{640, 350, ".ega"}, {639, 480, ".ega"}, {640, 479, ".ega"}, {640, 480, ".vga"},
+                 {799, 600, ".vga"}, {800, 599, ".vga"}, {800, 600, ".svg"}, {1920, 1080, ".svg"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(templateExtension(c.w, c.h), c.ext) << c.w << "x" << c.h;
+}
+
+TEST(ConfigPassRules, RootConfiguresTheUserItWasStartedFor)
+{
+    EXPECT_EQ(desktopUserOfRoot("1000", nullptr), 1000u);
+    EXPECT_EQ(desktopUserOfRoot(nullptr, "1001"), 1001u);
+    EXPECT_EQ(desktopUserOfRoot("1000", "1001"), 1001u) << "pkexec names the user who asked";
+    EXPECT_EQ(desktopUserOfRoot(nullptr, nullptr), std::nullopt);
+    EXPECT_EQ(desktopUserOfRoot("0", nullptr), std::nullopt) << "root itself is no desktop user";
+    EXPECT_EQ(desktopUserOfRoot("12x", nullptr), std::nullopt);
+    EXPECT_EQ(desktopUserOfRoot("", ""), std::nullopt);
+}
+
+TEST_F(Pass, TheTemplateForTheScreenBecomesX10IniAndTheTemplatesGo)
+{
+    writeTemplates();
+    EXPECT_EQ(installIniTemplate(install, 1024, 768), TemplateResult::Copied);
+    EXPECT_NE(readAll(dir / "X10.INI").find("From=svg"), std::string::npos);
+    EXPECT_EQ(readAll(dir / "X10.INI").size(), 21u + 5002u);
+    EXPECT_TRUE(templatesGone());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(Pass, AnExistingX10IniIsKept)
+{
+    writeTemplates();
+    writeAll(dir / "X10.INI", "[Interface]\r\nPort=COM2:\r\n");
+    EXPECT_EQ(installIniTemplate(install, 640, 480), TemplateResult::Kept);
+    EXPECT_EQ(readAll(dir / "X10.INI"), "[Interface]\r\nPort=COM2:\r\n");
+    EXPECT_TRUE(templatesGone()) << "this user's configuration is in place";
+}
+
+TEST_F(Pass, AMissingTemplateIsReportedAndNothingIsDeleted)
+{
+    writeAll(install / "X10.ega", "ega");
+    EXPECT_EQ(installIniTemplate(install, 640, 480), TemplateResult::Failed);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Cannot open " + (install / "X10.vga").string());
+    EXPECT_FALSE(std::filesystem::exists(dir / "X10.INI"));
+    EXPECT_TRUE(std::filesystem::exists(install / "X10.ega"));
+}
+
+// A copy cut short (here by a file-size limit) leaves no X10.INI and keeps
+// the templates for the next try.
+TEST_F(Pass, AShortCopyLeavesNoHalfFileAndKeepsTheTemplates)
+{
+    writeTemplates();
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto result = installIniTemplate(install, 800, 600);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(result, TemplateResult::Failed);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Error during copy to " + (dir / "X10.INI").string());
+    EXPECT_FALSE(std::filesystem::exists(dir / "X10.INI"));
+    EXPECT_TRUE(templatesThere());
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find("X10.INI."), std::string::npos) << "temporary left behind";
+}
+
+TEST_F(Pass, TemplatesStayInADirectorySharedByUsers)
+{
+    writeTemplates();
+    std::filesystem::permissions(install, std::filesystem::perms::group_write, std::filesystem::perm_options::add);
+    EXPECT_EQ(installIniTemplate(install, 800, 600), TemplateResult::Copied);
+    EXPECT_TRUE(templatesThere());
+    std::filesystem::remove(dir / "X10.INI");
+    std::filesystem::permissions(install, std::filesystem::perms::group_write, std::filesystem::perm_options::remove);
+    ASSERT_EQ(::chown(install.c_str(), 65534, 65534), 0);  // someone else's directory
+    EXPECT_EQ(installIniTemplate(install, 800, 600), TemplateResult::Copied);
+    EXPECT_TRUE(templatesThere());
+    EXPECT_FALSE(directoryIsPrivate("/tmp"));
+    EXPECT_TRUE(directoryIsPrivate(dir.path()));
+}
+
+TEST_F(Pass, DataDirectoryStaysAbsentAndItsDefaultIsMade)
+{
+    ConfigStore config = ConfigStore::x10Ini();
+    prepareDataDirectory(config);
+    EXPECT_FALSE(config.readString(szSec_options, KEY_DIR));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "data/lumora"));
+}
+
+TEST_F(Pass, EventFilesOpenLumoraThroughTheDesktop)
+{
+    const auto program = dir / "My Apps, new" / "lumora";
+    ASSERT_TRUE(registerEventFiles({program}, readAll(std::string(LUMORA_SOURCE_DIR) + "/resources/desktop/lumora-x10.xml")));
+    const auto entry = dir / "data/applications/lumora.desktop";
+    const std::string text = readAll(entry);
+    EXPECT_NE(text.find("\nExec=\"" + program.string() + "\" %f\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nMimeType=application/x-lumora-events;\n"), std::string::npos);
+    if (testing::haveTool("desktop-file-validate")) {
+        const auto [rc, out] = testing::runTool("desktop-file-validate '" + entry.string() + "'");
+        EXPECT_EQ(rc, 0) << out;
+        EXPECT_EQ(out, "");
+    }
+    EXPECT_NE(readAll(dir / "data/mime/packages/lumora-x10.xml").find("<glob pattern=\"*.x10\"/>"),
+              std::string::npos);
+    if (testing::haveTool("update-mime-database")) {
+        EXPECT_NE(readAll(dir / "data/mime/globs2").find("application/x-lumora-events:*.x10"), std::string::npos);
+    }
+    EXPECT_NE(readAll(dir / "config/mimeapps.list").find("[Default Applications]"), std::string::npos);
+    EXPECT_NE(readAll(dir / "config/mimeapps.list").find("application/x-lumora-events=lumora.desktop;"),
+              std::string::npos);
+    ConfigStore winIni(dir / "win.ini");
+    EXPECT_EQ(winIni.readString("Extensions", "x10"), "\"" + program.string() + "\" ^.x10");
+    ConfigStore registration(dir / "registration.ini");
+    EXPECT_EQ(registration.readString("Classes", ".x10"), "LUMORA");
+    EXPECT_EQ(registration.readString("Classes", "LUMORA"), "LUMORA Event File");
+    EXPECT_EQ(registration.readString("Classes", "LUMORA\\shell\\open\\command"), "\"" + program.string() + "\" %1");
+
+    EXPECT_FALSE(registerEventFiles({dir / "a\"b" / "lumora"}, "")) << "a double quote cannot be quoted";
+}
+
+class StartupItem : public Pass {
+protected:
+    std::vector<std::filesystem::path> autostartEntries() const
+    {
+        std::vector<std::filesystem::path> out;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(dir / "config/autostart", ec))
+            out.push_back(e.path());
+        return out;
+    }
+};
+
+TEST_F(StartupItem, TwoRunsLeaveOneLumwakeEntry)
+{
+    const auto installDir = dir / "Program Files (x86)/LUMORA, 2";
+    for (int run = 0; run < 2; ++run) {
+        platform::ProgramManager shell;  // each run of LUMCONF has its own
+        EXPECT_TRUE(addWakeStartupItem(shell, installDir));
+    }
+    const auto entries = autostartEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    const std::string text = readAll(entries[0]);
+    EXPECT_NE(text.find("\nName=LUMWAKE\n"), std::string::npos);
+    const std::string wake = (installDir / "lumwake").string();
+    const std::string lumora = (installDir / "lumora").string();
+    EXPECT_NE(text.find("\nExec=\"" + wake + "\" \"" + lumora + "\"\n"), std::string::npos) << text;
+    if (testing::haveTool("desktop-file-validate")) {
+        const auto [rc, out] = testing::runTool("desktop-file-validate '" + entries[0].string() + "'");
+        EXPECT_EQ(rc, 0) << out;
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(StartupItem, TheStartupGroupNameComesFromProgmanIni)
+{
+    EXPECT_EQ(startupGroupName(), "STARTUP");
+    writeAll(dir / "progman.ini", "[Settings]\r\nStartup=Autostart\r\n");
+    EXPECT_EQ(startupGroupName(), "Autostart");
+    platform::ProgramManager shell;
+    EXPECT_TRUE(addWakeStartupItem(shell, "/opt/l"));
+    EXPECT_EQ(autostartEntries().size(), 1u);
+}
+
+// The working item stays when its successor cannot be written, and the
+// failure is said.
+TEST_F(StartupItem, AFailingAddItemKeepsTheOldItemAndIsReported)
+{
+    {
+        platform::ProgramManager shell;
+        ASSERT_TRUE(addWakeStartupItem(shell, "/opt/old"));
+    }
+    const auto entries = autostartEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    const std::string before = readAll(entries[0]);
+    // The new entry's temporary file cannot be made.
+    std::filesystem::create_directories(entries[0].string() + ".new/blocker");
+    platform::ProgramManager shell;
+    EXPECT_FALSE(addWakeStartupItem(shell, "/opt/new"));
+    EXPECT_EQ(readAll(entries[0]), before);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, "LUMORA Configuration");
+    EXPECT_NE(messages.shown[0].text.find("LUMWAKE"), std::string::npos);
+}
+
+TEST(Pmgrpapi, EveryArgumentIsQuotedAndADoubleQuoteRefused)
+{
+    EXPECT_EQ(pmgrpapi::createGroupCommand("STARTUP"), "[CreateGroup(\"STARTUP\")]");
+    EXPECT_EQ(pmgrpapi::replaceItemCommand("LUMWAKE"), "[ReplaceItem(\"LUMWAKE\")]");
+    EXPECT_EQ(pmgrpapi::addItemCommand({"/home/u/My Apps/lumwake", "/home/u/a,b)]/lumora"}, "LUMWAKE"),
+              "[AddItem(\"/home/u/My Apps/lumwake\" \"/home/u/a,b)]/lumora\",\"LUMWAKE\")]");
+    EXPECT_EQ(pmgrpapi::addItemCommand({"/a\"b/lumwake"}, "LUMWAKE"), std::nullopt);
+    EXPECT_EQ(pmgrpapi::addItemCommand({"/a/lumwake"}, "X\"Y"), std::nullopt);
+    EXPECT_EQ(pmgrpapi::addItemCommand({"/a/b\nc"}, "X"), std::nullopt);
+    EXPECT_EQ(pmgrpapi::createGroupCommand(""), std::nullopt);
+    EXPECT_EQ(pmgrpapi::replaceItemCommand(""), std::nullopt);
+}
+
+TEST_F(Pass, LongCommandsAreDeliveredWhole)
+{
+    const std::string installDir = "/opt/" + std::string(120, 'd');
+    const auto command = pmgrpapi::addItemCommand({installDir + "/lumwake", installDir + "/lumora"}, "LUMWAKE");
+    ASSERT_TRUE(command);
+    EXPECT_GT(command->size(), 255u);
+    platform::ProgramManager shell;
+    ASSERT_TRUE(pmgrpapi::PMCREATEGROUP(shell, "Long"));
+    ASSERT_TRUE(pmgrpapi::SENDEXECCMD(shell, *command));
+    const std::string text = readAll(dir / "data/applications/Long/LUMWAKE.desktop");
+    EXPECT_NE(text.find(installDir + "/lumora\n"), std::string::npos);
+}
+
+TEST_F(Pass, WithoutADesktopEveryOperationFails)
+{
+    writeAll(dir / "data", "a file where the data folder should be");
+    platform::ProgramManager shell;
+    EXPECT_FALSE(pmgrpapi::PMCREATEGROUP(shell, "G"));
+    EXPECT_FALSE(pmgrpapi::PMREPLACEITEM(shell, "LUMWAKE"));
+    EXPECT_FALSE(pmgrpapi::PMADDITEM(shell, {"/a/b"}, "N"));
+}
+
+}  // namespace
+}  // namespace lumora
+
+namespace lumora {
+namespace {
+
+// Started by root for nobody in particular, lumconf writes nothing: root's
+// own configuration is no desktop user's.
+TEST(LumconfAsRoot, RefusesWithoutADesktopUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can see this";
+    testing::TempDir dir;
+    ::unsetenv("SUDO_UID");
+    ::unsetenv("PKEXEC_UID");
+    const auto result = testing::runProgram(testing::buildProgram("src/configurator/lumconf"), {dir.path().string()},
+                                            3000);
+    EXPECT_NE(result.err.find("lumconf: LUMCONF sets up one desktop user's configuration. Run it as that user, "
+                              "not as root."),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "X10.INI"));
+}
+
+}  // namespace
+}  // namespace lumora

@@ -1,0 +1,155 @@
+// Event files made, saved and reopened through the program's own menus,
+// its event dialog and its file dialogs.
+#include "ProgramFixture.h"
+
+#include "events/EventLine.h"
+#include "events/gui/EventEditDialog.h"
+#include "events/gui/EventWindow.h"
+#include "platform/FileDialogs.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QTimer>
+
+namespace lumora::testing {
+namespace {
+
+using namespace eventid;
+
+std::string g_pick;
+void pickAndAccept(QFileDialog& dialog)
+{
+    dialog.selectFile(QString::fromStdString(g_pick));
+    QMetaObject::invokeMethod(&dialog, "accept");
+}
+
+class EventFilesTest : public ProgramFixture {
+protected:
+    void SetUp() override { previous = platform::setFileDialogDriver(pickAndAccept); }
+    void TearDown() override
+    {
+        platform::setFileDialogDriver(previous);
+        ProgramFixture::TearDown();
+    }
+
+    EventWindow* activeEventWindow() const
+    {
+        FrameChild* c = frame->activeChild();
+        return c ? qobject_cast<EventWindow*>(c->widget()) : nullptr;
+    }
+    std::vector<std::string> shownLines(EventWindow* w) const
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < w->list()->count(); ++i)
+            out.push_back(w->list()->item(i)->text().toStdString());
+        return out;
+    }
+
+    // Runs a menu command that opens the event dialog, and clicks in it
+    // the controls named, one list after another, ending each list with
+    // OK or "Add this; add another".
+    void inEventDialog(int command, std::vector<std::vector<int>> clicks)
+    {
+        inEventDialog([&] { frame->command(command); }, std::move(clicks));
+    }
+    void inEventDialog(const std::function<void()>& open, std::vector<std::vector<int>> clicks)
+    {
+        int round = 0;
+        std::function<void()> drive;
+        drive = [&] {
+            auto* dialog = qobject_cast<EventEditDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(10, drive);
+                return;
+            }
+            const std::vector<int>& these = clicks[static_cast<std::size_t>(round++)];
+            for (int id : these) {
+                auto* button = qobject_cast<QAbstractButton*>(dialog->control(id));
+                ASSERT_NE(button, nullptr) << id;
+                button->click();
+            }
+            if (round < static_cast<int>(clicks.size()))
+                QTimer::singleShot(10, drive);
+        };
+        QTimer::singleShot(10, drive);
+        open();
+        settle();
+        EXPECT_EQ(round, static_cast<int>(clicks.size()));
+    }
+
+    platform::FileDialogDriver previous = nullptr;
+};
+
+TEST_F(EventFilesTest, AFileMadeThroughTheMenusAndTheDialogReopensWithTheSameLines)
+{
+    writeIni("[Options]\nFirstTime=1\n[Units]\nA1=\nB3=\n"
+             "[A1]\nTYPE=Lamp\nLocation=Hall\nDESCR=Ceiling\n[B3]\nTYPE=Fan\nDESCR=Attic fan\n");
+    start();
+    frame->command(cmd::NewEventWindow);
+    settle();
+    EventWindow* w = activeEventWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(frame->installedMenu(), MenuKind::EventFile);
+
+    using namespace eventid;
+    // A1 On at 7:30 PM on weekdays; then, with the proposed Off, B3 in the
+    // summer months.
+    inEventDialog(cmd::Add, {
+        {Hour1 + 6, AmPm, TensFirst + 3, MonToFri, AddAnother},
+        {HouseA + 1, Unit1 + 2, Summer, Ok},
+    });
+    ASSERT_EQ(w->list()->count(), 2);
+    EXPECT_TRUE(w->data().changed);
+    const std::vector<std::string> before = shownLines(w);
+    EXPECT_NE(before[0].find("A 1\tHall Ceiling\t07:30 P \tOn\tWeekday\tAll Year"), std::string::npos) << before[0];
+    EXPECT_NE(before[1].find("B 3\tAttic fan\t"), std::string::npos) << before[1];
+    EXPECT_NE(before[1].find("Off\tWeekday\tSummer"), std::string::npos) << before[1];
+
+    const auto path = dir / "evening.x10";
+    g_pick = path.string();
+    frame->command(cmd::Save);  // untitled: Save As
+    settle();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(std::filesystem::file_size(path), 1548u);
+    EXPECT_FALSE(w->data().changed);
+    EXPECT_EQ(frame->subWindowOf(frame->activeChild())->windowTitle(), "evening.x10");
+
+    frame->command(cmd::Close);
+    settle();
+    EXPECT_EQ(frame->child(ChildKind::EventFile), nullptr);
+    EXPECT_TRUE(messages.shown.empty() || messages.shown.back().text != "Abandon changes?");
+
+    frame->command(cmd::OpenEventFile);
+    settle();
+    EventWindow* again = activeEventWindow();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(shownLines(again), before);
+    EXPECT_FALSE(again->data().changed);
+}
+
+TEST_F(EventFilesTest, AUnitDraggedOntoAnEventWindowStartsAnEventForIt)
+{
+    writeIni("[Options]\nFirstTime=1\n[Units]\nA1=\nC7=\n"
+             "[A1]\nTYPE=Lamp\nDESCR=Desk\n[C7]\nTYPE=Fan\nLocation=Attic\nDESCR=Fan\n");
+    start();
+    frame->command(cmd::NewEventWindow);
+    settle();
+    EventWindow* w = activeEventWindow();
+    ASSERT_NE(w, nullptr);
+    QMdiSubWindow* sub = frame->subWindowOf(frame->activeChild());
+    sub->move(420, 0);
+    settle();
+    const QPoint over = w->list()->viewport()->mapToGlobal(QPoint(20, 20));
+    inEventDialog(
+        [&] {
+            frame->beginUnitDrag(unitIndex(2, 7));
+            frame->endUnitDrag(over, true);
+        },
+        {{Ok}});
+    ASSERT_EQ(w->list()->count(), 1);
+    EXPECT_EQ(w->list()->item(0)->text().toStdString().substr(0, 14), "C 7\tAttic Fan\t");
+}
+
+}  // namespace
+}  // namespace lumora::testing

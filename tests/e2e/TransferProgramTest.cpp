@@ -1,0 +1,301 @@
+// The whole program's transfers against cp290sim: a command list on the
+// command line, the automatic download, the progress dialog's button under
+// the input lock, a close of the frame during a download, and immediate
+// mode with a silent device.
+#include "events/gui/EventWindow.h"
+#include "ProgramFixture.h"
+
+#include "core/AutoDownload.h"
+#include "events/EventFile.h"
+#include "events/EventWindowData.h"
+#include "shell/gui/FrameLinkHost.h"
+#include "events/EventsState.h"
+#include "events/Transfer.h"
+#include "events/gui/TransferProgress.h"
+#include "shell/gui/EventChildren.h"
+#include "shell/gui/TransferWiring.h"
+#include "support/Cp290SimProcess.h"
+#include "plix/SimulatedPlixBoard.h"
+#include "shell/gui/PlixWiring.h"
+#include "../events/EventBuilder.h"
+
+#include <QPushButton>
+
+namespace lumora {
+namespace {
+
+using testing::EventBuilder;
+using testing::waitUntil;
+
+class ProgramTransfers : public testing::ProgramFixture {
+protected:
+    void setUpSim(std::vector<std::string> simArgs, const std::string& options = "")
+    {
+        sim = std::make_unique<testing::Cp290SimProcess>(std::move(simArgs));
+        ASSERT_FALSE(sim->slavePath().empty()) << "cp290sim did not start";
+        std::filesystem::create_directories(dir / "data");
+        writeIni("[Interface]\nPort=COM1:\nBase=A\n[Options]\nFirstTime=1\nData_Directory=" + (dir / "data").string() +
+                 "\n" + options + "[Devices]\nCOM1=" + sim->slavePath() +
+                 "\n[Units]\nA1=\n[A1]\nTYPE=Lamp\nLocation=Hall\n");
+    }
+    // As main() puts the program together.
+    void startWith(const std::string& commandLine)
+    {
+        config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
+        ChildFactories factories;
+        addEventWindows(factories, &transfers);
+        transfers.addTo(factories);
+        frame = std::make_unique<MainFrame>(*config, factories);
+        transfers.attach(*frame);
+        frame->resize(1000, 720);
+        frame->show();
+        raw = commandLine;
+        ASSERT_TRUE(frame->startUp({dir.path(), raw.empty() ? nullptr : raw.c_str()}));
+        settle();
+    }
+    void TearDown() override
+    {
+        transfers.shutdown();
+        ProgramFixture::TearDown();
+    }
+    std::string writeList(const std::string& name, const EventSlots& list)
+    {
+        const auto file = dir / "data" / name;
+        EXPECT_TRUE(writeEventFile(file, list, EventFileLayout{}));
+        return file.string();
+    }
+    static EventSlots timerEvents(int count)
+    {
+        EventSlots list{};
+        for (int i = 0; i < count; ++i)
+            list[static_cast<std::size_t>(i * 3)] = EventBuilder().at(i, 10);
+        return list;
+    }
+    int cp290Events()
+    {
+        const auto memory = sim->memory();
+        int used = 0;
+        for (int s = 0; s < 128 && memory.size() == 0x600; ++s)
+            used += memory[static_cast<std::size_t>(s * 8)] != 0xFF;
+        return used;
+    }
+
+    std::unique_ptr<testing::Cp290SimProcess> sim;
+    TransferWiring transfers;
+    std::string raw;
+};
+
+TEST_F(ProgramTransfers, ACommandListOnTheCommandLineIsSentAndTheProgramEndsWithoutSavingPlacements)
+{
+    const auto log = dir / "sim.log";
+    setUpSim({"--fast", "--fill", "--log", log.string()});
+    const auto before = sim->memory();
+    EventSlots now{};
+    now[0] = EventBuilder().mode(EventMode::Now).units({1});
+    now[4] = EventBuilder().mode(EventMode::Now).units({1}).function(cp290fn::Off);
+    const std::string file = writeList("lights.x10", now);
+    startWith(file);
+    ASSERT_TRUE(waitUntil([&] { return !frame->isVisible(); }, 15000)) << "the program did not end by itself";
+    EXPECT_EQ(sim->memory(), before);
+    const std::string frames = testing::fileText(log);
+    int direct = 0;
+    for (std::size_t at = frames.find("direct command"); at != std::string::npos;
+         at = frames.find("direct command", at + 1))
+        ++direct;
+    EXPECT_EQ(direct, 2) << frames;
+    ConfigStore ini = ConfigStore::x10Ini();
+    EXPECT_FALSE(ini.readString(szSec_options, KEY_LastDownload).has_value());
+    EXPECT_FALSE(ini.readString(szSec_options, KEY_MainWindow).has_value());
+    EXPECT_FALSE(std::filesystem::exists(dir / "data" / "default.pla"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "default.pla"));
+    for (const auto& m : messages.shown)
+        ADD_FAILURE() << "unexpected message: " << m.text;
+}
+
+TEST_F(ProgramTransfers, AFileWithATimerEventOnTheCommandLineOnlyOpens)
+{
+    setUpSim({"--fast"});
+    EventSlots list = timerEvents(1);
+    startWith(writeList("week.x10", list));
+    settle();
+    QTest::qWait(300);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->activeChild()->childKind(), ChildKind::EventFile);
+    EXPECT_FALSE(ConfigStore::x10Ini().readString(szSec_options, KEY_LastDownload).has_value());
+}
+
+TEST_F(ProgramTransfers, AMarkedCommandLineIsAnAutomaticDownloadWithItsClosingQuestion)
+{
+    setUpSim({"--fast"});
+    std::string marked = writeList("week.x10", timerEvents(3));
+    marked[0] = static_cast<char>(marked[0] | 0x80);
+    messages.answer(MsgAnswer::No);  // "Auto download complete": just close the event window
+    startWith(marked);
+    ASSERT_TRUE(waitUntil([&] { return messages.sawText("Auto download complete.  Choose:\r Yes to EXIT now,\r No to just close the event window, or\r Cancel to leave event widow open."); }, 15000));
+    EXPECT_EQ(cp290Events(), 3);
+    EXPECT_EQ(ConfigStore::x10Ini().readInt(szSec_options, KEY_LastDownload, -1), todayDayOfYear());
+    ASSERT_TRUE(waitUntil([&] { return frame->child(ChildKind::EventFile) == nullptr; }));
+    EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(ProgramTransfers, TheStartUpQuestionCanPutTheCheckOffUntilTomorrow)
+{
+    const int today = todayDayOfYear();
+    const int last = today >= 7 ? today - 7 : today + 365 - 7;
+    setUpSim({"--fast"}, "AutoInterval=7\nLastDownload=" + std::to_string(last) + "\nAutoFile=week.x10\n");
+    writeList("week.x10", timerEvents(1));
+    messages.answer(MsgAnswer::Cancel);
+    startWith("");
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.front().caption, "Auto Download");
+    EXPECT_EQ(ConfigStore::x10Ini().readInt(szSec_options, KEY_LastDownload, -1), postponedLastDownload(today, 7));
+    EXPECT_EQ(cp290Events(), 0);
+}
+
+TEST_F(ProgramTransfers, StopDownloadCanBePressedWhileTheLinkRefusesInput)
+{
+    setUpSim({});  // the real pace: about 1.6 s an event
+    startWith(writeList("week.x10", timerEvents(6)));
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    frame->command(326);  // "&Download to CP-290" to the file window
+    ASSERT_TRUE(waitUntil([&] { return transfers.progress() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->eventsSent() >= 1; }, 10000));
+    ASSERT_TRUE(frame->linkHost().inputLocked());
+    QPushButton* stop = transfers.progress()->stopButton();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(transfers.progress()->objectName(), QStringLiteral("DOWNLOAD"));
+    QTest::mouseClick(stop, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !transfers.transfer()->inProgress(); }, 15000));
+    EXPECT_EQ(transfers.transfer()->lastEnd(), Transfer::End::Stopped);
+    EXPECT_LT(transfers.transfer()->eventsSent(), 6);
+    EXPECT_EQ(cp290Events(), transfers.transfer()->eventsSent());
+    EXPECT_FALSE(frame->linkHost().inputLocked());
+    EXPECT_EQ(transfers.progress(), nullptr);
+}
+
+TEST_F(ProgramTransfers, ClosingTheFrameDuringADownloadWaitsForItsEnd)
+{
+    setUpSim({});
+    startWith(writeList("week.x10", timerEvents(2)));
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    frame->command(326);
+    ASSERT_TRUE(waitUntil([&] { return transfers.transfer() && transfers.transfer()->downloading(); }));
+    frame->close();  // the window manager's close gets past the input lock
+    settle();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(transfers.transfer()->downloading());
+    ASSERT_TRUE(waitUntil([&] { return !frame->isVisible(); }, 20000));
+    EXPECT_EQ(transfers.transfer()->lastEnd(), Transfer::End::Finished);
+    EXPECT_EQ(cp290Events(), 2);
+}
+
+TEST_F(ProgramTransfers, ImmediateModeWithASilentDeviceReportsAndStopsItsTimer)
+{
+    setUpSim({"--fast"}, "ImmediateMode=1\n");
+    startWith(writeList("week.x10", timerEvents(1)));
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    frame->command(326);
+    ASSERT_TRUE(waitUntil([&] { return transfers.transfer() && transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
+    ImmediateSender* sender = transfers.immediateSender();
+    ASSERT_TRUE(sender->canSendNow());
+    EventsState* events = eventsStateOf(*frame);
+    events->currentList[1] = EventBuilder().at(9, 0);
+    sim->send("silent on");
+    settle();
+    EXPECT_FALSE(sender->downloadSlotNow(1));
+    EXPECT_EQ(messages.shown.back().caption, "X10 Comm Error");
+    EXPECT_TRUE(frame->link().idle());
+    EXPECT_FALSE(frame->linkHost().timer1Active());
+    EXPECT_TRUE(events->currentWindow->changed);
+}
+
+TEST_F(ProgramTransfers, AFileHandedOnByASecondStartIsSentWithoutEndingTheProgram)
+{
+    const auto log = dir / "sim.log";
+    setUpSim({"--fast", "--log", log.string()});
+    startWith("");
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    EventSlots now{};
+    now[3] = EventBuilder().mode(EventMode::Now).units({1});
+    transfers.openForwarded(writeList("now.x10", now), false);
+    ASSERT_TRUE(waitUntil([&] { return testing::fileText(log).find("direct command") != std::string::npos; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    QTest::qWait(200);
+    EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(ProgramTransfers, ADownloadLeavesAFileWindowsUnsavedChangesMarked)
+{
+    setUpSim({"--fast"});
+    startWith(writeList("week.x10", timerEvents(2)));
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    auto* window = qobject_cast<EventWindow*>(frame->activeChild()->widget());
+    ASSERT_NE(window, nullptr);
+    window->data().eventSlots()[40] = EventBuilder().at(23, 0);  // an edit not yet saved
+    window->data().changed = true;
+    frame->command(326);
+    ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
+    EXPECT_EQ(cp290Events(), 3);
+    EXPECT_TRUE(window->data().changed);
+}
+
+TEST_F(ProgramTransfers, OpeningTheCurrentWindowTheFirstTimeUploadsWhatTheCp290Holds)
+{
+    setUpSim({"--fast"});
+    startWith("");
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    // Put two events into the simulator by a download from a file window.
+    EventSlots list = timerEvents(2);
+    transfers.openForwarded(writeList("two.x10", list), false);
+    frame->command(326);
+    ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
+    EventsState* events = eventsStateOf(*frame);
+    ASSERT_NE(events, nullptr);
+    events->currentList = EventSlots{};
+    events->downloadedThisRun = false;  // as in a run that has not downloaded
+    EXPECT_TRUE(config->writeInt(szSec_options, KEY_DidUpload, 0));  // nor ever uploaded
+    messages.answer(MsgAnswer::No);     // the first-upload question: with conditionals
+    QMdiSubWindow* current = frame->subWindowOf(frame->child(ChildKind::Current));
+    current->showNormal();
+    ASSERT_TRUE(waitUntil([&] { return events->currentWindow->content == ContentState::Uploaded; }, 10000));
+    EXPECT_TRUE(messages.sawText("For the first upload, you should probably use Upload - no conditionals.  Use Yes to do "
+                                 "an upload with no conditionals, use No to do an upload with conditionals, and use "
+                                 "Cancel to not continue and get help."));
+    EXPECT_EQ(events->currentList[0].hour(), 0);
+    EXPECT_EQ(events->currentList[1].hour(), 1);
+    EXPECT_FALSE(events->currentList[2].isUsed());
+    EXPECT_FALSE(events->currentWindow->changed);
+    EXPECT_TRUE(frame->mdiArea()->isEnabled());
+    EXPECT_EQ(transfers.progress(), nullptr);
+}
+
+TEST_F(ProgramTransfers, WithAPlixBoardNowEventsGoToTheBoardAndTheDownloadGoesOn)
+{
+    setUpSim({"--fast"});
+    {
+        ConfigStore ini = ConfigStore::x10Ini();
+        EXPECT_TRUE(ini.writeString(SEC_DEVICES, "LPT1", std::string_view("sim")));
+    }
+    EventSlots list{};
+    list[0] = EventBuilder().mode(EventMode::Now).units({1});  // A1 On now
+    list[1] = EventBuilder().at(7, 30);
+    startWith(writeList("mixed.x10", list));
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    frame->command(cmd::Lpt1);
+    ASSERT_TRUE(waitUntil([&] { return frame->isCheckedEverywhere(cmd::Lpt1); }, 5000)) << "the board is found";
+    auto* board = dynamic_cast<SimulatedPlixBoard*>(frame->plixWiring().port());
+    ASSERT_NE(board, nullptr);
+    // The file window is active again for its download.
+    for (FrameChild* c : frame->children())
+        if (c->childKind() == ChildKind::EventFile)
+            frame->mdiArea()->setActiveSubWindow(frame->subWindowOf(c));
+    frame->command(326);
+    ASSERT_TRUE(waitUntil([&] { return transfers.transfer() && !transfers.transfer()->inProgress(); }, 15000));
+    EXPECT_EQ(transfers.transfer()->lastEnd(), Transfer::End::Finished);
+    const std::vector<PowerLineFrame> sent = {{6, 6, 2}, {6, 20, 2}};  // "A1", "A.On"
+    EXPECT_TRUE(waitUntil([&] { return board->powerLine().history() == sent; }, 5000));
+    EXPECT_EQ(cp290Events(), 1);
+}
+
+}  // namespace
+}  // namespace lumora

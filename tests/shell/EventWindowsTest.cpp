@@ -1,0 +1,615 @@
+// The Current window and event-file windows inside the real frame, with a
+// fake serial port, scripted boxes, a recorded transfer port and a stand-in
+// for the event dialog that stores a given event.
+#include "events/gui/EventWindow.h"
+#include "core/CommandIds.h"
+#include "events/EventRules.h"
+#include "events/TransferPort.h"
+#include "events/EventBuilder.h"
+#include "support/FakeChannel.h"
+#include "shell/gui/EventChildren.h"
+#include "shell/gui/HouseCodeDialog.h"
+#include "shell/gui/MainFrame.h"
+#include "platform/FileDialogs.h"
+#include "support/Files.h"
+#include "support/ScriptedMessages.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <span>
+
+
+namespace lumora {
+namespace {
+
+using testing::EventBuilder;
+
+std::string g_pick;
+void pickAndAccept(QFileDialog& dialog)
+{
+    dialog.selectFile(QString::fromStdString(g_pick));
+    QMetaObject::invokeMethod(&dialog, "accept");
+}
+
+class RecordingPort : public TransferPort {
+public:
+    bool present = false;
+    int uploads = 0;
+    std::vector<int> sent;
+    bool cp290Present() const override { return present; }
+    void startDownload(EventWindowData&, bool) override {}
+    void startUpload(bool) override { ++uploads; }
+    bool downloadSlotNow(EventWindowData&, int slot) override
+    {
+        sent.push_back(slot);
+        return true;
+    }
+    ImmediateSender* immediateSender() override { return nullptr; }
+};
+
+class EventWindowsTest : public ::testing::Test {
+protected:
+    void start(const std::string& ini = "[Options]\nFirstTime=1\n[Units]\nA1=\n[A1]\nTYPE=Lamp\nLocation=Hall\nDESCR=Ceiling\n")
+    {
+        std::ofstream(dir / "X10.INI") << ini;
+        config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
+        ChildFactories factories;
+        EventWindowsOptions options;
+        options.transfers = &port;
+        options.runEventDialog = [this](QWidget*, const EventDialogRequest& r) {
+            requests.push_back(r);
+            EventDialogResult result;
+            if (!stored)
+                return result;
+            (*r.list)[static_cast<std::size_t>(r.slot)] = *stored;
+            result.code = 1;
+            result.end = EventDialogEnd::Ok;
+            result.lastSlot = r.slot;
+            return result;
+        };
+        addEventWindows(factories, options);
+        auto fake = std::make_unique<testing::FakeChannel>(testing::FakeChannel::AnsweringPort{});
+        channel = fake.get();
+        frame = std::make_unique<MainFrame>(*config, factories, std::move(fake));
+        frame->resize(1000, 700);
+        frame->show();
+        ASSERT_TRUE(frame->startUp({dir.path(), nullptr}));
+        settle();
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->hide();
+        frame.reset();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
+    EventWindow* current() const
+    {
+        FrameChild* c = frame->child(ChildKind::Current);
+        return c ? qobject_cast<EventWindow*>(c->widget()) : nullptr;
+    }
+    EventWindow* newWindow()
+    {
+        frame->command(cmd::NewEventWindow);
+        settle();
+        return qobject_cast<EventWindow*>(frame->activeChild()->widget());
+    }
+    void activate(EventWindow* w)
+    {
+        for (FrameChild* c : frame->children())
+            if (c->widget() == w) {
+                QMdiSubWindow* sub = frame->subWindowOf(c);
+                sub->showNormal();
+                frame->mdiArea()->setActiveSubWindow(sub);
+            }
+        settle();
+    }
+    QMdiSubWindow* subOf(EventWindow* w) const { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }
+    QAction* action(MenuKind kind, int id) const
+    {
+        std::function<QAction*(QMenu*)> find = [&](QMenu* m) -> QAction* {
+            for (QAction* a : m->actions()) {
+                if (a->menu()) {
+                    if (QAction* f = find(a->menu()))
+                        return f;
+                } else if (a->data().toInt() == id) {
+                    return a;
+                }
+            }
+            return nullptr;
+        };
+        for (QMenu* p : frame->menuPopups(kind))
+            if (QAction* a = find(p))
+                return a;
+        return nullptr;
+    }
+    QAction* popupAction(MenuKind kind, const char* title) const
+    {
+        for (QMenu* p : frame->menuPopups(kind))
+            for (QAction* a : p->actions())
+                if (a->menu() && a->menu()->title() == QLatin1String(title))
+                    return a;
+        return nullptr;
+    }
+    std::vector<int> shownSlots(EventWindow* w) const
+    {
+        std::vector<int> s;
+        for (int i = 0; i < w->list()->count(); ++i)
+            s.push_back(w->list()->item(i)->data(Qt::UserRole).toInt());
+        return s;
+    }
+
+    testing::TempDir dir;
+    testing::ScriptedMessages messages;
+    RecordingPort port;
+    std::optional<TimerEvent> stored;
+    std::vector<EventDialogRequest> requests;
+    std::unique_ptr<ConfigStore> config;
+    testing::FakeChannel* channel = nullptr;
+    std::unique_ptr<MainFrame> frame;
+};
+
+TEST_F(EventWindowsTest, TheCurrentWindowStartsMinimizedAndOnlyMinimizes)
+{
+    start();
+    EventWindow* c = current();
+    ASSERT_NE(c, nullptr);
+    QMdiSubWindow* sub = subOf(c);
+    EXPECT_TRUE(sub->isMinimized());
+    EXPECT_EQ(sub->windowTitle(), "Current");
+    activate(c);
+    EXPECT_EQ(sub->windowTitle(), "Current (Calculated event times)");
+    EXPECT_EQ(frame->installedMenu(), MenuKind::Event);
+    // The system menu's Close, Close and Close All only minimize it.
+    sub->close();
+    settle();
+    ASSERT_EQ(current(), c);
+    EXPECT_TRUE(sub->isMinimized());
+    EXPECT_EQ(sub->windowTitle(), "Current");
+    activate(c);
+    frame->command(cmd::Close);
+    settle();
+    EXPECT_EQ(current(), c);
+    EXPECT_TRUE(sub->isMinimized());
+    frame->command(cmd::CloseAll);
+    settle();
+    EXPECT_EQ(current(), c);
+}
+
+TEST_F(EventWindowsTest, FirstRestoreUploadsOnceWithACp290AndNotAfterADownload)
+{
+    port.present = true;
+    start();
+    activate(current());
+    settle();
+    EXPECT_EQ(port.uploads, 1);
+    // Once a run, also when that upload did not fill the list.
+    subOf(current())->showMinimized();
+    settle();
+    activate(current());
+    EXPECT_EQ(port.uploads, 1);
+
+    TearDown();
+    port.uploads = 0;
+    start();
+    eventsStateOf(*frame)->downloadedThisRun = true;
+    activate(current());
+    EXPECT_EQ(port.uploads, 0);
+
+    TearDown();
+    port.present = false;  // demo mode: the user uploads when he wants to
+    start();
+    activate(current());
+    EXPECT_EQ(port.uploads, 0);
+}
+
+TEST_F(EventWindowsTest, SixteenUnitEventIsSixteenLinesAndDeletesWhole)
+{
+    start();
+    EventWindow* w = newWindow();
+    w->data().eventSlots()[3] = EventBuilder().units({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+    w->data().eventSlots()[8] = EventBuilder().house('C').units({2});
+    w->refillList(kKeepSelectedEvent);
+    ASSERT_EQ(w->list()->count(), 17);
+    EXPECT_EQ(w->list()->item(0)->text().toStdString().substr(0, 5), "A 1+\t");
+    EXPECT_TRUE(w->list()->item(0)->text().contains("Hall Ceiling"));
+    w->list()->setCurrentRow(9);
+    frame->command(cmd::Del);
+    settle();
+    EXPECT_EQ(shownSlots(w), std::vector<int>{8});
+    EXPECT_TRUE(w->data().changed);
+    // Nothing left to delete: Del, Change, Cut, Copy grey with the last one.
+    w->list()->setCurrentRow(0);
+    frame->command(cmd::Cut);
+    settle();
+    EXPECT_EQ(w->list()->count(), 0);
+    EXPECT_FALSE(action(MenuKind::EventFile, cmd::Del)->isEnabled());
+    EXPECT_FALSE(action(MenuKind::EventFile, cmd::Copy)->isEnabled());
+}
+
+TEST_F(EventWindowsTest, CopyAndPasteGoThroughTheSystemClipboard)
+{
+    start();
+    EventWindow* a = newWindow();
+    const TimerEvent event = EventBuilder().house('B').units({4}).at(18, 30);
+    a->data().eventSlots()[0] = event;
+    a->refillList(0);
+    frame->command(cmd::Copy);
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(mime->hasFormat("application/x-lumora-event"));
+    EXPECT_EQ(mime->data("application/x-lumora-event").size(), 12);
+
+    EventWindow* b = newWindow();
+    b->data().eventSlots()[0] = EventBuilder();
+    b->refillList(kKeepSelectedEvent);
+    frame->command(cmd::Paste);
+    settle();
+    EXPECT_EQ(b->data().eventSlots()[1], event);
+    EXPECT_EQ(b->list()->count(), 2);
+
+    // A full list takes nothing and says so.
+    for (auto& slot : b->data().eventSlots())
+        slot = EventBuilder();
+    b->refillList(kKeepSelectedEvent);
+    const EventSlots before = b->data().eventSlots();
+    b->data().changed = false;
+    frame->command(cmd::Paste);
+    settle();
+    EXPECT_TRUE(messages.sawText("Sorry, all slots used up"));
+    EXPECT_EQ(messages.shown.back().caption, "Paste Event");
+    EXPECT_EQ(b->data().eventSlots(), before);
+    EXPECT_FALSE(b->data().changed);
+
+    // "&Paste" is offered only while the clipboard holds events.
+    QMenu* edit = frame->menuPopups(MenuKind::EventFile).at(1);
+    emit edit->aboutToShow();
+    EXPECT_TRUE(action(MenuKind::EventFile, cmd::Paste)->isEnabled());
+    QGuiApplication::clipboard()->setText("not an event");
+    emit edit->aboutToShow();
+    EXPECT_FALSE(action(MenuKind::EventFile, cmd::Paste)->isEnabled());
+}
+
+TEST_F(EventWindowsTest, SortChangeKeepsTheSelectedEvent)
+{
+    start();
+    EventWindow* w = newWindow();
+    w->data().eventSlots()[0] = EventBuilder().units({1}).at(22, 0);
+    w->data().eventSlots()[1] = EventBuilder().units({2}).at(6, 0);
+    w->data().eventSlots()[2] = EventBuilder().units({3}).at(13, 0);
+    w->refillList(kKeepSelectedEvent);
+    w->list()->setCurrentRow(0);
+    frame->command(321);
+    settle();
+    EXPECT_EQ(shownSlots(w), (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(w->list()->currentItem()->data(Qt::UserRole).toInt(), 0);
+    EXPECT_TRUE(frame->isCheckedEverywhere(321));
+    EXPECT_FALSE(frame->isCheckedEverywhere(323));
+    frame->command(322);
+    settle();
+    EXPECT_EQ(w->list()->currentItem()->data(Qt::UserRole).toInt(), 0);
+}
+
+TEST_F(EventWindowsTest, ImmediateModeGreysTheEventMenuButNotTheFileWindowsMenu)
+{
+    start();
+    activate(current());
+    frame->command(330);
+    settle();
+    EXPECT_TRUE(frame->isCheckedEverywhere(330));
+    EXPECT_FALSE(action(MenuKind::Event, cmd::Append)->isEnabled());
+    EXPECT_FALSE(popupAction(MenuKind::Event, "Global Cond &Set")->isEnabled());
+    EXPECT_FALSE(popupAction(MenuKind::Event, "Global Cond St&rip")->isEnabled());
+    EventWindow* f = newWindow();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(frame->installedMenu(), MenuKind::EventFile);
+    EXPECT_TRUE(action(MenuKind::EventFile, cmd::Append)->isEnabled());
+    EXPECT_TRUE(popupAction(MenuKind::EventFile, "Global Cond &Set")->isEnabled());
+    EXPECT_TRUE(popupAction(MenuKind::EventFile, "Global Cond St&rip")->isEnabled());
+
+    // Stored at exit, greyed again from the start of the next run.
+    messages.answer(MsgAnswer::Yes);
+    frame->close();
+    settle();
+    EXPECT_EQ(config->readInt("Options", "ImmediateMode", -1), 1);
+    EXPECT_EQ(config->readInt("CurrentOptions", "SortMode", -1), 2);
+    EXPECT_EQ(config->readInt("CurrentOptions", "ShowMode", -1), 0);
+    EXPECT_TRUE(config->readString("Options", "CurrentWindow").has_value());
+    frame.reset();
+    start(testfiles::readAll(dir / "X10.INI"));
+    EXPECT_FALSE(action(MenuKind::Event, cmd::Append)->isEnabled());
+    activate(current());
+    frame->command(330);
+    EXPECT_TRUE(action(MenuKind::Event, cmd::Append)->isEnabled());
+}
+
+TEST_F(EventWindowsTest, AddAndChangeGoThroughTheDialog)
+{
+    start();
+    EventWindow* w = newWindow();
+    w->data().eventSlots()[0] = EventBuilder();
+    w->refillList(kKeepSelectedEvent);
+    stored = EventBuilder().house('D').units({7}).at(7, 15);
+    frame->command(cmd::Add);
+    settle();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].addMode);
+    EXPECT_EQ(requests[0].slot, 1);
+    EXPECT_EQ(requests[0].window, EventWindowKind::File);
+    ASSERT_EQ(requests[0].units.size(), 1u);
+    EXPECT_EQ(w->data().eventSlots()[1], *stored);
+    EXPECT_EQ(w->list()->currentItem()->data(Qt::UserRole).toInt(), 1);
+    EXPECT_TRUE(w->data().changed);
+
+    // A double click is Change on that line's slot.
+    w->list()->setCurrentRow(0);
+    const QRect r = w->list()->visualItemRect(w->list()->item(0));
+    QTest::mouseClick(w->list()->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(w->list()->viewport(), Qt::LeftButton, {}, r.center());
+    settle();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[1].addMode);
+    EXPECT_EQ(requests[1].slot, 0);
+
+    // A unit dropped on the window is Add with that unit.
+    FrameChild* child = frame->activeChild();
+    child->unitDrop(0, {});
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_TRUE(requests[2].addMode);
+    ASSERT_TRUE(requests[2].droppedUnit);
+    EXPECT_EQ(requests[2].droppedUnit->house, 0);
+    EXPECT_EQ(requests[2].droppedUnit->unit, 1);
+}
+
+TEST_F(EventWindowsTest, InactiveEventsAreDrawnGrey)
+{
+    start();
+    EventWindow* w = newWindow();
+    w->data().eventSlots()[0] = EventBuilder().units({1});
+    w->data().eventSlots()[1] = EventBuilder().units({2}).freeze();
+    w->refillList(kKeepSelectedEvent);
+    w->list()->setCurrentRow(-1);
+    w->list()->clearSelection();
+    subOf(w)->resize(700, 200);
+    settle();
+    const QImage image = w->list()->viewport()->grab().toImage();
+    const QColor text = w->list()->palette().color(QPalette::Active, QPalette::Text);
+    const QColor grey = w->list()->palette().color(QPalette::Disabled, QPalette::Text);
+    ASSERT_NE(text, grey);
+    auto lineHas = [&](int row, const QColor& colour) {
+        const QRect r = w->list()->visualItemRect(w->list()->item(row));
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x < r.right(); ++x)
+                if (image.pixelColor(x, y) == colour)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(lineHas(0, text));
+    EXPECT_FALSE(lineHas(0, grey));
+    EXPECT_TRUE(lineHas(1, grey));
+    EXPECT_FALSE(lineHas(1, text));
+}
+
+// Where grey text looks like any other text, an inactive line starts with
+// "!" instead.
+TEST_F(EventWindowsTest, InactiveEventsGetAnExclamationMarkWithoutGrey)
+{
+    start();
+    EventWindow* w = newWindow();
+    w->data().eventSlots()[0] = EventBuilder().units({1});
+    w->data().eventSlots()[1] = EventBuilder().units({1}).freeze();
+    QPalette pal = w->list()->palette();
+    pal.setColor(QPalette::Disabled, QPalette::Text, pal.color(QPalette::Active, QPalette::Text));
+    w->list()->setPalette(pal);
+    w->refillList(kKeepSelectedEvent);
+    w->list()->setCurrentRow(-1);
+    w->list()->clearSelection();
+    subOf(w)->resize(700, 200);
+    settle();
+    ASSERT_EQ(w->list()->item(1)->data(Qt::UserRole + 1).toBool(), false);
+    const QImage image = w->list()->viewport()->grab().toImage();
+    // Both lines begin "A 1": only the mark tells the first glyphs apart.
+    auto start = [&](int row) {
+        const QRect r = w->list()->visualItemRect(w->list()->item(row));
+        return image.copy(r.left(), r.top(), 10, r.height());
+    };
+    EXPECT_NE(start(0), start(1));
+}
+
+TEST_F(EventWindowsTest, ClosingAskesWithTheShortenedTitleAndARefusalKeepsTheProgram)
+{
+    start();
+    EventWindow* w = newWindow();
+    w->data().eventSlots()[0] = EventBuilder();
+    w->data().changed = true;
+    messages.answer(MsgAnswer::No);
+    frame->close();
+    settle();
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.back().text, "Abandon changes?");
+    EXPECT_EQ(messages.shown.back().caption, "Untitled:Close");
+    EXPECT_NE(frame->child(ChildKind::EventFile), nullptr);
+
+    // Close All asks too and goes on past the refusal; the Current window
+    // is only minimized.
+    messages.answer(MsgAnswer::No);
+    frame->command(cmd::CloseAll);
+    settle();
+    EXPECT_NE(frame->child(ChildKind::EventFile), nullptr);
+    messages.answer(MsgAnswer::Yes);
+    frame->command(cmd::CloseAll);
+    settle();
+    EXPECT_EQ(frame->child(ChildKind::EventFile), nullptr);
+    EXPECT_NE(current(), nullptr);
+}
+
+TEST_F(EventWindowsTest, SaveAsAsksBeforeReplacingAndTheFileReopensWithItsLayout)
+{
+    start();
+    const auto previous = platform::setFileDialogDriver(pickAndAccept);
+    EventWindow* w = newWindow();
+    w->data().eventSlots()[4] = EventBuilder().house('E').units({3, 5});
+    w->refillList(kKeepSelectedEvent);
+    frame->command(321);
+    w->data().changed = true;
+    const auto path = dir / "saved.x10";
+    std::ofstream(path) << "old";
+    g_pick = path.string();
+
+    messages.answer(MsgAnswer::No);
+    frame->command(cmd::SaveAs);
+    settle();
+    EXPECT_EQ(messages.shown.back().caption, "Save As");
+    EXPECT_EQ(std::filesystem::file_size(path), 3u) << "No keeps the old file";
+    EXPECT_TRUE(w->data().changed);
+
+    messages.answer(MsgAnswer::Yes);
+    frame->command(cmd::SaveAs);
+    settle();
+    EXPECT_EQ(std::filesystem::file_size(path), 1548u);
+    EXPECT_EQ(subOf(w)->windowTitle(), "saved.x10");
+    EXPECT_FALSE(w->data().changed);
+
+    subOf(w)->showNormal();
+    subOf(w)->setGeometry(30, 40, 500, 220);
+    settle();
+    messages.answer(MsgAnswer::Yes);
+    frame->command(cmd::CloseAll);  // saves the trailer first
+    settle();
+    EXPECT_EQ(frame->child(ChildKind::EventFile), nullptr);
+
+    frame->command(cmd::OpenEventFile);
+    settle();
+    FrameChild* opened = frame->child(ChildKind::EventFile);
+    ASSERT_NE(opened, nullptr);
+    auto* again = qobject_cast<EventWindow*>(opened->widget());
+    EXPECT_EQ(again->data().sortMode, SortMode::ByTime);
+    EXPECT_EQ(again->data().eventSlots()[4], TimerEvent(EventBuilder().house('E').units({3, 5})));
+    EXPECT_EQ(again->list()->count(), 2);
+    EXPECT_EQ(subOf(again)->geometry(), QRect(30, 40, 500, 220));
+    EXPECT_EQ(subOf(again)->windowTitle(), "saved.x10");
+    platform::setFileDialogDriver(previous);
+}
+
+TEST_F(EventWindowsTest, OpenAnotherAndAppendThroughTheMenu)
+{
+    start();
+    const auto previous = platform::setFileDialogDriver(pickAndAccept);
+    EventSlots file{};
+    file[0] = EventBuilder().house('F').units({1});
+    file[5] = EventBuilder().house('F').units({2});
+    const auto path = dir / "other.x10";
+    ASSERT_TRUE(writeEventFile(path, file, EventFileLayout{SortMode::ByTime, WindowSizeState::Normal, {}}));
+    g_pick = path.string();
+
+    EventWindow* w = newWindow();
+    w->data().eventSlots()[0] = EventBuilder();
+    w->refillList(kKeepSelectedEvent);
+    w->data().changed = true;
+    messages.answer(MsgAnswer::No);
+    frame->command(cmd::OpenAnother);
+    settle();
+    EXPECT_EQ(messages.shown.back().text, "Abandon changes?");
+    EXPECT_EQ(messages.shown.back().caption, "Open Another File");
+    EXPECT_EQ(w->list()->count(), 1);
+
+    messages.answer(MsgAnswer::Yes);
+    frame->command(cmd::OpenAnother);
+    settle();
+    EXPECT_EQ(w->data().eventSlots(), file);
+    EXPECT_EQ(w->data().sortMode, SortMode::ByTime);
+    EXPECT_FALSE(w->data().changed);
+    EXPECT_EQ(subOf(w)->windowTitle(), "other.x10");
+
+    // Append puts the file's events, in order, into the free slots.
+    frame->command(cmd::Append);
+    settle();
+    EXPECT_EQ(w->list()->count(), 4);
+    EXPECT_EQ(w->data().eventSlots()[1], file[0]);
+    EXPECT_EQ(w->data().eventSlots()[2], file[5]);
+    EXPECT_TRUE(w->data().changed);
+    platform::setFileDialogDriver(previous);
+}
+
+// The system menu's Close records the layout; the Close command does not.
+TEST_F(EventWindowsTest, SystemMenuCloseWritesTheTrailerAndCloseDoesNot)
+{
+    start();
+    const auto previous = platform::setFileDialogDriver(pickAndAccept);
+    EventSlots file{};
+    file[0] = EventBuilder();
+    const auto path = dir / "placed.x10";
+    ASSERT_TRUE(writeEventFile(path, file, EventFileLayout{SortMode::ByUnitThenTime, WindowSizeState::Normal, {10, 10, 400, 200}}));
+    g_pick = path.string();
+    const auto trailer = [&] {
+        const std::vector<std::uint8_t> bytes = testfiles::readBytes(path);
+        return decodeLayoutTrailer(std::span<const std::uint8_t>(bytes).subspan(kEventBytes));
+    };
+
+    frame->command(cmd::OpenEventFile);
+    settle();
+    EventWindow* w = qobject_cast<EventWindow*>(frame->activeChild()->widget());
+    subOf(w)->setGeometry(50, 60, 450, 250);
+    settle();
+    frame->command(cmd::Close);
+    settle();
+    ASSERT_EQ(frame->child(ChildKind::EventFile), nullptr);
+    EXPECT_EQ(trailer()->normal, (Rect{10, 10, 400, 200}));
+
+    frame->command(cmd::OpenEventFile);
+    settle();
+    w = qobject_cast<EventWindow*>(frame->activeChild()->widget());
+    EXPECT_EQ(subOf(w)->geometry(), QRect(10, 10, 390, 190));
+    subOf(w)->setGeometry(50, 60, 450, 250);
+    settle();
+    subOf(w)->close();
+    settle();
+    ASSERT_EQ(frame->child(ChildKind::EventFile), nullptr);
+    EXPECT_EQ(trailer()->normal, (Rect{50, 60, 500, 310}));
+    platform::setFileDialogDriver(previous);
+}
+
+// Base HouseCode erases the Current list after its warning, and the
+// Current window shows it at once.
+TEST_F(EventWindowsTest, BaseHouseCodeEmptiesTheCurrentList)
+{
+    start();
+    EventsState& state = *eventsStateOf(*frame);
+    state.currentList[0] = EventBuilder();
+    state.currentList[9] = EventBuilder().units({4});
+    current()->refillList(kKeepSelectedEvent);
+    ASSERT_EQ(current()->list()->count(), 2);
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<HouseCodeDialog*>(QApplication::activeModalWidget())) {
+            dialog->chooseHouse(3);
+            dialog->okButton()->click();
+        }
+    });
+    messages.answer(MsgAnswer::Ok);
+    frame->command(cmd::BaseHouseCode);
+    settle();
+    EXPECT_TRUE(messages.sawText("Changing the housecode will cause all events to be erased"));
+    EXPECT_EQ(state.currentList, EventSlots{});
+    EXPECT_EQ(current()->list()->count(), 0);
+}
+
+}  // namespace
+}  // namespace lumora

@@ -1,0 +1,251 @@
+// lumoractl download and upload against cp290sim on a pseudo-terminal: what
+// reaches the simulator's memory, what comes back, and X10.INI.
+#include "core/AutoDownload.h"
+#include "core/ConfigKeys.h"
+#include "core/ConfigStore.h"
+#include "events/EventFile.h"
+#include "events/EventRules.h"
+#include "support/Cp290SimProcess.h"
+#include "support/Files.h"
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
+#include "../events/EventBuilder.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace lumora {
+namespace {
+
+using testing::Cp290SimProcess;
+using testing::EventBuilder;
+using testing::ProgramResult;
+
+class TransferCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::ofstream(dir / "X10.INI") << "[Interface]\nBase=A\n[Units]\nA1=\n[A1]\nTYPE=Lamp\nLocation=Porch\n";
+    }
+    ProgramResult runOn(Cp290SimProcess& sim, std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--device", sim.slavePath()});
+        return testing::runProgram(testing::buildProgram("src/tools/lumoractl/lumoractl"), args, 60000);
+    }
+    std::string write(const std::string& name, const EventSlots& slots)
+    {
+        const auto file = dir / name;
+        EXPECT_TRUE(writeEventFile(file, slots, EventFileLayout{}));
+        return file.string();
+    }
+    ConfigStore ini() { return ConfigStore(dir / "X10.INI"); }
+    static std::array<std::uint8_t, 8> wire(const TimerEvent& e)
+    {
+        const auto& b = e.bytes;
+        return {b[0], b[1], b[2], b[3], b[5], b[4], b[6], b[7]};
+    }
+
+    testing::TempDir dir;
+};
+
+TEST_F(TransferCli, DownloadCompactsIntoTheSimulatorAndUploadBringsItBack)
+{
+    Cp290SimProcess sim({"--fast", "--fill"});
+    ASSERT_FALSE(sim.slavePath().empty());
+    EventSlots slots{};
+    slots[3] = EventBuilder().at(6, 30).units({1, 9}).userConds(0).event;
+    slots[7] = EventBuilder().at(7, 0).days(kWeekdays).freeze().event;  // frozen: hidden in the CP290
+    slots[90] = EventBuilder().at(22, 15).house('B').function(cp290fn::Off).event;
+    const auto result = runOn(sim, {"download", write("week.x10", slots)});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+
+    const auto memory = sim.memory();
+    ASSERT_EQ(memory.size(), 0x600u);
+    auto slotAt = [&](int s) {
+        std::array<std::uint8_t, 8> a{};
+        std::copy_n(memory.begin() + s * 8, 8, a.begin());
+        return a;
+    };
+    EXPECT_EQ(slotAt(0), wire(slots[3]));
+    EXPECT_EQ(slotAt(1)[TimerEvent::kDays], 0);
+    EXPECT_EQ(slotAt(2), wire(slots[90]));
+    for (int s = 3; s < 128; ++s)
+        ASSERT_EQ(memory[static_cast<std::size_t>(s * 8)], 0xFF) << s;
+    // Cells 0..5: the three events' bytes 8..11 as sent.
+    for (int k = 0; k < 3; ++k) {
+        const TimerEvent& e = slots[k == 0 ? 3 : k == 1 ? 7 : 90];
+        const std::size_t cell = 0x400 + 4 * static_cast<std::size_t>(k);
+        EXPECT_EQ(memory[cell], e.bytes[8] == 0 ? 1 : (e.bytes[8] & ~1)) << k;
+        EXPECT_EQ(memory[cell + 1], e.bytes[9]) << k;
+        EXPECT_EQ(memory[cell + 2], e.bytes[10] == 0 ? 0xE0 : e.bytes[10]) << k;
+        EXPECT_EQ(memory[cell + 3], e.bytes[11]) << k;
+    }
+    ConfigStore config = ini();
+    EXPECT_EQ(config.readInt(szSec_options, KEY_LastDownload, -1), todayDayOfYear());
+    EXPECT_EQ(config.readInt(szSec_options, KEY_DidUpload, 0), 1);
+
+    const auto up = dir / "up.x10";
+    const auto upload = runOn(sim, {"upload", up.string()});
+    ASSERT_EQ(upload.exitCode, 0) << upload.err;
+    ASSERT_EQ(std::filesystem::file_size(up), kEventBytes);
+    EventSlots back{};
+    SortMode sort{};
+    ASSERT_TRUE(readEventFile(up, back, sort, SunTimes{}, 1));
+    EXPECT_EQ(back[0], slots[3]);
+    EXPECT_EQ(back[1].days(), kWeekdays);
+    EXPECT_TRUE(back[1].disabled());
+    EXPECT_TRUE(back[1].freeze());
+    EXPECT_EQ(back[2], slots[90]);
+    EXPECT_FALSE(back[3].isUsed());
+
+    const auto plain = runOn(sim, {"upload", up.string(), "--no-conditionals"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    ASSERT_TRUE(readEventFile(up, back, sort, SunTimes{}, 1));
+    EXPECT_EQ(back[2].months(), kAllYear);
+    EXPECT_FALSE(back[1].freeze());  // the conditionals stayed behind
+    EXPECT_TRUE(back[1].disabled());
+}
+
+TEST_F(TransferCli, ANowOnlyFileIsSentAsDirectCommandsAndLeavesTheCp290Alone)
+{
+    Cp290SimProcess sim({"--fast", "--fill"});
+    const auto before = sim.memory();
+    EventSlots slots{};
+    slots[2] = EventBuilder().mode(EventMode::Now).units({1}).event;
+    slots[9] = EventBuilder().mode(EventMode::Now).units({5}).function(cp290fn::Off).event;
+    const auto result = runOn(sim, {"download", write("now.x10", slots)});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("House A, Unit(1), On - Porch"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("House A, Unit(5), Off"), std::string::npos) << result.out;
+    EXPECT_EQ(sim.memory(), before);
+    EXPECT_FALSE(ini().readString(szSec_options, KEY_LastDownload).has_value());
+}
+
+TEST_F(TransferCli, ADeviceThatStopsAnsweringMidDownloadIsExitOneAndNoDownloadIsRecorded)
+{
+    // The base house code frame and the first event's three frames, then nothing.
+    Cp290SimProcess sim({"--fast", "--silent-after", "4"});
+    EventSlots slots{};
+    slots[0] = EventBuilder().at(1, 0).event;
+    slots[1] = EventBuilder().at(2, 0).event;
+    const auto result = runOn(sim, {"download", write("two.x10", slots)});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("No response from X10, check COM Port (Interface Menu)"), std::string::npos);
+    EXPECT_FALSE(ini().readString(szSec_options, KEY_LastDownload).has_value());
+    // The first event is in; the second's frame was taken but never answered.
+    const auto memory = sim.memory();
+    ASSERT_EQ(memory.size(), 0x600u);
+    EXPECT_EQ(memory[TimerEvent::kHour], 1);
+}
+
+TEST_F(TransferCli, ADamagedUploadIsExitOneAndWritesNoFile)
+{
+    Cp290SimProcess sim({"--fast", "--fill"});
+    sim.send("badsum on");
+    const auto up = dir / "up.x10";
+    const auto result = runOn(sim, {"upload", up.string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("damaged"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(up));
+}
+
+TEST_F(TransferCli, UsageAndFileFaults)
+{
+    Cp290SimProcess sim;
+    EXPECT_EQ(runOn(sim, {"download"}).exitCode, 2);
+    EXPECT_EQ(runOn(sim, {"download", "a.x10", "b.x10"}).exitCode, 2);
+    EXPECT_EQ(runOn(sim, {"upload"}).exitCode, 2);
+    EXPECT_EQ(runOn(sim, {"upload", "--no-sun-recalc", "x.x10"}).exitCode, 2);
+    const auto missing = runOn(sim, {"download", (dir / "missing.x10").string()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_FALSE(ini().readString(szSec_options, KEY_DidUpload).has_value());
+    // A directory where the file should go: reported, exit 1.
+    std::filesystem::create_directories(dir / "taken.x10");
+    EXPECT_EQ(runOn(sim, {"upload", (dir / "taken.x10").string()}).exitCode, 1);
+}
+
+// Standard error on a terminal: the progress lines; elsewhere none.
+TEST_F(TransferCli, ProgressGoesToStandardErrorWhenItIsATerminal)
+{
+    Cp290SimProcess sim;
+    EventSlots slots{};
+    for (int i = 0; i < 3; ++i)
+        slots[static_cast<std::size_t>(i)] = EventBuilder().at(i, 0).event;
+    const std::string file = write("three.x10", slots);
+    const auto piped = runOn(sim, {"download", file});
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.err.find("event "), std::string::npos);
+
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, slave, STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&fa, master);
+    const std::string program = testing::buildProgram("src/tools/lumoractl/lumoractl");
+    std::vector<std::string> args{program, "--device", sim.slavePath(), "download", file};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(slave);
+    std::string text;
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0)
+            break;
+        char buffer[256];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    EXPECT_NE(text.find("event 1 of 3"), std::string::npos) << text;
+    EXPECT_NE(text.find("event 3 of 3"), std::string::npos) << text;
+}
+
+// The program itself, started as a file association would start it.
+TEST_F(TransferCli, LumoraWithACommandListSendsItAndEndsWithoutWritingPlacements)
+{
+    const auto log = dir / "sim.log";
+    Cp290SimProcess sim({"--fast", "--log", log.string()});
+    ASSERT_FALSE(sim.slavePath().empty());
+    std::filesystem::create_directories(dir / "data");
+    std::ofstream(dir / "X10.INI") << "[Interface]\nPort=COM1:\nBase=A\n[Options]\nFirstTime=1\nData_Directory="
+                                   << (dir / "data").string() << "\n[Devices]\nCOM1=" << sim.slavePath()
+                                   << "\n[Units]\nA1=\n[A1]\nTYPE=Lamp\n";
+    EventSlots slots{};
+    slots[0] = EventBuilder().mode(EventMode::Now).units({1}).event;
+    slots[1] = EventBuilder().mode(EventMode::Now).units({1}).function(cp290fn::Off).event;
+    // A bare name: found in the data directory.
+    write("data/lights.x10", slots);
+    const auto result = testing::runProgram(testing::buildProgram("src/shell/lumora"), {"lights.x10"}, 30000);
+    ASSERT_EQ(result.exitCode, 0) << "lumora did not end by itself: " << result.err;
+    const std::string frames = testfiles::readAll(log);
+    EXPECT_NE(frames.find("direct command"), std::string::npos) << frames;
+    EXPECT_NE(frames.rfind("direct command"), frames.find("direct command"));
+    ConfigStore config = ini();
+    EXPECT_FALSE(config.readString(szSec_options, KEY_MainWindow).has_value());
+    EXPECT_FALSE(config.readString(szSec_options, KEY_LastDownload).has_value());
+    EXPECT_FALSE(std::filesystem::exists(dir / "data" / "default.pla"));
+}
+
+}  // namespace
+}  // namespace lumora
