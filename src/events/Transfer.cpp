@@ -424,6 +424,13 @@ bool Transfer::startUpload(UploadChoice choice)
         }
         ctx_.config.noteWrite(ctx_.config.writeInt(szSec_options, KEY_DidUpload, 1));
     }
+    if (link.deviceLost()) {
+        // The CP290 went away: nothing may be read in its name, not even the
+        // demo mode's saved list.
+        showMessage(kNoResponseText, "Comm Error", MsgIcon::Stop);
+        lastEnd_ = End::Refused;
+        return false;
+    }
     if (!link.portOpen()) {
         // Demo mode: the events saved as "current.x10" stand in for the CP290's.
         EventSlots slots{};

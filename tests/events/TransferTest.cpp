@@ -500,6 +500,23 @@ TEST_F(TransferRig, DemoModeUploadReadsTheSavedCurrentEvents)
     EXPECT_EQ(host.refills, 1);
 }
 
+// With the CP290's device gone the link runs as in demo mode, but an upload
+// must not present the demo mode's saved list as the CP290's.
+TEST_F(TransferRig, AnUploadWhileTheDeviceIsLostReadsNothingInItsName)
+{
+    const EventSlots saved = listWith({{4, EventBuilder().at(4, 4)}});
+    ASSERT_TRUE(writeEventFile(dir.path() / "current.x10", saved, EventFileLayout{}));
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_DidUpload, 1));
+    const EventSlots before = current();
+    channel.pull();
+    ASSERT_TRUE(link.deviceLost());
+    messages.shown.clear();
+    EXPECT_FALSE(transfer->startUpload(UploadChoice::Ask));
+    EXPECT_EQ(current(), before);
+    EXPECT_EQ(host.refills, 0);
+    EXPECT_TRUE(messages.sawText(kNoResponseText));
+}
+
 TEST_F(TransferRig, ImmediateModeSendsOneSlotSynchronouslyOnlyWhileTheListMirrorsTheCp290)
 {
     events.immediate = true;
