@@ -57,6 +57,14 @@ std::string wakeQuestion(const AutoDownloadSettings& settings, const std::string
                      settings.interval, exeName);
 }
 
+bool wakeWillAsk(const char* rawProgram, const ConfigStore& config, int dayOfYear)
+{
+    if (!rawProgram || !*rawProgram)
+        return true;
+    const AutoDownloadSettings settings = readAutoDownloadSettings(config);
+    return isDownloadDue(dayOfYear, settings.lastDownload, settings.interval);
+}
+
 std::optional<std::vector<std::string>> runWake(const char* rawProgram, const ConfigStore& config,
                                                 const WakeEnvironment& environment)
 {

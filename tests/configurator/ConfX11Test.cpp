@@ -45,31 +45,47 @@ protected:
         if (!dir.empty())
             std::filesystem::remove_all(dir, ec);
     }
+    std::filesystem::path install;
+    pid_t pid = -1;
+
+    // The program in an install directory of its own, as the disks put it.
+    void startLumconf()
+    {
+        install = dir / "lumora";
+        std::filesystem::create_directories(install);
+        std::filesystem::copy_file(testing::buildProgram("src/configurator/lumconf"), install / "lumconf");
+        for (const char* ext : {"ega", "vga", "svg"})
+            std::filesystem::copy_file(std::string(LUMORA_SOURCE_DIR) + "/resources/templates/X10." + ext,
+                                       install / (std::string("X10.") + ext));
+        writeAll(install / "latlong.dat", "Denver, Colorado, 40, 105\r\nBoston, Massachusetts, 42, 71\r\n");
+        ::setenv("HOME", dir.c_str(), 1);
+        ::setenv("LUMORA_WINDIR", (dir / "win").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        std::string program = (install / "lumconf").string(), arg = install.string() + "/";
+        char* argv[] = {program.data(), arg.data(), nullptr};
+        ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    }
+    // True when lumconf ended by itself with 0 (else it is killed).
+    bool ended()
+    {
+        int status = -1;
+        for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (::kill(pid, 0) == 0 && ::waitpid(pid, &status, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return false;
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
 };
 
 TEST_F(ConfX11, AFirstRunThroughItsDialogs)
 {
-    const auto install = dir / "lumora";
-    std::filesystem::create_directories(install);
-    std::filesystem::copy_file(testing::buildProgram("src/configurator/lumconf"), install / "lumconf");
-    for (const char* ext : {"ega", "vga", "svg"})
-        std::filesystem::copy_file(std::string(LUMORA_SOURCE_DIR) + "/resources/templates/X10." + ext,
-                                   install / (std::string("X10.") + ext));
-    writeAll(install / "latlong.dat", "Denver, Colorado, 40, 105\r\nBoston, Massachusetts, 42, 71\r\n");
-
-    ::setenv("HOME", dir.c_str(), 1);
-    ::setenv("LUMORA_WINDIR", (dir / "win").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-
-    pid_t pid = -1;
-    std::vector<char*> argv;
-    std::string program = (install / "lumconf").string(), arg = install.string() + "/";
-    argv = {program.data(), arg.data(), nullptr};
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-
+    startLumconf();
     EXPECT_TRUE(focusWindow("LUMORA Configuration")) << "the splash window";
     ASSERT_TRUE(focusWindow("Select CP-290 COM Port")) << "the COM port dialog, 3 s after the start";
     key("alt+3");
@@ -80,16 +96,7 @@ TEST_F(ConfX11, AFirstRunThroughItsDialogs)
     key("alt+n");
     ASSERT_TRUE(focusWindow("LUMORA Configuration"));
     key("alt+n");
-
-    int status = -1;
-    for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (::waitpid(pid, &status, WNOHANG) == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        FAIL() << "lumconf did not end after the closing question";
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(ended()) << "lumconf ends after the closing question";
 
     const std::string ini = readAll(dir / "win/X10.INI");
     EXPECT_NE(ini.find("Port=COM3:"), std::string::npos) << ini;
@@ -100,6 +107,31 @@ TEST_F(ConfX11, AFirstRunThroughItsDialogs)
     EXPECT_FALSE(std::filesystem::exists(dir / "config/autostart")) << "no automatic download: no start-up item";
     EXPECT_FALSE(std::filesystem::exists(install / "X10.svg"));
 }
+
+TEST_F(ConfX11, YesToTheAutomaticDownloadSetsItUpAndAddsLumwakeAtLogIn)
+{
+    startLumconf();
+    ASSERT_TRUE(focusWindow("Select CP-290 COM Port"));
+    key("Return");
+    ASSERT_TRUE(focusWindow("Select Your Latitude/Longitude"));
+    key("Return");
+    ASSERT_TRUE(focusWindow("Auto Download"));
+    key("alt+y");
+    ASSERT_TRUE(focusWindow("AutoDownload Options")) << "the settings dialog";
+    const std::string file = (dir / "week.x10").string();
+    testing::xdotool({"type", "--delay", "20", file});
+    key("Return");
+    ASSERT_TRUE(focusWindow("LUMORA Configuration"));
+    key("alt+n");
+    EXPECT_TRUE(ended());
+
+    EXPECT_NE(readAll(dir / "win/X10.INI").find("AutoFile=" + file), std::string::npos);
+    const std::string entry = readAll(dir / "config/autostart/LUMWAKE.desktop");
+    EXPECT_NE(entry.find("\nExec=" + (install / "lumwake").string() + " " + (install / "lumora").string() + "\n"),
+              std::string::npos)
+        << entry;
+}
+
 
 }  // namespace
 }  // namespace lumora

@@ -9,6 +9,8 @@
 #include "support/ScriptedMessages.h"
 
 #include <csignal>
+#include <pwd.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -300,6 +302,36 @@ TEST(LumconfAsRoot, RefusesWithoutADesktopUser)
               std::string::npos)
         << result.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "X10.INI"));
+}
+
+}  // namespace
+}  // namespace lumora
+
+namespace lumora {
+namespace {
+
+// Root started for a desktop user becomes that user for good, with the
+// user's home and without root's XDG folders.
+TEST(LumconfAsRoot, BecomesTheDesktopUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can see this";
+    ::setenv("XDG_CONFIG_HOME", "/root/.config", 1);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!becomeDesktopUser(65534))
+            ::_exit(1);
+        const passwd* pw = ::getpwuid(65534);
+        const bool ok = ::geteuid() == 65534 && ::getegid() == pw->pw_gid && ::setuid(0) != 0 &&
+                        std::string(std::getenv("HOME")) == pw->pw_dir && !std::getenv("XDG_CONFIG_HOME") &&
+                        std::string(std::getenv("USER")) == pw->pw_name;
+        ::_exit(ok ? 0 : 2);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ protected:
             result.lastSlot = r.slot;
             return result;
         };
+        options.printEventList = [this](EventWindow& w, EventsState&) { printed.push_back(&w); };
         addEventWindows(factories, options);
         auto fake = std::make_unique<testing::FakeChannel>(testing::FakeChannel::AnsweringPort{});
         channel = fake.get();
@@ -162,6 +163,7 @@ protected:
     RecordingPort port;
     std::optional<TimerEvent> stored;
     std::vector<EventDialogRequest> requests;
+    std::vector<EventWindow*> printed;
     std::unique_ptr<ConfigStore> config;
     testing::FakeChannel* channel = nullptr;
     std::unique_ptr<MainFrame> frame;
@@ -285,6 +287,15 @@ TEST_F(EventWindowsTest, CopyAndPasteGoThroughTheSystemClipboard)
     QGuiApplication::clipboard()->setText("not an event");
     emit edit->aboutToShow();
     EXPECT_FALSE(action(MenuKind::EventFile, cmd::Paste)->isEnabled());
+}
+
+TEST_F(EventWindowsTest, PrintHandsTheWindowToThePrintout)
+{
+    start();
+    EventWindow* w = newWindow();
+    frame->command(cmd::Print);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0], w);
 }
 
 TEST_F(EventWindowsTest, SortChangeKeepsTheSelectedEvent)
@@ -433,7 +444,7 @@ TEST_F(EventWindowsTest, InactiveEventsGetAnExclamationMarkWithoutGrey)
     EXPECT_NE(start(0), start(1));
 }
 
-TEST_F(EventWindowsTest, ClosingAskesWithTheShortenedTitleAndARefusalKeepsTheProgram)
+TEST_F(EventWindowsTest, ClosingAsksWithTheShortenedTitleAndARefusalKeepsTheProgram)
 {
     start();
     EventWindow* w = newWindow();

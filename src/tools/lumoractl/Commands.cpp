@@ -20,6 +20,7 @@
 
 #include <cstring>
 #include "tools/lumoractl/CliSession.h"
+#include "tools/lumoractl/CommandSupport.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -697,6 +698,19 @@ int cmdUpload(const Invocation& inv, const CommandInfo& info)
 
 }  // namespace
 
+int usageError(const CommandInfo& info, const std::string& why) { return usage(info, why); }
+std::optional<std::string> takeOption(std::vector<std::string>& args, const std::string& name, bool& bad)
+{
+    return takeValue(args, name, bad);
+}
+bool takeFlag(std::vector<std::string>& args, const std::string& name) { return hasFlag(args, name); }
+std::unique_ptr<ConfigStore> openConfigFor(const Invocation& inv) { return openConfig(inv); }
+std::optional<int> openSessionFor(const Invocation& inv, const CommandInfo& info, ConfigStore& config,
+                                  CliSession& session)
+{
+    return openSession(inv, info, config, session);
+}
+
 int runCommand(const Invocation& inv, const CommandInfo& info)
 {
     const std::string name = info.name;
@@ -712,6 +726,7 @@ int runCommand(const Invocation& inv, const CommandInfo& info)
     if (name == "expand") return cmdExpand(inv, info);
     if (name == "download") return cmdDownload(inv, info);
     if (name == "upload") return cmdUpload(inv, info);
+    if (name == "mqtt") return cmdMqtt(inv, info);
     return usage(info, "not a command");
 }
 
