@@ -201,7 +201,7 @@ std::vector<MenuEntry> buildMonitor()
         popup("&Options", {item("&Date Stamp", cmd::DateStamp), item("&Time Stamp", cmd::TimeStamp), separator(),
                            item("Show &CP290", cmd::ShowCp290), item("Show &PLIX", cmd::ShowPlix),
                            item("PLIX &Beep", cmd::PlixBeep),
-                           separator(), item("&ClearScreen", cmd::ClearScreen)}),
+                           separator(), item("C&learScreen", cmd::ClearScreen)}),
         interfacePopup(), childWindowPopup(), helpPopup(),
     };
 }

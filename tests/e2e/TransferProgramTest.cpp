@@ -276,7 +276,7 @@ TEST_F(ProgramTransfers, OpeningTheCurrentWindowTheFirstTimeUploadsWhatTheCp290H
     ASSERT_NE(events, nullptr);
     events->currentList = EventSlots{};
     events->downloadedThisRun = false;  // as in a run that has not downloaded
-    config->writeInt(szSec_options, KEY_DidUpload, 0);  // nor ever uploaded
+    EXPECT_TRUE(config->writeInt(szSec_options, KEY_DidUpload, 0));  // nor ever uploaded
     messages.answer(MsgAnswer::No);     // the first-upload question: with conditionals
     QMdiSubWindow* current = frame->subWindowOf(frame->child(ChildKind::Current));
     current->showNormal();
@@ -297,7 +297,7 @@ TEST_F(ProgramTransfers, WithAPlixBoardNowEventsGoToTheBoardAndTheDownloadGoesOn
     setUpSim({"--fast"});
     {
         ConfigStore ini = ConfigStore::x10Ini();
-        ini.writeString(SEC_DEVICES, "LPT1", std::string_view("sim"));
+        EXPECT_TRUE(ini.writeString(SEC_DEVICES, "LPT1", std::string_view("sim")));
     }
     EventSlots list{};
     list[0] = EventBuilder().mode(EventMode::Now).units({1});  // A1 On now

@@ -457,9 +457,9 @@ TEST(EventsStateOptions, CurrentWindowOptionsReadAndWritten)
     testing::TempDir dir;
     ConfigStore config = ConfigStore::x10Ini();
     EventsState state;
-    config.writeString("CurrentOptions", "SortMode", "0");
-    config.writeString("CurrentOptions", "ShowMode", "1");
-    config.writeString("Options", "ImmediateMode", "1");
+    EXPECT_TRUE(config.writeString("CurrentOptions", "SortMode", "0"));
+    EXPECT_TRUE(config.writeString("CurrentOptions", "ShowMode", "1"));
+    EXPECT_TRUE(config.writeString("Options", "ImmediateMode", "1"));
     readEventOptions(config, state);
     EXPECT_EQ(state.currentSortMode, SortMode::ByTime);
     EXPECT_TRUE(state.showActual);
@@ -474,7 +474,7 @@ TEST(EventsStateOptions, AStoredSortIndexOutOfRangeGivesTheDefaultOrder)
     testing::TempDir dir;
     ConfigStore config = ConfigStore::x10Ini();
     for (const char* bad : {"2147483647", "99999999999", "-2147483648", "3", "-1"}) {
-        config.writeString("CurrentOptions", "SortMode", std::string_view(bad));
+        EXPECT_TRUE(config.writeString("CurrentOptions", "SortMode", std::string_view(bad)));
         EventsState fresh;
         readEventOptions(config, fresh);
         EXPECT_EQ(fresh.currentSortMode, SortMode::ByUnitThenTime) << bad;

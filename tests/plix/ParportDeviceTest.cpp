@@ -157,7 +157,7 @@ TEST(ParallelPortFactory, DevicesSectionChoosesTheDevice)
 {
     TempDir dir;
     ConfigStore config(dir / "X10.INI");
-    config.writeString(SEC_DEVICES, "LPT2", "sim");
+    EXPECT_TRUE(config.writeString(SEC_DEVICES, "LPT2", "sim"));
     PortOpener opener = configuredPortOpener(config);
     OpenedPort second = opener(1);
     EXPECT_NE(dynamic_cast<SimulatedPlixBoard*>(second.port.get()), nullptr);

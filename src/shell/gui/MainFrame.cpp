@@ -102,10 +102,12 @@ MainFrame::MainFrame(ConfigStore& config, ChildFactories factories, std::unique_
 
 MainFrame::~MainFrame()
 {
-    // The MDI area outlives this body (it is a child widget) and tells of
-    // its last activation changes while it goes: none may reach a frame that
-    // is no longer one.
+    // The child windows themselves go later, in ~QWidget, when this frame's
+    // members are gone: from now on nothing of theirs may reach the frame
+    // (closing them activates the next one, which would land here).
     disconnect(mdi_, nullptr, this, nullptr);
+    for (QMdiSubWindow* window : mdi_->subWindowList())
+        window->removeEventFilter(this);
     // The windows' own objects go first, while their widgets still exist.
     for (auto& [window, child] : children_)
         child.reset();
@@ -513,14 +515,14 @@ void MainFrame::toggle3D()
     if (use3D_) {
         use3D_ = false;
         platform::applyControls3D(false);
-        WritePrivateProfileInt(config_, szSec_options, KEY_USE3D, 0);
+        config_.noteWrite(WritePrivateProfileInt(config_, szSec_options, KEY_USE3D, 0));
     } else {
         if (platform::buttonFacesWhite() &&
             showMessage(kWhiteButtonsText, kWhiteButtonsCaption, MsgIcon::Question, MsgButtons::YesNo) !=
                 MsgAnswer::Yes)
             return;
         use3D_ = true;
-        WritePrivateProfileInt(config_, szSec_options, KEY_USE3D, 1);
+        config_.noteWrite(WritePrivateProfileInt(config_, szSec_options, KEY_USE3D, 1));
         platform::applyControls3D(true);
     }
     setCheckEverywhere(cmd::Use3D, use3D_);
@@ -628,6 +630,9 @@ bool MainFrame::startUp(const StartupOptions& options)
     startupDirectory_ = options.startupDirectory;
     if (!placed_)
         applyMainPlacement();
+    // An X10.INI that is there but cannot be read would otherwise look like
+    // a first start: said once, before anything is read from it.
+    config_.reportReadProblem();
 
     workspace_.openAtStartup(config_, startupDirectory_);
     const IconSources sources = qtIconSources(platform::iconFileImage);
@@ -635,7 +640,7 @@ bool MainFrame::startUp(const StartupOptions& options)
         return false;
     GetUnits(units_, iconTypes_, config_, makeUnitFont(unitQFont()), IconMetrics{});
     if (config_.readInt(szSec_options, KEY_FirstTime, 0) == 0)
-        WritePrivateProfileInt(config_, szSec_options, KEY_FirstTime, 1);
+        config_.noteWrite(WritePrivateProfileInt(config_, szSec_options, KEY_FirstTime, 1));
 
     const std::optional<int> port = configuredComPort(config_);
     if (!port)
@@ -804,8 +809,8 @@ void MainFrame::saveMainWindowPlacement()
     else if (isMinimized())
         state = ShowState::Minimized;
     const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
-    config_.writeString(szSec_options, KEY_MainWindow,
-                        formatPlacement(state, Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}));
+    config_.noteWrite(config_.writeString(szSec_options, KEY_MainWindow,
+                        formatPlacement(state, Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()})));
 }
 
 void MainFrame::closeEvent(QCloseEvent* event)

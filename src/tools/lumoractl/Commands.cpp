@@ -321,8 +321,11 @@ int cmdBase(const Invocation& inv, const CommandInfo& info)
         session.link().setBaseHouseCode(house);
         session.link().startWait(LinkState::AwaitAck, cp290wait::Ack);
         const int code = finishExchange(session, cp290wait::Ack);
-        if (code == kExitOk)
-            config.writeString(SEC_INTERFACE, KEY_BASE, std::string(1, houseLetter(house)));
+        // The CP290 has the new base house; X10.INI must say so too, or the
+        // run did not do what it was asked.
+        if (code == kExitOk && !config.noteWrite(config.writeString(SEC_INTERFACE, KEY_BASE,
+                                                                    std::string(1, houseLetter(house)))))
+            return kExitFailed;
         return code;
     });
 }
@@ -487,7 +490,10 @@ int cmdList(const Invocation& inv, const CommandInfo& info)
     UnitTable units;
     IconTypeList types;
     loadUnitsForText(units, types, *config);
+    // Vacation, the user conditions and this month, as the program reads
+    // them at start-up: the "-" of --current compares against them.
     ConditionState conditions;
+    loadConditions(conditions, *config, clock);
     EventLineContext context;
     context.unitText = [&units](HouseCode house, int unit) -> std::optional<UnitLabelText> {
         const auto index = FindUnit(units, house, unit);

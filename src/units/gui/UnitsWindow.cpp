@@ -268,7 +268,7 @@ void UnitsWindow::moveCurrentBefore(int target)
     if (!reorderUnit(ctx_.table, target))
         return;
     relayout();
-    RewriteUnitOrder(ctx_.config, ctx_.table);
+    ctx_.config.noteWrite(RewriteUnitOrder(ctx_.config, ctx_.table));
     viewport()->update();
 }
 
@@ -419,7 +419,7 @@ int UnitsWindow::savePlacement()
     const QRect g = normalGeometry_.isValid() ? normalGeometry_ : w->geometry();
     const Rect r{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
     const std::string text = formatPlacement(state, r);
-    ctx_.config.writeString(szSec_options, KEY_UnitsWindow, std::string_view(text));
+    ctx_.config.noteWrite(ctx_.config.writeString(szSec_options, KEY_UnitsWindow, std::string_view(text)));
     return 1;
 }
 
@@ -544,7 +544,7 @@ void UnitsWindow::deleteUnit()
         "Delete " + unitKeyName(u->house, u->unit) + ", " + u->location + " " + u->description + "?";
     if (showMessage(question, "Delete X10 Unit", MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
         return;
-    DeleteUnitEntry(ctx_.config, u->house, u->unit);
+    ctx_.config.noteWrite(DeleteUnitEntry(ctx_.config, u->house, u->unit));
     GetUnits(ctx_.table, ctx_.types, ctx_.config, font_, metrics_);
     relayout();
     ctx_.table.setCurrentIndex(ctx_.table.empty() ? -1 : 0);
