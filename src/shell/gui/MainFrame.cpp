@@ -112,6 +112,11 @@ MainFrame::~MainFrame()
     for (auto& [window, child] : children_)
         child.reset();
     children_.clear();
+    // Then the child windows themselves, while what they refer to (the
+    // event windows' shared state lives in factories_, the link, the tables)
+    // is still there; the base class would delete them only after the
+    // members are gone.
+    qDeleteAll(mdi_->subWindowList());
     plix_.reset();
     link_->closePort();
     delete printer_;
