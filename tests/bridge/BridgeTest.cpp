@@ -249,7 +249,13 @@ TEST_F(BridgeFixture, ConfigsOfUnitsThatAreGoneAreCleared)
     EXPECT_EQ(bus.last("homeassistant/switch/lumora_a3/config"), "");
     EXPECT_EQ(bus.last("homeassistant/light/lumora_b2/config"), "");
     EXPECT_TRUE(bus.last("homeassistant/switch/lumora_b2/config").value_or("").size() > 2);
+    EXPECT_EQ(bus.last("lumora/A3/state"), "");  // gone with its unit
+    EXPECT_EQ(bus.last("lumora/B2/state"), "OFF");
     EXPECT_FALSE(bus.last("homeassistant/light/lumora_a1/config"));  // unchanged: not sent again
+    EXPECT_FALSE(bus.last("lumora/A1/state"));
+    bus.log.clear();
+    bridge.unitsReloaded();
+    EXPECT_TRUE(bus.log.empty());
 }
 
 TEST_F(BridgeFixture, RetainedConfigsOfEarlierRunsAreClearedOnlyWhenOurs)

@@ -6,6 +6,7 @@
 #include "support/BackgroundProgram.h"
 #include "support/BrokerProcess.h"
 #include "support/Cp290SimProcess.h"
+#include "support/MqttWatcher.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
@@ -24,73 +25,6 @@ using namespace lumora::testing;
 using nlohmann::json;
 
 namespace {
-
-// A test's own client: everything under '#', the last payload per topic.
-class Watcher {
-public:
-    explicit Watcher(int port)
-    {
-        BusOptions o;
-        o.host = "127.0.0.1";
-        o.port = port;
-        o.clientId = "lumora-test-watcher-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++);
-        std::string error;
-        started_ = bus_.start(o, error);
-    }
-    ~Watcher() { bus_.stop(500); }
-    bool started() const { return started_; }
-
-    // Takes what came; true when until() holds within ms.
-    bool waitFor(const std::function<bool()>& until, int ms)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            for (BusEvent& e : bus_.takeEvents()) {
-                if (e.kind == BusEvent::Kind::Connected) {
-                    bus_.subscribe("#");
-                    connected_ = true;
-                } else if (e.kind == BusEvent::Kind::Message) {
-                    last_[e.topic] = e.payload;
-                    messages_.push_back({e.topic, e.payload});
-                }
-            }
-            if (until())
-                return true;
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    bool waitConnected() { return waitFor([this] { return connected_; }, 10000); }
-    bool waitValue(const std::string& topic, const std::string& payload, int ms = 10000)
-    {
-        return waitFor([&] { return value(topic) == payload; }, ms);
-    }
-    std::optional<std::string> value(const std::string& topic) const
-    {
-        const auto it = last_.find(topic);
-        return it == last_.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    void publish(const std::string& topic, const std::string& payload) { bus_.publish(topic, payload, false); }
-    const std::vector<std::pair<std::string, std::string>>& messages() const { return messages_; }
-    void forget()
-    {
-        last_.clear();
-        messages_.clear();
-    }
-
-private:
-    static int& counter()
-    {
-        static int n = 0;
-        return n;
-    }
-    MosquittoBus bus_;
-    bool started_ = false;
-    bool connected_ = false;
-    std::map<std::string, std::string> last_;
-    std::vector<std::pair<std::string, std::string>> messages_;
-};
 
 struct DirectFrame {
     int function;
@@ -177,7 +111,7 @@ TEST_F(BrokerTest, DiscoveryConfigsAndStatesAreRetainedAfterConnect)
 {
     startSim();
     auto bridge = startBridge();
-    Watcher w(broker_.port());
+    MqttWatcher w(broker_.port());
     ASSERT_TRUE(w.waitConnected());
     ASSERT_TRUE(w.waitFor([&] { return w.value("lumora/B2/state").has_value(); }, 10000));
     EXPECT_EQ(w.value("lumora/status"), "online");
@@ -212,7 +146,7 @@ TEST_F(BrokerTest, BrightnessSetGivesTheDimFrameThenTheState)
 {
     startSim();
     auto bridge = startBridge();
-    Watcher w(broker_.port());
+    MqttWatcher w(broker_.port());
     ASSERT_TRUE(w.waitConnected());
     ASSERT_TRUE(w.waitFor([&] { return w.value("lumora/A1/state").has_value(); }, 10000));
     w.publish("lumora/A1/set", R"({"state":"ON","brightness":50})");
@@ -227,7 +161,7 @@ TEST_F(BrokerTest, BrightnessSetGivesTheDimFrameThenTheState)
     EXPECT_TRUE(w.waitFor([&] { return w.value("lumora/monitor").has_value(); }, 5000));
 
     // A new client sees the state retained.
-    Watcher late(broker_.port());
+    MqttWatcher late(broker_.port());
     ASSERT_TRUE(late.waitConnected());
     EXPECT_TRUE(late.waitFor([&] { return lampState(late.value("lumora/A1/state"), "ON", 50); }, 5000));
     // The monitor line is not retained.
@@ -238,7 +172,7 @@ TEST_F(BrokerTest, AReportFromAnotherControllerBecomesTheState)
 {
     startSim();
     auto bridge = startBridge();
-    Watcher w(broker_.port());
+    MqttWatcher w(broker_.port());
     ASSERT_TRUE(w.waitConnected());
     ASSERT_TRUE(w.waitValue("lumora/A3/state", "OFF"));
     sim_->send("report A3 on");
@@ -252,7 +186,7 @@ TEST_F(BrokerTest, MalformedPayloadsAreIgnoredWithALineEach)
 {
     startSim();
     auto bridge = startBridge();
-    Watcher w(broker_.port());
+    MqttWatcher w(broker_.port());
     ASSERT_TRUE(w.waitConnected());
     const std::pair<const char*, const char*> bad[] = {
         {"lumora/A1/set", "{\"state\":"},
@@ -293,7 +227,7 @@ TEST_P(BurstTest, ABurstOfCommandsIsCarriedOutInOrderNoneLostBeyondReplacement)
     writeIni(ini);
     startSim(GetParam() ? std::vector<std::string>{"--fast"} : std::vector<std::string>{});
     auto bridge = startBridge();
-    Watcher w(broker_.port());
+    MqttWatcher w(broker_.port());
     ASSERT_TRUE(w.waitConnected());
     ASSERT_TRUE(w.waitFor([&] { return w.value("lumora/A10/state").has_value(); }, 10000));
 
@@ -357,7 +291,7 @@ TEST_F(BrokerTest, ABrokerThatComesBackGetsEveryStateAgain)
     startSim();
     auto bridge = startBridge();
     {
-        Watcher w(broker_.port());
+        MqttWatcher w(broker_.port());
         ASSERT_TRUE(w.waitConnected());
         sim_->send("report A3 on");
         ASSERT_TRUE(w.waitValue("lumora/A3/state", "ON"));
@@ -368,7 +302,7 @@ TEST_F(BrokerTest, ABrokerThatComesBackGetsEveryStateAgain)
     // Nothing persisted: whatever the new broker holds, the bridge sent again.
     ASSERT_TRUE(broker_.start());
     ASSERT_TRUE(bridge->waitForErr("connected to the broker again", 40000)) << bridge->err();
-    Watcher w(broker_.port());
+    MqttWatcher w(broker_.port());
     ASSERT_TRUE(w.waitConnected());
     EXPECT_TRUE(w.waitValue("lumora/A3/state", "ON"));
     EXPECT_TRUE(w.waitValue("lumora/status", "online"));
@@ -382,7 +316,7 @@ TEST_F(BrokerTest, SigtermPublishesOfflineAndFreesThePort)
 {
     startSim();
     auto bridge = startBridge();
-    Watcher w(broker_.port());
+    MqttWatcher w(broker_.port());
     ASSERT_TRUE(w.waitConnected());
     ASSERT_TRUE(w.waitValue("lumora/status", "online"));
     bridge->signal(SIGTERM);
@@ -408,7 +342,7 @@ TEST_F(BrokerTest, ALostDeviceIsOffline)
 {
     startSim();
     auto bridge = startBridge();
-    Watcher w(broker_.port());
+    MqttWatcher w(broker_.port());
     ASSERT_TRUE(w.waitConnected());
     ASSERT_TRUE(w.waitValue("lumora/status", "online"));
     sim_->stop(SIGKILL);
