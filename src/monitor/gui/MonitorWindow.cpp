@@ -226,6 +226,12 @@ void MonitorWindow::onPlixReport(long frame)
         trafficShown();
 }
 
+void MonitorWindow::addNote(const std::string& text)
+{
+    model_.addNote(text);
+    trafficShown();
+}
+
 void MonitorWindow::trafficShown()
 {
     syncScrollBars();

@@ -15,6 +15,7 @@
 #include "shell/FrameCommands.h"
 #include "shell/StartupRules.h"
 #include "shell/gui/AboutDialog.h"
+#include "shell/gui/BridgeWiring.h"
 #include "shell/gui/ClockDialog.h"
 #include "shell/gui/FrameLinkHost.h"
 #include "shell/gui/HouseCodeDialog.h"
@@ -67,7 +68,7 @@ MainFrame::MainFrame(ConfigStore& config, ChildFactories factories, std::unique_
         channel_ = std::make_unique<SerialPortChannel>();
     linkHost_ = std::make_unique<FrameLinkHost>(*this);
     link_ = std::make_unique<Cp290Link>(*channel_, *linkHost_, config_);
-    context_.reset(new ShellContext{config_, *link_, units_, iconTypes_, unitStates_, *this});
+    context_.reset(new ShellContext{config_, *link_, units_, iconTypes_, unitStates_, *this, {}});
     // With a PLIX board selected the direct commands go to it.
     plix_ = makePlixWiring(*this);
     link_->setPlixSink(plix_.get());
@@ -109,6 +110,8 @@ MainFrame::~MainFrame()
     for (QMdiSubWindow* window : mdi_->subWindowList())
         window->removeEventFilter(this);
     // The windows' own objects go first, while their widgets still exist.
+    // The bridge says "offline" while the link and the windows are there.
+    bridge_.reset();
     for (auto& [window, child] : children_)
         child.reset();
     children_.clear();
@@ -661,6 +664,8 @@ bool MainFrame::startUp(const StartupOptions& options)
     setCheckEverywhere(cmd::NoPlix, true);
     plix_->startFromConfiguration(plix);
     openConfiguredPort(*link_, *this, port);
+    // With a broker in [MQTT] the units are on the bus while LUMORA runs.
+    bridge_ = makeBridgeWiring(*this);
 
     handleCommandLine(options.commandLineFile);
 
@@ -830,6 +835,8 @@ void MainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (bridge_)
+        bridge_->shutdown();
     link_->closePort();
     plix_->shutdown();
     if (saveOnExit_) {

@@ -39,6 +39,7 @@ struct StartupOptions {
     const char* commandLineFile = nullptr;
 };
 
+class BridgeWiring;
 class FrameLinkHost;
 class PlixWiring;
 
@@ -172,6 +173,7 @@ private:
 
     QPrinter* printer_ = nullptr;
     std::unique_ptr<PlixWiring> plix_;
+    std::unique_ptr<BridgeWiring> bridge_;
 
     bool saveOnExit_ = false;
     bool askChildrenOnExit_ = true;
