@@ -7,6 +7,7 @@
 #include "events/TransferPort.h"
 #include "events/Conditions.h"
 #include "events/gui/EventDialog.h"
+#include "events/gui/EventPrint.h"
 #include "events/gui/LatLongDialog.h"
 #include "platform/FileDialogs.h"
 #include "platform/HelpViewer.h"
@@ -135,6 +136,11 @@ public:
         QObject::connect(window_, &EventWindow::menuStateChanged, window_, [this] {
             if (context_.frame.activeChild() == this)
                 applyMenus();
+        });
+        QObject::connect(window_, &EventWindow::printRequested, window_, [this] {
+            platform::PrintSettings& settings = context_.frame.printSettings();
+            if (settings.choose(window_))
+                printEventList(*window_, settings);
         });
     }
 
