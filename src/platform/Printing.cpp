@@ -317,9 +317,18 @@ void drawPrintPage(QPainter& painter, const PrintPage& page, const PrintMetrics&
         if (t.tabWidths) {
             drawTabbedText(painter, x, y + m.ascent, text, tabStops(*t.tabWidths, m.charWidth));
         } else if (t.clipColumn > t.column) {
+            // Only the characters that fit the cell whole are put on the
+            // page (a text search of the printout finds what is seen).
+            const int cellWidth = (t.clipColumn - t.column) * m.charWidth;
+            const QFontMetrics fm = painter.fontMetrics();
+            qsizetype fit = text.size();
+            while (fit > 0 && fm.horizontalAdvance(text.left(fit)) > cellWidth)
+                --fit;
+            if (fit > 0 && text.at(fit - 1).isHighSurrogate())
+                --fit;
             painter.save();
-            painter.setClipRect(QRect(x, y, (t.clipColumn - t.column) * m.charWidth, m.lineHeight));
-            painter.drawText(x, y + m.ascent, text);
+            painter.setClipRect(QRect(x, y, cellWidth, m.lineHeight));
+            painter.drawText(x, y + m.ascent, text.left(fit));
             painter.restore();
         } else {
             painter.drawText(x, y + m.ascent, text);
@@ -347,7 +356,7 @@ struct JobResult {
     QString error;
 };
 
-JobResult runJob(PrintSettings& settings, const PrintJob& job, const PrintBody& body)
+JobResult runJob(PrintSettings& settings, const PrintJob& job, const PrintBody& body, const PrintTarget& where)
 {
     const QString title = job.title.left(kJobTitleLength);
     const std::time_t start = settings.clock ? settings.clock() : std::time(nullptr);
@@ -355,8 +364,8 @@ JobResult runJob(PrintSettings& settings, const PrintJob& job, const PrintBody& 
     localtime_r(&start, &local);
 
     QPrinter& chosen = settings.printer();
-    const bool toFile = chosen.outputFormat() == QPrinter::PdfFormat;
-    if (toFile && chosen.outputFileName().isEmpty())
+    const bool toFile = where.file;
+    if (toFile && where.fileName.isEmpty())
         return {PrintOutcome::Failed, QStringLiteral("Cannot print \"%1\": no file name was given.").arg(title)};
 
     JobScope scope(settings, job, title);
@@ -367,7 +376,7 @@ JobResult runJob(PrintSettings& settings, const PrintJob& job, const PrintBody& 
     std::filesystem::path target;
     QString temporary;
     if (toFile) {
-        target = resolveFileLinks(std::filesystem::path(QFile::encodeName(chosen.outputFileName()).toStdString()));
+        target = resolveFileLinks(std::filesystem::path(QFile::encodeName(where.fileName).toStdString()));
         temporary = makeTemporaryBeside(target, error);
     } else {
         QTemporaryFile file(QDir::tempPath() + QStringLiteral("/lumora-print-XXXXXX.pdf"));
@@ -439,13 +448,9 @@ JobResult runJob(PrintSettings& settings, const PrintJob& job, const PrintBody& 
         }
     }
     if (!failed && !toFile) {
-        SpoolRequest request;
-        request.printerName = chosen.printerName();
+        SpoolRequest request = where.queue;
         request.file = temporary;
         request.title = title;
-        request.copies = std::max(1, chosen.copyCount());
-        request.collate = chosen.collateCopies();
-        request.sides = sidesOf(chosen);
         const QString why = settings.spool ? settings.spool(request) : spoolToCups(request);
         discard();
         if (!why.isEmpty()) {
@@ -462,11 +467,29 @@ JobResult runJob(PrintSettings& settings, const PrintJob& job, const PrintBody& 
 
 }  // namespace
 
+PrintTarget targetOf(const QPrinter& printer)
+{
+    PrintTarget t;
+    t.file = printer.outputFormat() == QPrinter::PdfFormat;
+    t.fileName = printer.outputFileName();
+    t.queue.printerName = printer.printerName();
+    t.queue.copies = std::max(1, printer.copyCount());
+    t.queue.collate = printer.collateCopies();
+    t.queue.sides = sidesOf(printer);
+    return t;
+}
+
 PrintOutcome printDocument(PrintSettings& settings, const PrintJob& job, const PrintBody& body)
+{
+    return printDocument(settings, job, body, targetOf(settings.printer()));
+}
+
+PrintOutcome printDocument(PrintSettings& settings, const PrintJob& job, const PrintBody& body,
+                           const PrintTarget& where)
 {
     if (jobRunning)
         return PrintOutcome::Failed;
-    const JobResult result = runJob(settings, job, body);
+    const JobResult result = runJob(settings, job, body, where);
     // The box comes once the frame takes input again.
     if (result.outcome == PrintOutcome::Failed)
         reportFailure(result.error);

@@ -134,6 +134,19 @@ using PrintBody = std::function<PrintDocument(const PrintMetrics& metrics, const
 PrintOutcome printDocument(PrintSettings& settings, const PrintJob& job, const PrintBody& body);
 bool printJobRunning();
 
+// Where a job goes: a PDF file, or a printer queue with its options.
+struct PrintTarget {
+    bool file = true;
+    QString fileName;
+    SpoolRequest queue;  // without file and title
+};
+// The target the chosen printer stands for.
+PrintTarget targetOf(const QPrinter& printer);
+// The job frame with an explicit target (the chosen printer's page setup
+// still applies).
+PrintOutcome printDocument(PrintSettings& settings, const PrintJob& job, const PrintBody& body,
+                           const PrintTarget& where);
+
 // The metrics of a font on a printer.
 PrintMetrics printMetrics(const QFont& font, QPrinter& printer);
 // Draws one page: columns in average widths, rows in line heights, cells
