@@ -440,12 +440,15 @@ TEST_F(PrintTest, CancelBetweenPagesRemovesThePrintout)
     bool disabledAfterCancel = false;
     bool boxHiddenAtOnce = false;
     bool pressed = false;
+    bool closeRefused = false;
     // Presses Cancel once the first page is drawn; the job is then between
     // pages, letting the program's events through.
     std::function<void()> watch = [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<platform::PrintingDialog*>(w);
             if (box && box->isVisible() && box->pagesDone() >= 1) {
+                // The window manager's close waits for the job.
+                closeRefused = !frame->close();
                 box->cancelButton()->click();
                 pressed = true;
                 boxHiddenAtOnce = !box->isVisible();
@@ -461,6 +464,7 @@ TEST_F(PrintTest, CancelBetweenPagesRemovesThePrintout)
     const auto outcome = printUnitsList(s, frame->child(ChildKind::Units)->widget(), frame->units());
     EXPECT_EQ(outcome, platform::PrintOutcome::Cancelled);
     EXPECT_TRUE(pressed);
+    EXPECT_TRUE(closeRefused);
     EXPECT_TRUE(boxHiddenAtOnce);
     EXPECT_TRUE(disabledAfterCancel);  // the windows come back after the body stopped
     EXPECT_TRUE(frame->isEnabled());
@@ -469,6 +473,51 @@ TEST_F(PrintTest, CancelBetweenPagesRemovesThePrintout)
     EXPECT_TRUE(messages.shown.empty());
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<platform::PrintingDialog*>(w));
+}
+
+TEST_F(PrintTest, AFontTallerThanThePageStillPrintsEveryLineOnePerPage)
+{
+    start(unitsIni(3));
+    QFont huge = frame->printSettings().font();
+    huge.setPointSize(700);
+    frame->printSettings().setFont(huge);
+    QPrinter& printer = frame->printSettings().printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    ASSERT_LE(platform::printMetrics(huge, printer).linesPerPage, 1);
+    unitsPrint();
+    // The heading's page, then one unit a page; no endless run of pages.
+    EXPECT_EQ(pageCount(pdf), 4);
+
+    // An event line asks for its row + 2 to be on the page, which no row
+    // of a one-line page is: still one line a page.
+    EventWindow* w = newEventWindow();
+    fill(w, {EventBuilder().at(7, 0), EventBuilder().at(8, 0), EventBuilder().at(9, 0)});
+    frame->command(cmd::Print);
+    settle();
+    EXPECT_EQ(pageCount(pdf), 4);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PrintTest, PrintSetupChoosesWithoutPrinting)
+{
+    start(unitsIni(1));
+    frame->command(cmd::PrintSetup);
+    settle();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(fs::exists(pdf));
+    // Without a stand-in the platform's dialog opens in its setup form.
+    frame->printSettings().chooser = nullptr;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            title = dialog->windowTitle();
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        }
+    });
+    frame->command(cmd::PrintSetup);
+    settle();
+    EXPECT_EQ(title, "Print Setup");
+    EXPECT_FALSE(fs::exists(pdf));
 }
 
 TEST_F(PrintTest, FailuresAreReportedAndLeaveNothingUnderTheName)
