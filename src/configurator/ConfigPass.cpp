@@ -5,7 +5,7 @@
 #include "core/Messages.h"
 #include "platform/InstallProgramStart.h"
 #include "platform/ProgramManager.h"
-#include "shared/DataDirectory.h"
+#include "core/DataDirectory.h"
 #include "shared/ProgramNames.h"
 
 #include <cerrno>

@@ -1,6 +1,7 @@
 #include "core/Workspace.h"
 
 #include "core/ConfigKeys.h"
+#include "core/DataDirectory.h"
 #include "core/Messages.h"
 #include "core/SafeFile.h"
 #include "core/Settings.h"
@@ -71,6 +72,18 @@ void Workspace::close()
     fd_ = -1;
 }
 
+namespace {
+void enterDefaultDataDirectory(const std::filesystem::path& startupDirectory)
+{
+    std::error_code ec;
+    const auto dir = defaultDataDirectory();
+    std::filesystem::create_directories(dir, ec);
+    if (::chdir(dir.c_str()) != 0 && ::chdir(startupDirectory.c_str()) != 0) {
+        // Neither is there; stay wherever we are.
+    }
+}
+}  // namespace
+
 void Workspace::openAtStartup(ConfigStore& config, const std::filesystem::path& startupDirectory)
 {
     close();
@@ -86,6 +99,11 @@ void Workspace::openAtStartup(ConfigStore& config, const std::filesystem::path& 
                 // The start-up directory went away; stay wherever we are.
             }
         }
+    } else {
+        // Without "Data_Directory" the data directory is this desktop's
+        // place for the user's data (made on demand), not whatever folder
+        // the program happened to be started in.
+        enterDefaultDataDirectory(startupDirectory);
     }
     fd_ = openRegularFile(kWorkspaceFile);
     opened_ = fd_ >= 0;
@@ -119,9 +137,12 @@ void Workspace::scan()
 Workspace::SaveResult Workspace::saveAtExit(ConfigStore& config, const std::filesystem::path& startupDirectory,
                                             const ExitHooks& hooks)
 {
-    const std::string dataDir = config.readString(szSec_options, KEY_DIR, startupDirectory.string());
-    if (::chdir(dataDir.c_str()) != 0) {
-        // Stay where we are; the files below are then made there.
+    if (const auto dataDir = config.readString(szSec_options, KEY_DIR)) {
+        if (::chdir(dataDir->c_str()) != 0) {
+            // Stay where we are; the files below are then made there.
+        }
+    } else {
+        enterDefaultDataDirectory(startupDirectory);
     }
     const std::string dirText = withTrailingSeparator(currentDirectory());
 

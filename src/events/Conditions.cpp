@@ -95,7 +95,7 @@ std::string conditionNameProblem(const std::array<std::string, ConditionState::k
     if (!isStorableIniKey(name))
         return label + "\"" + name + "\" cannot be kept as a name in " + szAppNameIni + ".";
     if (equalsIgnoreCase(name, KEY_Vacation))
-        return label + "\"" + name + "\" is taken by the vacation switch.";
+        return label + "\"" + name + "\" is the name of the vacation switch; choose another name.";
     if (isPlaceHolderName(name))
         return label + "\"" + name + "\" is how a free position is kept; choose another name.";
     // A twin is reported at the later of the two positions.

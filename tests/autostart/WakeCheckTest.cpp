@@ -3,6 +3,7 @@
 #include "core/ConfigKeys.h"
 #include "platform/InstallProgramStart.h"
 #include "support/Files.h"
+#include "support/RunProgram.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
 
@@ -228,6 +229,31 @@ TEST_F(Wake, TheStartedProgramGetsTheRawBytes)
     EXPECT_FALSE(runWake((dir / "missing").c_str(), config, env));
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[1].text, "Error starting download, code = 2");
+}
+
+}  // namespace
+}  // namespace lumora
+
+namespace lumora {
+namespace {
+
+// Nothing due: lumwake ends at once, without a window system.
+TEST(WakeProgram, NothingDueEndsSilentlyWithoutADisplay)
+{
+    testing::TempDir dir;
+    testfiles::writeAll(dir / "X10.INI", "[Options]\r\nAutoInterval=7\r\nLastDownload=-1\r\n");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);  // would fail at once if a window were needed
+    const auto result = testing::runProgram(testing::buildProgram("src/autostart/lumwake"), {"/opt/lum/lumora"}, 20000);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    ConfigStore config(dir / "X10.INI");
+    EXPECT_TRUE(wakeWillAsk(nullptr, config, 10));
+    EXPECT_FALSE(wakeWillAsk("/opt/lum/lumora", config, 10));
+    config.writeInt(szSec_options, KEY_LastDownload, 1);
+    EXPECT_TRUE(wakeWillAsk("/opt/lum/lumora", config, 10));
 }
 
 }  // namespace

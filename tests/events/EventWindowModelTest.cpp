@@ -180,6 +180,11 @@ TEST_F(EventWindowModelTest, PasteRefusesWhatIsNotAWholeValidEvent)
     TimerEvent oddMode = good;
     oddMode.bytes[TimerEvent::kMode] = 3;
     const TimerEvent now = EventBuilder().mode(EventMode::Now);
+    auto badly = [&](std::size_t byte, std::uint8_t value) {
+        TimerEvent e = good;
+        e.bytes[byte] = value;
+        return encodeClipboardEvents({e});
+    };
     auto bytes = encodeClipboardEvents({good});
     struct Case {
         std::vector<std::uint8_t> data;
@@ -196,6 +201,13 @@ TEST_F(EventWindowModelTest, PasteRefusesWhatIsNotAWholeValidEvent)
         {encodeClipboardEvents({now}), false, ClipboardProblem::None},
         {encodeClipboardEvents({now}), true, ClipboardProblem::NowInCurrent},
         {encodeClipboardEvents({good}), true, ClipboardProblem::None},
+        {badly(TimerEvent::kHour, 24), false, ClipboardProblem::BadField},
+        {badly(TimerEvent::kHour, 23), false, ClipboardProblem::None},
+        {badly(TimerEvent::kMinute, 60), false, ClipboardProblem::BadField},
+        {badly(TimerEvent::kDays, 0x80 | kEveryDay), false, ClipboardProblem::BadField},
+        {badly(TimerEvent::kHouseByte, 0x63), false, ClipboardProblem::BadField},
+        {badly(TimerEvent::kAux + 2, 0xE0), false, ClipboardProblem::BadField},   // SunMode 7
+        {badly(TimerEvent::kCommandByte, 0x07), false, ClipboardProblem::None},  // an uploaded function
     };
     for (const Case& c : cases)
         EXPECT_EQ(decodeClipboardEvents(c.data, c.current).problem, c.problem) << c.data.size();

@@ -2,6 +2,7 @@
 
 #include "core/ConfigKeys.h"
 #include "events/EventBuilder.h"
+#include "events/EventDialogModel.h"
 #include "events/EventFile.h"
 #include "events/EventRules.h"
 #include "events/EventWindowData.h"
@@ -68,7 +69,7 @@ struct TransferRig : ::testing::Test {
 
     TransferRig()
     {
-        link.openDevice("/sim", 0);
+        EXPECT_TRUE(link.openDevice("/sim", 0));
         channel.holdUntilAdvance = true;
         conditions.setCurrentMonth(kToday.month);
         events.clock = &clock;
@@ -127,6 +128,7 @@ struct TransferRig : ::testing::Test {
         run();
         return true;
     }
+    EventSlots& current() { return events.currentList; }
     int usedInCurrent() const
     {
         int used = 0;
@@ -323,6 +325,21 @@ TEST_F(TransferRig, ATimeoutMidDownloadKeepsTheEventsSentAndSettlesNothing)
     EXPECT_FALSE(transfer->currentMirrorsCp290());
     EXPECT_EQ(usedInCurrent(), 3);
     EXPECT_EQ(events.currentList[2].hour(), 3);
+}
+
+TEST_F(TransferRig, ADeviceThatGoesAwayMidUploadEndsItAndKeepsTheList)
+{
+    current() = listWith({{0, EventBuilder().at(1, 0)}, {1, EventBuilder().at(2, 0)}});
+    const EventSlots before = current();
+    ASSERT_TRUE(transfer->startUpload(UploadChoice::WithConditionals));
+    channel.pull();
+    ASSERT_EQ(linkHost.timedOut, std::vector<Requester*>{transfer.get()});
+    linkHost.timedOut.front()->linkTimeout();
+    EXPECT_FALSE(transfer->inProgress());
+    EXPECT_EQ(transfer->lastEnd(), Transfer::End::TimedOut);
+    EXPECT_EQ(current(), before);
+    EXPECT_TRUE(host.areaEnabled);
+    EXPECT_FALSE(host.progressOpen);
 }
 
 TEST_F(TransferRig, InactiveTodayEventsAreNotSentButStayInTheCurrentList)
@@ -536,6 +553,38 @@ TEST_F(TransferRig, ImmediateModeFromTheEditCommandsRunsOnTheAcknowledgements)
     run([&] { timerFires(); });
     EXPECT_EQ(transfer->lastEnd(), Transfer::End::TimedOut);
     EXPECT_TRUE(currentData.changed);
+}
+
+TEST_F(TransferRig, TheEventDialogInImmediateModePutsTheSlotBackWhenTheSimulatorIsSilent)
+{
+    ASSERT_TRUE(download(listWith({{0, EventBuilder().at(6, 0)}})));
+    events.immediate = true;
+    channel.holdUntilAdvance = false;
+    EventDialogRequest request;
+    request.list = &events.currentList;
+    request.addMode = false;
+    request.slot = 0;
+    request.window = EventWindowKind::Current;
+    request.immediate = true;
+    request.sender = transfer.get();
+
+    {
+        EventDialogModel ok(request);
+        ok.clickHour(7);
+        ok.store(false);
+        EXPECT_EQ(events.currentList[0].hour(), 7);
+        EXPECT_EQ(deviceSlot(0)[TimerEvent::kHour], 7);  // it reached the CP290
+        EXPECT_FALSE(ok.result().unsent);
+    }
+    channel.device.setSilent(true);
+    EventDialogModel silent(request);
+    silent.clickHour(9);
+    silent.store(false);
+    EXPECT_EQ(silent.result().end, EventDialogEnd::SendFailed);
+    EXPECT_EQ(events.currentList[0].hour(), 7) << "the slot has its content from before the edit";
+    EXPECT_EQ(messages.shown.back().caption, "X10 Comm Error");
+    EXPECT_TRUE(link.idle());
+    EXPECT_EQ(linkHost.timer, 0);
 }
 
 }  // namespace

@@ -110,6 +110,16 @@ TEST_F(AutoDlgTest, CancelWritesNothingAndHelpOpensContextFour)
     platform::closeHelp();
 }
 
+TEST_F(AutoDlgTest, AFileInAFolderThatIsNotThereIsRefused)
+{
+    testing::ScriptedMessages messages;
+    script.pick = (dir / "nowhere" / "week.x10").string();
+    script.intervals = {QStringLiteral("7")};
+    EXPECT_EQ(DoAutoDlg(nullptr, config), 0);
+    EXPECT_EQ(messages.beeps, 1);
+    EXPECT_FALSE(config.readString(szSec_options, KEY_AutoFile).has_value());
+}
+
 TEST_F(AutoDlgTest, ABareStoredNameIsOfferedFromTheDataDirectory)
 {
     config.writeString(szSec_options, KEY_AutoFile, "week.x10");

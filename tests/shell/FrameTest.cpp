@@ -216,7 +216,10 @@ TEST_F(FrameFixture, ANormalExitSavesWorkspaceAndPlacements)
     EXPECT_TRUE(frame->close());
     EXPECT_EQ(currentSaved, 1);
     EXPECT_EQ(frame->child(ChildKind::Current), nullptr);
-    EXPECT_EQ(readFile(dir / "default.pla"), std::string(8, '\0'));
+    // Without "Data_Directory" the workspace lives in the default data
+    // directory, not in the folder the program was started in.
+    EXPECT_EQ(readFile(dir / "xdg-data/lumora/default.pla"), std::string(8, '\0'));
+    EXPECT_FALSE(std::filesystem::exists(dir / "default.pla"));
     EXPECT_TRUE(config->readString(szSec_options, KEY_MainWindow).has_value());
     EXPECT_TRUE(config->readString(szSec_options, KEY_UnitsWindow).has_value());
     EXPECT_TRUE(config->readString(szSec_options, KEY_MonitorWindow).has_value());

@@ -8,6 +8,7 @@
 #include "shared/winextra.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -79,10 +80,15 @@ void AutoFileDialog::accept()
         interval_->selectAll();
         return;
     }
-    // A read-only file is not accepted.
+    // The folder must be there (the file need not be yet); a read-only
+    // file is not accepted.
     const QStringList files = selectedFiles();
     if (!files.isEmpty()) {
         const QFileInfo info(files.front());
+        if (!info.absoluteDir().exists()) {
+            beep();
+            return;
+        }
         if (info.isFile() && ::access(info.absoluteFilePath().toLocal8Bit().constData(), W_OK) != 0) {
             beep();
             return;

@@ -33,6 +33,12 @@ public:
 
     Cp290Link& link() { return link_; }
     TrafficDecoder& decoder() { return decoder_; }
+    // For loops of their own (the MQTT bridge waits on the port and the
+    // broker at once).
+    PosixSerialChannel& channel() { return channel_; }
+    PollingLinkHost& host() { return host_; }
+    UnitTable& units() { return units_; }
+    UnitStateTable& states() { return states_; }
 
     // Runs the loop until done() holds, or maxMs passed. True when done()
     // held. Every request is made on behalf of the session, so a timeout

@@ -32,6 +32,12 @@ const std::vector<CommandInfo>& commands()
         {"upload", "FILE [--no-conditionals]",
          "upload the CP290's events (and conditionals) into FILE as an event file", true},
         {"expand", "FILE$ DIR", "expand an installer-compressed file into DIR (CRC checked)", false},
+        {"mqtt",
+         "[--broker HOST[:PORT]] [--prefix P] [--discovery-prefix P] [--user U] [--password-file FILE] "
+         "[--tls 0|1] [--cafile FILE]",
+         "bridge the units to an MQTT broker (Home Assistant discovery) until SIGINT or SIGTERM; "
+         "the defaults come from the [MQTT] section of X10.INI",
+         true},
     };
     return table;
 }

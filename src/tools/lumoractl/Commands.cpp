@@ -20,6 +20,7 @@
 
 #include <cstring>
 #include "tools/lumoractl/CliSession.h"
+#include "tools/lumoractl/CommandSupport.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -336,7 +337,8 @@ int cmdTest(const Invocation& inv, const CommandInfo& info)
     if (!yes)
         return usage(info, "the self-test erases every event in the CP290; add --yes");
     return withDevice(inv, info, [&](ConfigStore& config, CliSession& session, MessageCapture& messages) {
-        session.link().runDiagnostics();
+        if (!session.link().runDiagnostics())
+            return kExitFailed;
         session.pumpUntil([&] { return !session.link().diagnosticsRunning() && session.link().idle(); },
                           cp290wait::Diagnostics + 4 * cp290wait::DiagnosticsAgain);
         if (session.failed() || session.link().diagnosticsRunning())
@@ -690,6 +692,19 @@ int cmdUpload(const Invocation& inv, const CommandInfo& info)
 
 }  // namespace
 
+int usageError(const CommandInfo& info, const std::string& why) { return usage(info, why); }
+std::optional<std::string> takeOption(std::vector<std::string>& args, const std::string& name, bool& bad)
+{
+    return takeValue(args, name, bad);
+}
+bool takeFlag(std::vector<std::string>& args, const std::string& name) { return hasFlag(args, name); }
+std::unique_ptr<ConfigStore> openConfigFor(const Invocation& inv) { return openConfig(inv); }
+std::optional<int> openSessionFor(const Invocation& inv, const CommandInfo& info, ConfigStore& config,
+                                  CliSession& session)
+{
+    return openSession(inv, info, config, session);
+}
+
 int runCommand(const Invocation& inv, const CommandInfo& info)
 {
     const std::string name = info.name;
@@ -705,6 +720,7 @@ int runCommand(const Invocation& inv, const CommandInfo& info)
     if (name == "expand") return cmdExpand(inv, info);
     if (name == "download") return cmdDownload(inv, info);
     if (name == "upload") return cmdUpload(inv, info);
+    if (name == "mqtt") return cmdMqtt(inv, info);
     return usage(info, "not a command");
 }
 
