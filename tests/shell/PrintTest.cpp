@@ -401,9 +401,11 @@ TEST_F(PrintTest, EventListWithThreeConditionsAndInactiveLines)
         for (const auto& p : pieces)
             widths.push_back(static_cast<int>(p.size()) * 1000);
         const auto xs = tabbedPositions(widths, stops);
-        for (std::size_t k = 1; k < pieces.size(); ++k)
-            if (!pieces[k].empty() && pieces[k][0] != ' ')
+        for (std::size_t k = 1; k < pieces.size(); ++k) {
+            if (!pieces[k].empty() && pieces[k][0] != ' ') {
                 EXPECT_TRUE(at(words, pieces[k].substr(0, pieces[k].find(' ')), 1 + xs[k] / 1000, row)) << text;
+            }
+        }
         EXPECT_EQ(lines[static_cast<std::size_t>(row) + 1].find_first_not_of(' '), std::string::npos);
     }
     EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const EventListLine& l) { return !l.active; }), 1);
