@@ -255,12 +255,17 @@ protected:
         key("Return");
     }
 
-    // File > Exit, and the program ends.
-    void exitLumora()
+    // File > Exit, and the program ends; "Yes" to abandoning the changes
+    // of the event window of that caption when it asks.
+    void exitLumora(const std::string& abandon = {})
     {
         const pid_t pid = windowPid("LUMORA");
         ASSERT_GT(pid, 0);
         menu("alt+f", "x");
+        if (!abandon.empty()) {
+            ASSERT_TRUE(focusWindow(abandon)) << "Abandon changes?";
+            key("alt+y");
+        }
         EXPECT_TRUE(gone(pid)) << "lumora ends after File > Exit";
     }
 };
@@ -369,6 +374,77 @@ TEST_F(FirstHour, ADemoSessionFromTheConfiguratorToASecondStart)
         if (!first.empty())
             EXPECT_NE(again.find(first), std::string::npos) << first;
     }
+}
+
+// The same with a CP290 on the serial port (cp290sim on a pseudo-terminal
+// behind a link that stands for the adapter): a download of an event file,
+// an upload into the Current window, then the adapter pulled out and put
+// back, and LUMORA talking to it again by itself.
+TEST_F(FirstHour, ACp290DownloadUploadAndTheAdapterPulledAndPluggedBack)
+{
+    auto sim = std::make_unique<testing::Cp290SimProcess>(std::vector<std::string>{"--fast"});
+    ASSERT_FALSE(sim->slavePath().empty()) << "cp290sim did not start";
+    const fs::path adapter = dir / "ttyCP290";
+    fs::create_symlink(sim->slavePath(), adapter);
+    fs::create_directories(win);
+    writeAll(win / "X10.INI", "[Options]\r\nFirstTime=1\r\n[Interface]\r\nPort=COM1:\r\n[Devices]\r\nCOM1=" +
+                                  adapter.string() + "\r\n[Units]\r\nA1=\r\n[A1]\r\nTYPE=Lamp\r\nLocation=Hall\r\n"
+                                  "DESCR=Ceiling\r\n");
+    spawn(install / "lumora");
+    ASSERT_TRUE(focusWindow("LUMORA", 30000));
+    pause(1500);
+    EXPECT_TRUE(closed("X10", 3000)) << "no message: the CP290 answered";
+
+    // An event file with one event (the dialog's proposal: A1 On at 12:00
+    // every day), downloaded.
+    menu("alt+f", "n");
+    pause(800);
+    key("Insert");
+    ASSERT_TRUE(focusWindow("Add")) << "the event dialog";
+    key("Return");
+    pause(800);
+    ASSERT_TRUE(focusWindow("LUMORA"));
+    menu("alt+f", "d");  // Download to CP-290
+    pause(3000);
+    shot("download");
+    for (int i = 0; i < 3 && !closed("Download", 1000); ++i) {
+        focusWindow("Download", 2000);
+        key("Return");
+    }
+    const std::vector<std::uint8_t> memory = sim->memory();
+    ASSERT_EQ(memory.size(), 0x600u);
+    int used = 0;
+    for (std::size_t slot = 0; slot < 128; ++slot)
+        used += memory[slot * 8] != 0xFF;
+    EXPECT_EQ(used, 1) << "one event in the CP290";
+
+    // Upload into the Current window (Window > 3, File > Upload to PC).
+    menu("alt+w", "3");
+    pause(1500);
+    for (int i = 0; i < 3 && !closed("Upload", 1000); ++i) {
+        focusWindow("Upload", 2000);
+        key("Return");
+    }
+    shot("upload");
+
+    // The adapter pulled out: the message, demo mode meanwhile.
+    sim->stop(SIGKILL);
+    sim.reset();
+    ASSERT_TRUE(focusWindow("X10", 15000)) << "the message of the lost device";
+    shot("device-lost");
+    key("Return");
+    // ... and plugged back: a new terminal behind the same name.
+    const fs::path frames = dir / "frames.log";
+    sim = std::make_unique<testing::Cp290SimProcess>(std::vector<std::string>{"--fast", "--log", frames.string()});
+    ASSERT_FALSE(sim->slavePath().empty());
+    fs::remove(adapter);
+    fs::create_symlink(sim->slavePath(), adapter);
+    // LUMORA looks every 2 s and asks the CP290 for its status when back.
+    const std::string received = waitForText(frames, " ", 20000);
+    EXPECT_FALSE(received.empty()) << "LUMORA opened the port again and talked to the CP290";
+    EXPECT_TRUE(closed("X10", 3000));
+    shot("device-back");
+    exitLumora("Untitled:Close");
 }
 
 }  // namespace
