@@ -1,5 +1,6 @@
 #include "platform/HelpViewer.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QTextBrowser>
@@ -29,7 +31,7 @@ struct Topic {
     int context;  // 0: no context number
 };
 
-constexpr std::array<Topic, 10> kTopics = {{
+constexpr std::array<Topic, 11> kTopics = {{
     {"index.html", "Contents", 0},
     {"firstupload.html", "The first upload from the CP290", 1},
     {"comport.html", "Choosing the COM port", 2},
@@ -39,6 +41,7 @@ constexpr std::array<Topic, 10> kTopics = {{
     {"eventdialog.html", "Editing a timer event", 6},
     {"units.html", "The Units window", 0},
     {"monitor.html", "The Monitor window", 0},
+    {"menus.html", "The menus", 0},
     {"usinghelp.html", "How to use help", 0},
 }};
 
@@ -195,6 +198,19 @@ void HelpViewer::showSearch()
 void HelpViewer::showHelpOnHelp() { open(pageUrl("usinghelp.html")); }
 
 void HelpViewer::showContext(int context) { open(contextUrl(context)); }
+
+void HelpViewer::showPage(const QString& pageAndAnchor) { open(QStringLiteral("qrc:/help/") + pageAndAnchor); }
+
+void helpOnF1(QAbstractButton* help)
+{
+    // F1 anywhere in the button's window, as a click on its Help button.
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F1), help->window());
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, help, [help] {
+        if (help->isEnabled())
+            help->click();
+    });
+}
 
 namespace {
 QPointer<HelpViewer> g_viewer;

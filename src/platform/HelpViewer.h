@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+class QAbstractButton;
 class QLineEdit;
 class QListWidget;
 class QTextBrowser;
@@ -23,6 +24,8 @@ public:
     void showHelpOnHelp();
     // Context numbers 1..6; an unknown one shows the contents.
     void showContext(int context);
+    // A page of the help and an anchor in it ("menus.html#menu-module-edit").
+    void showPage(const QString& pageAndAnchor);
 
     // The page and anchor a context number opens ("qrc:/help/...#ctxN").
     static QString contextUrl(int context);
@@ -42,6 +45,9 @@ private:
     QLineEdit* search_;
     QListWidget* results_;
 };
+
+// F1 in the window of that Help button clicks the button.
+void helpOnF1(QAbstractButton* help);
 
 // The one help window of the program, made on first use.
 HelpViewer& helpViewer();

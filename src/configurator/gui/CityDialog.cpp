@@ -76,6 +76,7 @@ CityDialog::CityDialog(ConfigStore& config, const std::filesystem::path& cityFil
     help->setProperty("controlId", cityid::Help);
     connect(ok, &QPushButton::clicked, this, &CityDialog::accept);
     connect(help, &QPushButton::clicked, this, [] { platform::helpViewer().showContext(3); });
+    platform::helpOnF1(help);
     layout->addWidget(buttons);
 
     int lat = config.readInt(szSec_options, KEY_Latitude, kAbsent);

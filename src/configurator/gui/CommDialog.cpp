@@ -89,6 +89,7 @@ CommDialog::CommDialog(ConfigStore& config, const std::vector<SerialPortChoice>&
     help->setProperty("controlId", commid::Help);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(help, &QPushButton::clicked, this, [] { platform::helpViewer().showContext(2); });
+    platform::helpOnF1(help);
     layout->addWidget(buttons);
 
     radios_[commPreselection(config)]->setChecked(true);

@@ -1,6 +1,7 @@
 #include "events/gui/ConditionalsDialog.h"
 
 #include "platform/DialogLook.h"
+#include "platform/HelpViewer.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -143,6 +144,7 @@ OffsetScaleDialog::OffsetScaleDialog(ConfigStore& config, int& offsetScale, std:
         if (showHelp_)
             showHelp_(kOffsetHelpContext);
     });
+    platform::helpOnF1(help);
     auto* row = new QHBoxLayout;
     row->addWidget(text);
     row->addWidget(field_, 0, Qt::AlignBottom);

@@ -1,6 +1,7 @@
 #include "events/gui/EventEditDialog.h"
 
 #include "platform/DialogLook.h"
+#include "platform/HelpViewer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -138,6 +139,7 @@ EventEditDialog::EventEditDialog(EventDialogModel& model, const EventDialogReque
         if (request_.showHelp)
             request_.showHelp(kHelpContext);
     });
+    platform::helpOnF1(help);
     buttons->addStretch(1);
     buttons->addWidget(ok);
     buttons->addWidget(addAnother_);

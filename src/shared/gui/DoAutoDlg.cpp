@@ -65,6 +65,7 @@ AutoFileDialog::AutoFileDialog(QWidget* owner, const ConfigStore& config) : QFil
         help->setObjectName(QStringLiteral("help"));
         connect(help, &QPushButton::clicked, this,
                 [] { platform::helpViewer().showContext(kHelpAutoDownload); });
+        platform::helpOnF1(help);
     }
 }
 

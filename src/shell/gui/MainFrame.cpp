@@ -49,6 +49,20 @@
 namespace lumora {
 namespace {
 
+// The help page of a window of that kind; with none, the contents.
+const char* helpPageOf(ChildKind kind, bool any)
+{
+    if (!any)
+        return "index.html";
+    switch (kind) {
+    case ChildKind::Units: return "units.html";
+    case ChildKind::Monitor: return "monitor.html";
+    case ChildKind::Current: return "menus.html#menu-event-file";
+    case ChildKind::EventFile: return "menus.html#menu-eventf-file";
+    }
+    return "index.html";
+}
+
 constexpr const char* kNormalGeometry = "lumoraNormalGeometry";
 
 QSize screenSize()
@@ -102,6 +116,14 @@ MainFrame::MainFrame(ConfigStore& config, ChildFactories factories, std::unique_
         const int id = a.id;
         connect(shortcut, &QShortcut::activated, this, [this, id] { command(id); });
     }
+    // F1: the help of the active window (a dialog with a Help button takes
+    // F1 itself).
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, [this] {
+        const FrameChild* c = activeChild();
+        platform::helpViewer().showPage(QString::fromLatin1(helpPageOf(c ? c->childKind() : ChildKind::Units, c != nullptr)));
+    });
 }
 
 MainFrame::~MainFrame()
