@@ -14,8 +14,9 @@ using namespace lumora::ctl;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool quiet = [] {
+        // The commands' output is of no interest; their usage lines on
+        // stderr are (and libFuzzer reports there).
         (void)std::freopen("/dev/null", "w", stdout);
-        (void)std::freopen("/dev/null", "w", stderr);
         return true;
     }();
     (void)quiet;

@@ -8,6 +8,9 @@ using namespace lumora;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // The start-up changes into the data directory; the fuzzer's own
+    // folders are relative to where it started.
+    static const std::filesystem::path start = std::filesystem::current_path();
     const auto dir = fuzz::scratchDir();
     fuzz::writeScratch("default.pla", data, size);
     ConfigStore config(dir / "X10.INI");
@@ -16,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ws.openAtStartup(config, dir);
     ws.scan();
     if (!ws.corrupt()) {
-        // The backup must be the file exactly; the new workspace the end record.
         ws.saveAtExit(config, dir, {});
     }
+    std::filesystem::current_path(start);
     return 0;
 }

@@ -8,6 +8,11 @@ LUMORA_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev libgt
 if [ "${LUMORA_WITH_TEST_TOOLS:-0}" = 1 ]; then
   LUMORA_PACKAGES+=(xvfb xauth xdotool imagemagick poppler-utils desktop-file-utils libbenchmark-dev mosquitto)
 fi
+if [ "${LUMORA_WITH_TEST_TOOLS:-0}" = 1 ]; then
+  # The Debian package test (dpkg-shlibdeps), the MIME database of the
+  # association test, the window manager of the X tests.
+  LUMORA_PACKAGES+=(dpkg-dev shared-mime-info openbox)
+fi
 
 missing=()
 for p in "${LUMORA_PACKAGES[@]}"; do

@@ -2,7 +2,7 @@
 
 #include "core/AutoDownload.h"
 #include "core/Messages.h"
-#include "shared/DataDirectory.h"
+#include "core/DataDirectory.h"
 #include "shared/ProgramNames.h"
 
 #include <ctime>
@@ -55,6 +55,14 @@ std::string wakeQuestion(const AutoDownloadSettings& settings, const std::string
                          settings.interval, settings.file);
     return formatInt("The last CP-290 download was done over %d days ago, do you want to start %s?",
                      settings.interval, exeName);
+}
+
+bool wakeWillAsk(const char* rawProgram, const ConfigStore& config, int dayOfYear)
+{
+    if (!rawProgram || !*rawProgram)
+        return true;
+    const AutoDownloadSettings settings = readAutoDownloadSettings(config);
+    return isDownloadDue(dayOfYear, settings.lastDownload, settings.interval);
 }
 
 std::optional<std::vector<std::string>> runWake(const char* rawProgram, const ConfigStore& config,

@@ -40,6 +40,10 @@ struct WakeEnvironment {
     std::function<std::optional<int>(const std::vector<std::string>&)> start;
 };
 
+// Whether the pass will show a box at all (no program, or a download due):
+// without one no window system is needed.
+bool wakeWillAsk(const char* rawProgram, const ConfigStore& config, int dayOfYear);
+
 // The whole pass. rawProgram is the command line's program, as raw bytes
 // (nullptr or empty: the error box). Returns the arguments started, or
 // nothing when nothing was started.

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <memory>
 #include <string>
 
 int main(int argc, char** argv)
@@ -16,14 +17,19 @@ int main(int argc, char** argv)
     const bool hasProgram = argc > 1;
     const std::string program = hasProgram ? argv[1] : "";
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("LUMWAKE"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/X10.png")));
-    lumora::platform::installQtMessageBoxes();
-
     const lumora::ConfigStore config = lumora::ConfigStore::x10Ini();
     lumora::WakeEnvironment environment;
     environment.dayOfYear = lumora::todayDayOfYear();
+    const char* raw = hasProgram ? program.c_str() : nullptr;
+
+    // Most log-ins have nothing due: then no window system is needed.
+    std::unique_ptr<QApplication> app;
+    if (lumora::wakeWillAsk(raw, config, environment.dayOfYear)) {
+        app = std::make_unique<QApplication>(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("LUMWAKE"));
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/X10.png")));
+        lumora::platform::installQtMessageBoxes();
+    }
     environment.ownExecutable = lumora::ownExecutable();
     environment.start = [](const std::vector<std::string>& args) -> std::optional<int> {
         const auto started = lumora::platform::startProgram(args);
@@ -31,6 +37,6 @@ int main(int argc, char** argv)
             return lumora::platform::startErrorCode(started.error);
         return std::nullopt;
     };
-    lumora::runWake(hasProgram ? program.c_str() : nullptr, config, environment);
+    lumora::runWake(raw, config, environment);
     return 0;
 }

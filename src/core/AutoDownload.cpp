@@ -1,6 +1,7 @@
 #include "core/AutoDownload.h"
 
 #include "core/ConfigKeys.h"
+#include "core/LocalTime.h"
 
 #include <cctype>
 #include <ctime>
@@ -19,10 +20,7 @@ AutoDownloadSettings readAutoDownloadSettings(const ConfigStore& config)
 
 int todayDayOfYear()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local.tm_yday;
+    return localTimeNow().tm_yday;
 }
 
 bool isDownloadDue(int today, int lastDownload, int interval)

@@ -1,6 +1,7 @@
 #include "core/Workspace.h"
 
 #include "core/ConfigKeys.h"
+#include "core/DataDirectory.h"
 #include "core/Messages.h"
 #include "core/SafeFile.h"
 #include "core/Settings.h"
@@ -19,18 +20,6 @@ std::string currentDirectory()
     std::error_code ec;
     auto dir = std::filesystem::current_path(ec);
     return ec ? std::string(".") : dir.string();
-}
-
-std::string format1(const char* pattern, const std::string& a)
-{
-    std::string out(pattern);
-    out.replace(out.find("%s"), 2, a);
-    return out;
-}
-
-std::string format2(const char* pattern, const std::string& a, const std::string& b)
-{
-    return format1(format1(pattern, a).c_str(), b);
 }
 
 bool readFully(int fd, std::uint8_t* buffer, std::size_t size)
@@ -71,6 +60,18 @@ void Workspace::close()
     fd_ = -1;
 }
 
+namespace {
+void enterDefaultDataDirectory(const std::filesystem::path& startupDirectory)
+{
+    std::error_code ec;
+    const auto dir = defaultDataDirectory();
+    std::filesystem::create_directories(dir, ec);
+    if (::chdir(dir.c_str()) != 0 && ::chdir(startupDirectory.c_str()) != 0) {
+        // Neither is there; stay wherever we are.
+    }
+}
+}  // namespace
+
 void Workspace::openAtStartup(ConfigStore& config, const std::filesystem::path& startupDirectory)
 {
     close();
@@ -79,13 +80,18 @@ void Workspace::openAtStartup(ConfigStore& config, const std::filesystem::path& 
     if (const auto dir = config.readString(szSec_options, KEY_DIR)) {
         const std::string normal = normalizedDataDirectory(*dir);
         if (normal != *dir)
-            config.writeString(szSec_options, KEY_DIR, std::string_view(normal));
+            config.noteWrite(config.writeString(szSec_options, KEY_DIR, std::string_view(normal)));
         if (normal.empty() || ::chdir(normal.c_str()) != 0) {
             showMessage("Invalid Data Directory in X10.INI", "Initialization", MsgIcon::Exclamation);
             if (::chdir(startupDirectory.c_str()) != 0) {
                 // The start-up directory went away; stay wherever we are.
             }
         }
+    } else {
+        // Without "Data_Directory" the data directory is this desktop's
+        // place for the user's data (made on demand), not whatever folder
+        // the program happened to be started in.
+        enterDefaultDataDirectory(startupDirectory);
     }
     fd_ = openRegularFile(kWorkspaceFile);
     opened_ = fd_ >= 0;
@@ -119,14 +125,17 @@ void Workspace::scan()
 Workspace::SaveResult Workspace::saveAtExit(ConfigStore& config, const std::filesystem::path& startupDirectory,
                                             const ExitHooks& hooks)
 {
-    const std::string dataDir = config.readString(szSec_options, KEY_DIR, startupDirectory.string());
-    if (::chdir(dataDir.c_str()) != 0) {
-        // Stay where we are; the files below are then made there.
+    if (const auto dataDir = config.readString(szSec_options, KEY_DIR)) {
+        if (::chdir(dataDir->c_str()) != 0) {
+            // Stay where we are; the files below are then made there.
+        }
+    } else {
+        enterDefaultDataDirectory(startupDirectory);
     }
     const std::string dirText = withTrailingSeparator(currentDirectory());
 
     if (corrupt_) {
-        showMessage(format1("Not overwriting %s since a corrupt config file was found.", backupPath_.string()),
+        showMessage(fillText("Not overwriting %s since a corrupt config file was found.", {backupPath_.string()}),
                     "Config Backup", MsgIcon::Exclamation);
     } else if (fd_ >= 0) {
         // The copy is made whole under a temporary name and only then takes
@@ -147,10 +156,10 @@ Workspace::SaveResult Workspace::saveAtExit(ConfigStore& config, const std::file
         const FileWriteResult copied = readOk ? writeFileSafely(backupPath_, contents)
                                               : FileWriteResult{FileWriteResult::Stage::Write, EIO, {}};
         if (copied.stage == FileWriteResult::Stage::Create)
-            showMessage(format1("Cannot create %s for backing up config file.", backupPath_.string()), "Error",
+            showMessage(fillText("Cannot create %s for backing up config file.", {backupPath_.string()}), "Error",
                         MsgIcon::Exclamation);
         else if (!copied)
-            showMessage(format1("Error during copy to %s", backupPath_.string()), "Error", MsgIcon::Exclamation);
+            showMessage(fillText("Error during copy to %s", {backupPath_.string()}), "Error", MsgIcon::Exclamation);
     }
     const bool existedAtStart = fd_ >= 0;
     close();
@@ -158,7 +167,7 @@ Workspace::SaveResult Workspace::saveAtExit(ConfigStore& config, const std::file
     const bool directoryChanged = (dirText + kWorkspaceBackup) != backupPath_.string();
     std::error_code ec;
     if (std::filesystem::exists(kWorkspaceFile, ec) && (!existedAtStart || directoryChanged)) {
-        const auto answer = showMessage(format2("Overwrite %s%s with current configuration?", dirText, kWorkspaceFile),
+        const auto answer = showMessage(fillText("Overwrite %s%s with current configuration?", {dirText, kWorkspaceFile}),
                                         "Save Configuration", MsgIcon::Question, MsgButtons::YesNo);
         if (answer != MsgAnswer::Yes)
             return SaveResult::Declined;
@@ -168,7 +177,7 @@ Workspace::SaveResult Workspace::saveAtExit(ConfigStore& config, const std::file
     SaveResult result = SaveResult::Saved;
     const auto end = workspaceEndRecord();
     if (!writeFileSafely(kWorkspaceFile, end)) {
-        showMessage(format2("Could not create %s%s", dirText, kWorkspaceFile), "Save Configuration",
+        showMessage(fillText("Could not create %s%s", {dirText, kWorkspaceFile}), "Save Configuration",
                     MsgIcon::Exclamation);
         result = SaveResult::NotCreated;
     } else if (hooks.savePlacements) {

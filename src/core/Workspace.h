@@ -34,7 +34,8 @@ public:
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
 
-    // Start-up: normalise and apply "Data_Directory" (the process changes
+    // Start-up: normalise and apply "Data_Directory", or without one the
+    // default data directory (the process changes
     // into it; "Invalid Data Directory in X10.INI" when that fails), then
     // open "default.pla" and build the backup path.
     void openAtStartup(ConfigStore& config, const std::filesystem::path& startupDirectory);

@@ -9,6 +9,7 @@
 #include "core/X10.h"
 #include "cp290/ByteChannel.h"
 #include "cp290/DemoReport.h"
+#include "cp290/Requester.h"
 
 #include <array>
 #include <cstdint>
@@ -85,14 +86,6 @@ struct Cp290Clock {
 struct StatusAnswer {
     bool readable = false;
     bool powerLost = false;  // readable and status bit 0 clear
-};
-
-// The window on whose behalf a command was sent or a transfer started; it
-// hears of the timeout so that it can undo its own waiting.
-class Requester {
-public:
-    virtual ~Requester() = default;
-    virtual void linkTimeout() = 0;
 };
 
 // What the synchronous wait for an acknowledgement (readAckNow) gave.
@@ -287,13 +280,13 @@ public:
     void downloadEvent(int slot, std::span<const std::uint8_t, 8> record);       // 3
     void downloadAuxCell(int cell, std::uint8_t first, std::uint8_t second);     // 3
     void requestStatus();                    // 4, then AwaitStatus 4000 ms
-    StatusAnswer readStatusAnswer();
+    [[nodiscard]] StatusAnswer readStatusAnswer();
     // The clock dialog's first step: readStatusAnswer, then endWait.
     StatusAnswer readStatusForClockDialog();
     void requestEventUpload();               // 5, then UploadHeader 40000 ms
     void requestAuxUpload();                 // 6, then AuxHeader (timer keeps running)
     // 7. False in demo mode (nothing sent; the caller shows its own box).
-    bool runDiagnostics();
+    [[nodiscard]] bool runDiagnostics();
 
     // Upload accumulators, for the dialogs and tests.
     std::uint8_t uploadChecksum() const { return checksum_; }

@@ -1,14 +1,14 @@
 #include "events/Calendar.h"
 
+#include "core/LocalTime.h"
+
 #include <ctime>
 
 namespace lumora {
 
 CalendarDay SystemCalendarClock::today() const
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = localTimeNow();
     CalendarDay day;
     day.year = local.tm_year + 1900;
     day.month = local.tm_mon + 1;

@@ -37,13 +37,13 @@ struct EventFileLayout {
 
 std::array<std::uint8_t, kTrailerSize> encodeLayoutTrailer(const EventFileLayout& layout);
 // nullopt unless 12 bytes are given and the first word is 321..323.
-std::optional<EventFileLayout> decodeLayoutTrailer(std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::optional<EventFileLayout> decodeLayoutTrailer(std::span<const std::uint8_t> bytes);
 
 // The full read of a window opening a file. On success the 128 records
 // replace target, sortMode takes the trailer's value when the trailer is
 // valid, and every sun-relative event gets today's time. On failure (after
 // its message; "Open" caption) nothing passed in changes.
-bool readEventFile(const std::filesystem::path& file, EventSlots& target, SortMode& sortMode,
+[[nodiscard]] bool readEventFile(const std::filesystem::path& file, EventSlots& target, SortMode& sortMode,
                    const SunTimes& sun, int offsetScale);
 
 struct AppendResult {
@@ -63,7 +63,7 @@ AppendResult appendEventFile(const std::filesystem::path& file, EventSlots& targ
 // and the file keeps its owner, mode, links. A file that exists but may not
 // be written is not replaced. Shows "Cannot save event file." (caption "Save") and
 // returns false on failure.
-bool writeEventFile(const std::filesystem::path& file, const EventSlots& slots, const EventFileLayout& layout);
+[[nodiscard]] bool writeEventFile(const std::filesystem::path& file, const EventSlots& slots, const EventFileLayout& layout);
 
 // The placement of a window about to show the file, or the default one
 // (no position, no size, normal) without a valid trailer.
@@ -71,7 +71,7 @@ Placement readLayoutTrailer(const std::filesystem::path& file, int screenWidth, 
 
 // Rewrites only the 12 trailer bytes of an existing, writable file of at
 // least 1536 bytes; anything else (untitled, gone, read-only) does nothing.
-bool writeLayoutTrailer(const std::filesystem::path& file, const EventFileLayout& layout);
+[[nodiscard]] bool writeLayoutTrailer(const std::filesystem::path& file, const EventFileLayout& layout);
 
 // Records <-> bytes, slot 0 first.
 std::array<std::uint8_t, kEventBytes> encodeEventSlots(const EventSlots& slots);

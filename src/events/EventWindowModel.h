@@ -95,8 +95,8 @@ public:
     // flag clears and the file reference moves only after a good write.
     // The Current window keeps "current.x10" and its changed flag, which
     // means "differs from the CP290", not "differs from a file".
-    bool save(const EventFileLayout& layout);
-    bool saveAs(const std::filesystem::path& path, const EventFileLayout& layout);
+    [[nodiscard]] bool save(const EventFileLayout& layout);
+    [[nodiscard]] bool saveAs(const std::filesystem::path& path, const EventFileLayout& layout);
     bool untitled() const { return data_.content == ContentState::Untitled; }
 
     // --- Window events --------------------------------------------------

@@ -25,6 +25,11 @@ inline std::uint16_t crc16Update(std::uint16_t crc, std::uint8_t b)
     return static_cast<std::uint16_t>((crc << 8) ^ kCrc16Table[(crc >> 8) ^ b]);
 }
 
-std::uint16_t crc16(const std::uint8_t* data, std::size_t size, std::uint16_t crc = 0);
+inline std::uint16_t crc16(const std::uint8_t* data, std::size_t size, std::uint16_t crc = 0)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        crc = crc16Update(crc, data[i]);
+    return crc;
+}
 
 }  // namespace lumora::installer

@@ -30,7 +30,7 @@ enum class PlaceStatus {
     Cancelled,
 };
 
-struct PlaceResult {
+struct [[nodiscard]] PlaceResult {
     PlaceStatus status = PlaceStatus::Done;
     std::filesystem::path target;  // the file written (or that would have been)
     std::string storedName;
@@ -55,6 +55,6 @@ PlaceResult expandFileTo(const std::filesystem::path& source, const std::filesys
                          const DecodeProgress& progress = {});
 
 // Reads only the header of a compressed file.
-std::optional<CompressedHeader> readHeader(const std::filesystem::path& source);
+[[nodiscard]] std::optional<CompressedHeader> readHeader(const std::filesystem::path& source);
 
 }  // namespace lumora::installer

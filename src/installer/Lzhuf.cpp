@@ -8,13 +8,6 @@
 
 namespace lumora::installer {
 
-std::uint16_t crc16(const std::uint8_t* data, std::size_t size, std::uint16_t crc)
-{
-    for (std::size_t i = 0; i < size; ++i)
-        crc = crc16Update(crc, data[i]);
-    return crc;
-}
-
 std::optional<CompressedHeader> parseHeader(const std::array<std::uint8_t, kHeaderSize>& bytes)
 {
     const std::size_t length = bytes[0];

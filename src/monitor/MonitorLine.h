@@ -3,6 +3,8 @@
 // optional date and time stamps.
 #pragma once
 
+#include "core/ClassicTime.h"
+
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -36,11 +38,6 @@ struct StampOptions {
     bool date = true;
     bool time = true;
 };
-
-// The classic 24-character local-time text, "Wed Jun 30 21:49:08 1993",
-// with English day and month names whatever the locale. Its first 11
-// characters are the date stamp, the next 9 the time stamp.
-std::string classicTimeText(const std::tm& local);
 
 // The head of a line: the counter as "%03u ", then the stamps that are on
 // (taken from the time text of the moment), then the source and house, as

@@ -17,14 +17,14 @@ public:
 
     // Creates the file anew (an existing one is emptied). False when it
     // cannot be created; no log is open then.
-    bool open(const std::filesystem::path& path);
+    [[nodiscard]] bool open(const std::filesystem::path& path);
     void close();
     bool isOpen() const { return file_ != nullptr; }
     const std::filesystem::path& path() const { return path_; }
 
     // Writes and flushes one line, so a crash loses nothing already shown.
     // False when the line did not reach the file.
-    bool write(std::string_view line);
+    [[nodiscard]] bool write(std::string_view line);
 
 private:
     std::FILE* file_ = nullptr;

@@ -1,5 +1,7 @@
 #include "monitor/TrafficDecoder.h"
 
+#include "core/LocalTime.h"
+
 #include "cp290/Cp290Frames.h"
 #include "monitor/ApplyFunction.h"
 
@@ -66,12 +68,7 @@ bool lampsOnly(int trackedFunction)
 MonitorClock systemMonitorClock()
 {
     return MonitorClock{
-        [] {
-            const std::time_t now = std::time(nullptr);
-            std::tm local{};
-            localtime_r(&now, &local);
-            return local;
-        },
+        [] { return localTimeNow(); },
         [] {
             using namespace std::chrono;
             return static_cast<std::uint32_t>(

@@ -1,6 +1,7 @@
 #include "platform/ProgramManager.h"
 
 #include "core/ConfigStore.h"
+#include "core/DataDirectory.h"
 #include "core/IniFile.h"
 
 #include <algorithm>
@@ -11,14 +12,6 @@
 
 namespace lumora::platform {
 namespace {
-
-std::filesystem::path xdgDirectory(const char* variable, const char* fallbackBelowHome)
-{
-    if (const char* v = std::getenv(variable); v && *v == '/')
-        return v;
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : ".") / fallbackBelowHome;
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -271,8 +264,7 @@ std::vector<std::string> desktopExecArguments(std::string_view value)
 }
 
 ProgramManager::ProgramManager()
-    : applications_(xdgDirectory("XDG_DATA_HOME", ".local/share") / "applications"),
-      autostart_(xdgDirectory("XDG_CONFIG_HOME", ".config") / "autostart")
+    : applications_(xdgDataHome() / "applications"), autostart_(xdgConfigHome() / "autostart")
 {
     ConfigStore progman(windowsDirectory() / "progman.ini");
     startupGroup_ = progman.readString("Settings", "Startup", "STARTUP");

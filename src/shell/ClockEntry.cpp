@@ -1,5 +1,7 @@
 #include "shell/ClockEntry.h"
 
+#include "core/LocalTime.h"
+
 #include <cstdio>
 #include <ctime>
 
@@ -36,9 +38,7 @@ std::optional<TimeEntry> parseTimeEntry(const std::string& text)
 
 PcTime pcTimeNow()
 {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
+    const std::tm local = localTimeNow();
     return {local.tm_wday, local.tm_hour, local.tm_min};
 }
 

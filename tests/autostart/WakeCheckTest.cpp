@@ -3,6 +3,7 @@
 #include "core/ConfigKeys.h"
 #include "platform/InstallProgramStart.h"
 #include "support/Files.h"
+#include "support/RunProgram.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
 
@@ -38,12 +39,15 @@ protected:
     }
     void settings(std::optional<int> last, std::optional<int> interval, std::optional<std::string> file = {})
     {
-        if (last)
-            config.writeInt(szSec_options, KEY_LastDownload, *last);
-        if (interval)
-            config.writeInt(szSec_options, KEY_AutoInterval, *interval);
-        if (file)
-            config.writeString(szSec_options, KEY_AutoFile, *file);
+        if (last) {
+            EXPECT_TRUE(config.writeInt(szSec_options, KEY_LastDownload, *last));
+        }
+        if (interval) {
+            EXPECT_TRUE(config.writeInt(szSec_options, KEY_AutoInterval, *interval));
+        }
+        if (file) {
+            EXPECT_TRUE(config.writeString(szSec_options, KEY_AutoFile, *file));
+        }
     }
 };
 
@@ -97,10 +101,12 @@ TEST_F(Wake, AsksOnceTheIntervalHasPassedCountingTheYearAs365Days)
     for (const auto& c : cases) {
         TempDir caseDir;
         ConfigStore caseConfig(caseDir / "X10.INI");
-        if (c.last)
-            caseConfig.writeInt(szSec_options, KEY_LastDownload, *c.last);
-        if (c.interval)
-            caseConfig.writeInt(szSec_options, KEY_AutoInterval, *c.interval);
+        if (c.last) {
+            EXPECT_TRUE(caseConfig.writeInt(szSec_options, KEY_LastDownload, *c.last));
+        }
+        if (c.interval) {
+            EXPECT_TRUE(caseConfig.writeInt(szSec_options, KEY_AutoInterval, *c.interval));
+        }
         messages.shown.clear();
         messages.answer(MsgAnswer::No);
         runWake("/opt/lum/lumora", caseConfig, environment(c.today));
@@ -123,7 +129,7 @@ TEST_F(Wake, QuestionNamesTheIntervalAndTheFileOrTheProgram)
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Question);
     EXPECT_EQ(messages.shown[0].buttons, MsgButtons::YesNo);
 
-    config.deleteKey(szSec_options, KEY_AutoFile);
+    EXPECT_TRUE(config.deleteKey(szSec_options, KEY_AutoFile));
     messages.shown.clear();
     messages.answer(MsgAnswer::Yes);
     const auto argv = runWake("/opt/lum/lumora", config, environment(10));
@@ -171,7 +177,7 @@ TEST_F(Wake, ABareEventFileIsPassedAsAnAbsolutePathInTheDataDirectory)
     std::string marked = markedEventFile("week.x10", config);
     EXPECT_EQ(static_cast<unsigned char>(marked[0]), 0x80u | '/');
     EXPECT_EQ(unmark(marked), (dir / "xdg/lumora/week.x10").string());
-    config.writeString(szSec_options, KEY_DIR, (dir / "events/").string());
+    EXPECT_TRUE(config.writeString(szSec_options, KEY_DIR, (dir / "events/").string()));
     EXPECT_EQ(unmark(markedEventFile("Été.x10", config)), (dir / "events/Été.x10").string());
     EXPECT_EQ(markedEventFile("", config), "");
     ::unsetenv("XDG_DATA_HOME");
@@ -228,6 +234,31 @@ TEST_F(Wake, TheStartedProgramGetsTheRawBytes)
     EXPECT_FALSE(runWake((dir / "missing").c_str(), config, env));
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[1].text, "Error starting download, code = 2");
+}
+
+}  // namespace
+}  // namespace lumora
+
+namespace lumora {
+namespace {
+
+// Nothing due: lumwake ends at once, without a window system.
+TEST(WakeProgram, NothingDueEndsSilentlyWithoutADisplay)
+{
+    testing::TempDir dir;
+    testfiles::writeAll(dir / "X10.INI", "[Options]\r\nAutoInterval=7\r\nLastDownload=-1\r\n");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);  // would fail at once if a window were needed
+    const auto result = testing::runProgram(testing::buildProgram("src/autostart/lumwake"), {"/opt/lum/lumora"}, 20000);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    ConfigStore config(dir / "X10.INI");
+    EXPECT_TRUE(wakeWillAsk(nullptr, config, 10));
+    EXPECT_FALSE(wakeWillAsk("/opt/lum/lumora", config, 10));
+    config.writeInt(szSec_options, KEY_LastDownload, 1);
+    EXPECT_TRUE(wakeWillAsk("/opt/lum/lumora", config, 10));
 }
 
 }  // namespace

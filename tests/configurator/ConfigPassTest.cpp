@@ -5,9 +5,12 @@
 #include "core/ConfigKeys.h"
 #include "platform/ProgramManager.h"
 #include "support/Files.h"
+#include "support/RunProgram.h"
 #include "support/ScriptedMessages.h"
 
 #include <csignal>
+#include <pwd.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -275,6 +278,60 @@ TEST_F(Pass, WithoutADesktopEveryOperationFails)
     EXPECT_FALSE(pmgrpapi::PMCREATEGROUP(shell, "G"));
     EXPECT_FALSE(pmgrpapi::PMREPLACEITEM(shell, "LUMWAKE"));
     EXPECT_FALSE(pmgrpapi::PMADDITEM(shell, {"/a/b"}, "N"));
+}
+
+}  // namespace
+}  // namespace lumora
+
+namespace lumora {
+namespace {
+
+// Started by root for nobody in particular, lumconf writes nothing: root's
+// own configuration is no desktop user's.
+TEST(LumconfAsRoot, RefusesWithoutADesktopUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can see this";
+    testing::TempDir dir;
+    ::unsetenv("SUDO_UID");
+    ::unsetenv("PKEXEC_UID");
+    const auto result = testing::runProgram(testing::buildProgram("src/configurator/lumconf"), {dir.path().string()},
+                                            3000);
+    EXPECT_NE(result.err.find("lumconf: LUMCONF sets up one desktop user's configuration. Run it as that user, "
+                              "not as root."),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "X10.INI"));
+}
+
+}  // namespace
+}  // namespace lumora
+
+namespace lumora {
+namespace {
+
+// Root started for a desktop user becomes that user for good, with the
+// user's home and without root's XDG folders.
+TEST(LumconfAsRoot, BecomesTheDesktopUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can see this";
+    ::setenv("XDG_CONFIG_HOME", "/root/.config", 1);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!becomeDesktopUser(65534))
+            ::_exit(1);
+        const passwd* pw = ::getpwuid(65534);
+        const bool ok = ::geteuid() == 65534 && ::getegid() == pw->pw_gid && ::setuid(0) != 0 &&
+                        std::string(std::getenv("HOME")) == pw->pw_dir && !std::getenv("XDG_CONFIG_HOME") &&
+                        std::string(std::getenv("USER")) == pw->pw_name;
+        ::_exit(ok ? 0 : 2);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "core/AutoDownload.h"
+#include "core/LocalTime.h"
 #include "core/ConfigKeys.h"
 #include "support/TempDir.h"
 
@@ -61,9 +62,9 @@ TEST(AutoDownload, SettingsAndFileNames)
     EXPECT_EQ(s.file, "");
     EXPECT_EQ(s.interval, 0);
     EXPECT_EQ(s.lastDownload, -1);
-    config.writeString(szSec_options, KEY_AutoFile, "week.x10");
-    config.writeInt(szSec_options, KEY_AutoInterval, 40000);
-    config.writeInt(szSec_options, KEY_LastDownload, 0);
+    EXPECT_TRUE(config.writeString(szSec_options, KEY_AutoFile, "week.x10"));
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_AutoInterval, 40000));
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_LastDownload, 0));
     s = readAutoDownloadSettings(config);
     EXPECT_EQ(s.file, "week.x10");
     EXPECT_EQ(s.interval, 365);
@@ -76,4 +77,16 @@ TEST(AutoDownload, SettingsAndFileNames)
 }
 
 }  // namespace
+// The day of the year comes from the one local clock, which a test can set.
+TEST(AutoDownload, TodayIsReadFromTheLocalClock)
+{
+    std::tm fixed{};
+    fixed.tm_year = 2026 - 1900;
+    fixed.tm_yday = 364;
+    const LocalTimeHook before = setLocalTimeHookForTesting([&] { return fixed; });
+    EXPECT_EQ(todayDayOfYear(), 364);
+    setLocalTimeHookForTesting(before);
+    EXPECT_GE(localTimeNow().tm_year, 2024 - 1900) << "the system clock is back";
+}
+
 }  // namespace lumora

@@ -54,6 +54,20 @@ TEST(IniFile, RefusesWhatWouldBecomeOtherLinesKeysOrSections)
     EXPECT_EQ(store.readString("Interface", "Port"), "COM1:");
 }
 
+TEST(ConfigStore, ASymlinkedX10IniStaysALinkAndOtherNamesSeeTheWrite)
+{
+    testing::TempDir dir;
+    std::filesystem::create_directories(dir / "dotfiles");
+    writeAll(dir / "dotfiles" / "x10.ini", std::string("[Interface]\nPort=COM1:\n"));
+    std::filesystem::create_symlink("dotfiles/x10.ini", dir / "X10.INI");
+    std::filesystem::create_hard_link(dir / "dotfiles" / "x10.ini", dir / "backup.ini");
+    ConfigStore store(dir / "X10.INI");
+    ASSERT_TRUE(store.writeString("Interface", "Port", std::string_view("COM2:")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "X10.INI"));
+    EXPECT_EQ(readAll(dir / "dotfiles" / "x10.ini"), "[Interface]\nPort=COM2:\n");
+    EXPECT_EQ(readAll(dir / "backup.ini"), "[Interface]\nPort=COM2:\n");
+}
+
 TEST(IniFile, NamesIgnoreCaseAndFirstSectionAndKeyWin)
 {
     const auto ini = IniFile::parse(

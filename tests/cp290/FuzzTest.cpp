@@ -37,7 +37,7 @@ TEST(Fuzz, RandomBytesInEveryState)
             ASSERT_TRUE(link.openPort(0));
             link.setRequester(&window);
             if (round % 5 == 0)
-                link.runDiagnostics();
+                (void)link.runDiagnostics();
             if (start != LinkState::Idle)
                 link.startWait(start, 1000);
             const int chunks = 1 + static_cast<int>(rng() % 6);

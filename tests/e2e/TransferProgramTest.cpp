@@ -15,6 +15,8 @@
 #include "shell/gui/EventChildren.h"
 #include "shell/gui/TransferWiring.h"
 #include "support/Cp290SimProcess.h"
+#include "plix/SimulatedPlixBoard.h"
+#include "shell/gui/PlixWiring.h"
 #include "../events/EventBuilder.h"
 
 #include <QPushButton>
@@ -155,7 +157,7 @@ TEST_F(ProgramTransfers, StopDownloadCanBePressedWhileTheLinkRefusesInput)
     setUpSim({});  // the real pace: about 1.6 s an event
     startWith(writeList("week.x10", timerEvents(6)));
     ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
-    frame->command(326);  // "&Download to CP-290" to the file window
+    frame->command(cmd::Download);  // "&Download to CP-290" to the file window
     ASSERT_TRUE(waitUntil([&] { return transfers.progress() != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->eventsSent() >= 1; }, 10000));
     ASSERT_TRUE(frame->linkHost().inputLocked());
@@ -176,7 +178,7 @@ TEST_F(ProgramTransfers, ClosingTheFrameDuringADownloadWaitsForItsEnd)
     setUpSim({});
     startWith(writeList("week.x10", timerEvents(2)));
     ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
-    frame->command(326);
+    frame->command(cmd::Download);
     ASSERT_TRUE(waitUntil([&] { return transfers.transfer() && transfers.transfer()->downloading(); }));
     frame->close();  // the window manager's close gets past the input lock
     settle();
@@ -187,12 +189,35 @@ TEST_F(ProgramTransfers, ClosingTheFrameDuringADownloadWaitsForItsEnd)
     EXPECT_EQ(cp290Events(), 2);
 }
 
+TEST_F(ProgramTransfers, ADownloadThatTimesOutClosesItsDialogAndGivesTheWindowsBack)
+{
+    // The status request, the base house code and the first event's three
+    // frames are answered; the second event's frame is not.
+    setUpSim({"--fast", "--silent-after", "5"});
+    startWith(writeList("week.x10", timerEvents(3)));
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    frame->command(cmd::Download);
+    ASSERT_TRUE(waitUntil([&] { return transfers.progress() != nullptr; }));
+    EXPECT_FALSE(frame->mdiArea()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !transfers.transfer()->inProgress(); }, 20000));
+    EXPECT_EQ(transfers.transfer()->lastEnd(), Transfer::End::TimedOut);
+    EXPECT_TRUE(messages.sawText("No response from X10, check COM Port (Interface Menu)"));
+    EXPECT_EQ(transfers.progress(), nullptr);
+    EXPECT_TRUE(frame->mdiArea()->isEnabled());
+    EXPECT_FALSE(frame->linkHost().inputLocked());
+    EXPECT_FALSE(ConfigStore::x10Ini().readString(szSec_options, KEY_LastDownload).has_value());
+    EventsState* events = eventsStateOf(*frame);
+    EXPECT_TRUE(events->currentWindow->changed);
+    EXPECT_TRUE(events->currentList[0].isUsed());
+    EXPECT_FALSE(events->currentList[1].isUsed());
+}
+
 TEST_F(ProgramTransfers, ImmediateModeWithASilentDeviceReportsAndStopsItsTimer)
 {
     setUpSim({"--fast"}, "ImmediateMode=1\n");
     startWith(writeList("week.x10", timerEvents(1)));
     ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
-    frame->command(326);
+    frame->command(cmd::Download);
     ASSERT_TRUE(waitUntil([&] { return transfers.transfer() && transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
     ImmediateSender* sender = transfers.immediateSender();
     ASSERT_TRUE(sender->canSendNow());
@@ -231,10 +256,102 @@ TEST_F(ProgramTransfers, ADownloadLeavesAFileWindowsUnsavedChangesMarked)
     ASSERT_NE(window, nullptr);
     window->data().eventSlots()[40] = EventBuilder().at(23, 0);  // an edit not yet saved
     window->data().changed = true;
-    frame->command(326);
+    frame->command(cmd::Download);
     ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
     EXPECT_EQ(cp290Events(), 3);
     EXPECT_TRUE(window->data().changed);
+}
+
+TEST_F(ProgramTransfers, OpeningTheCurrentWindowTheFirstTimeUploadsWhatTheCp290Holds)
+{
+    setUpSim({"--fast"});
+    startWith("");
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    // Put two events into the simulator by a download from a file window.
+    EventSlots list = timerEvents(2);
+    transfers.openForwarded(writeList("two.x10", list), false);
+    frame->command(cmd::Download);
+    ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
+    EventsState* events = eventsStateOf(*frame);
+    ASSERT_NE(events, nullptr);
+    events->currentList = EventSlots{};
+    events->downloadedThisRun = false;  // as in a run that has not downloaded
+    EXPECT_TRUE(config->writeInt(szSec_options, KEY_DidUpload, 0));  // nor ever uploaded
+    messages.answer(MsgAnswer::No);     // the first-upload question: with conditionals
+    QMdiSubWindow* current = frame->subWindowOf(frame->child(ChildKind::Current));
+    current->showNormal();
+    ASSERT_TRUE(waitUntil([&] { return events->currentWindow->content == ContentState::Uploaded; }, 10000));
+    EXPECT_TRUE(messages.sawText("For the first upload, you should probably use Upload - no conditionals.  Use Yes to do "
+                                 "an upload with no conditionals, use No to do an upload with conditionals, and use "
+                                 "Cancel to not continue and get help."));
+    EXPECT_EQ(events->currentList[0].hour(), 0);
+    EXPECT_EQ(events->currentList[1].hour(), 1);
+    EXPECT_FALSE(events->currentList[2].isUsed());
+    EXPECT_FALSE(events->currentWindow->changed);
+    EXPECT_TRUE(frame->mdiArea()->isEnabled());
+    EXPECT_EQ(transfers.progress(), nullptr);
+}
+
+TEST_F(ProgramTransfers, WithAPlixBoardNowEventsGoToTheBoardAndTheDownloadGoesOn)
+{
+    setUpSim({"--fast"});
+    {
+        ConfigStore ini = ConfigStore::x10Ini();
+        EXPECT_TRUE(ini.writeString(SEC_DEVICES, "LPT1", std::string_view("sim")));
+    }
+    EventSlots list{};
+    list[0] = EventBuilder().mode(EventMode::Now).units({1});  // A1 On now
+    list[1] = EventBuilder().at(7, 30);
+    startWith(writeList("mixed.x10", list));
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    frame->command(cmd::Lpt1);
+    ASSERT_TRUE(waitUntil([&] { return frame->isCheckedEverywhere(cmd::Lpt1); }, 5000)) << "the board is found";
+    auto* board = dynamic_cast<SimulatedPlixBoard*>(frame->plixWiring().port());
+    ASSERT_NE(board, nullptr);
+    // The file window is active again for its download.
+    for (FrameChild* c : frame->children())
+        if (c->childKind() == ChildKind::EventFile)
+            frame->mdiArea()->setActiveSubWindow(frame->subWindowOf(c));
+    frame->command(cmd::Download);
+    ASSERT_TRUE(waitUntil([&] { return transfers.transfer() && !transfers.transfer()->inProgress(); }, 15000));
+    EXPECT_EQ(transfers.transfer()->lastEnd(), Transfer::End::Finished);
+    const std::vector<PowerLineFrame> sent = {{6, 6, 2}, {6, 20, 2}};  // "A1", "A.On"
+    EXPECT_TRUE(waitUntil([&] { return board->powerLine().history() == sent; }, 5000));
+    EXPECT_EQ(cp290Events(), 1);
+}
+
+// The Current window's own edits in immediate mode reach the CP290: Del
+// erases the event there, Paste stores one, and the window stays in step.
+TEST_F(ProgramTransfers, ImmediateDelAndPasteInTheCurrentWindowReachTheCp290)
+{
+    setUpSim({"--fast"});
+    startWith(writeList("week.x10", timerEvents(3)));
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    frame->command(cmd::Download);
+    ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
+    ASSERT_EQ(cp290Events(), 3);
+
+    FrameChild* currentChild = frame->child(ChildKind::Current);
+    auto* current = qobject_cast<EventWindow*>(currentChild->widget());
+    activate(ChildKind::Current);
+    ASSERT_EQ(current->list()->count(), 3);
+    frame->command(cmd::ImmediateMode);
+    current->list()->setCurrentRow(0);
+    const int slot = current->list()->item(0)->data(Qt::UserRole).toInt();
+    frame->command(cmd::Copy);
+    frame->command(cmd::Del);
+    // An emptied slot goes out as an event of Mode 0, which the CP290
+    // never runs and an upload reads as free.
+    const auto modeInCp290 = [&] { return sim->memory().at(static_cast<std::size_t>(slot) * 8); };
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle() && modeInCp290() == 0; }));
+    EXPECT_EQ(current->list()->count(), 2);
+    EXPECT_FALSE(current->data().changed);
+
+    frame->command(cmd::Paste);
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle() && modeInCp290() == 8; }));
+    EXPECT_EQ(current->list()->count(), 3);
+    EXPECT_TRUE(eventsStateOf(*frame)->currentList[static_cast<std::size_t>(slot)].isUsed());
+    EXPECT_FALSE(current->data().changed);
 }
 
 }  // namespace

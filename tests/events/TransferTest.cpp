@@ -2,6 +2,7 @@
 
 #include "core/ConfigKeys.h"
 #include "events/EventBuilder.h"
+#include "events/EventDialogModel.h"
 #include "events/EventFile.h"
 #include "events/EventRules.h"
 #include "events/EventWindowData.h"
@@ -68,7 +69,7 @@ struct TransferRig : ::testing::Test {
 
     TransferRig()
     {
-        link.openDevice("/sim", 0);
+        EXPECT_TRUE(link.openDevice("/sim", 0));
         channel.holdUntilAdvance = true;
         conditions.setCurrentMonth(kToday.month);
         events.clock = &clock;
@@ -127,6 +128,7 @@ struct TransferRig : ::testing::Test {
         run();
         return true;
     }
+    EventSlots& current() { return events.currentList; }
     int usedInCurrent() const
     {
         int used = 0;
@@ -325,6 +327,21 @@ TEST_F(TransferRig, ATimeoutMidDownloadKeepsTheEventsSentAndSettlesNothing)
     EXPECT_EQ(events.currentList[2].hour(), 3);
 }
 
+TEST_F(TransferRig, ADeviceThatGoesAwayMidUploadEndsItAndKeepsTheList)
+{
+    current() = listWith({{0, EventBuilder().at(1, 0)}, {1, EventBuilder().at(2, 0)}});
+    const EventSlots before = current();
+    ASSERT_TRUE(transfer->startUpload(UploadChoice::WithConditionals));
+    channel.pull();
+    ASSERT_EQ(linkHost.timedOut, std::vector<Requester*>{transfer.get()});
+    linkHost.timedOut.front()->linkTimeout();
+    EXPECT_FALSE(transfer->inProgress());
+    EXPECT_EQ(transfer->lastEnd(), Transfer::End::TimedOut);
+    EXPECT_EQ(current(), before);
+    EXPECT_TRUE(host.areaEnabled);
+    EXPECT_FALSE(host.progressOpen);
+}
+
 TEST_F(TransferRig, InactiveTodayEventsAreNotSentButStayInTheCurrentList)
 {
     const TimerEvent today = EventBuilder().mode(EventMode::Today).at(22, 0).freeze();
@@ -451,7 +468,7 @@ TEST_F(TransferRig, AnUploadThatTimesOutKeepsTheOldList)
 TEST_F(TransferRig, TheFirstUploadAsksWhichKind)
 {
     ASSERT_TRUE(download(listWith({{0, EventBuilder().at(6, 0)}})));
-    config.writeInt(szSec_options, KEY_DidUpload, 0);
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_DidUpload, 0));
     messages.answer(MsgAnswer::Cancel);
     EXPECT_FALSE(transfer->startUpload(UploadChoice::Ask));
     EXPECT_EQ(host.help, std::vector<int>{kHelpFirstUpload});
@@ -477,10 +494,27 @@ TEST_F(TransferRig, DemoModeUploadReadsTheSavedCurrentEvents)
     link.closePort();
     const EventSlots saved = listWith({{4, EventBuilder().at(4, 4)}});
     ASSERT_TRUE(writeEventFile(dir.path() / "current.x10", saved, EventFileLayout{}));
-    config.writeInt(szSec_options, KEY_DidUpload, 1);
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_DidUpload, 1));
     ASSERT_TRUE(transfer->startUpload(UploadChoice::Ask));
     EXPECT_EQ(events.currentList[4].hour(), 4);
     EXPECT_EQ(host.refills, 1);
+}
+
+// With the CP290's device gone the link runs as in demo mode, but an upload
+// must not present the demo mode's saved list as the CP290's.
+TEST_F(TransferRig, AnUploadWhileTheDeviceIsLostReadsNothingInItsName)
+{
+    const EventSlots saved = listWith({{4, EventBuilder().at(4, 4)}});
+    ASSERT_TRUE(writeEventFile(dir.path() / "current.x10", saved, EventFileLayout{}));
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_DidUpload, 1));
+    const EventSlots before = current();
+    channel.pull();
+    ASSERT_TRUE(link.deviceLost());
+    messages.shown.clear();
+    EXPECT_FALSE(transfer->startUpload(UploadChoice::Ask));
+    EXPECT_EQ(current(), before);
+    EXPECT_EQ(host.refills, 0);
+    EXPECT_TRUE(messages.sawText(kNoResponseText));
 }
 
 TEST_F(TransferRig, ImmediateModeSendsOneSlotSynchronouslyOnlyWhileTheListMirrorsTheCp290)
@@ -536,6 +570,38 @@ TEST_F(TransferRig, ImmediateModeFromTheEditCommandsRunsOnTheAcknowledgements)
     run([&] { timerFires(); });
     EXPECT_EQ(transfer->lastEnd(), Transfer::End::TimedOut);
     EXPECT_TRUE(currentData.changed);
+}
+
+TEST_F(TransferRig, TheEventDialogInImmediateModePutsTheSlotBackWhenTheSimulatorIsSilent)
+{
+    ASSERT_TRUE(download(listWith({{0, EventBuilder().at(6, 0)}})));
+    events.immediate = true;
+    channel.holdUntilAdvance = false;
+    EventDialogRequest request;
+    request.list = &events.currentList;
+    request.addMode = false;
+    request.slot = 0;
+    request.window = EventWindowKind::Current;
+    request.immediate = true;
+    request.sender = transfer.get();
+
+    {
+        EventDialogModel ok(request);
+        ok.clickHour(7);
+        ok.store(false);
+        EXPECT_EQ(events.currentList[0].hour(), 7);
+        EXPECT_EQ(deviceSlot(0)[TimerEvent::kHour], 7);  // it reached the CP290
+        EXPECT_FALSE(ok.result().unsent);
+    }
+    channel.device.setSilent(true);
+    EventDialogModel silent(request);
+    silent.clickHour(9);
+    silent.store(false);
+    EXPECT_EQ(silent.result().end, EventDialogEnd::SendFailed);
+    EXPECT_EQ(events.currentList[0].hour(), 7) << "the slot has its content from before the edit";
+    EXPECT_EQ(messages.shown.back().caption, "X10 Comm Error");
+    EXPECT_TRUE(link.idle());
+    EXPECT_EQ(linkHost.timer, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "events/EventBuilder.h"
 #include "support/FakeChannel.h"
 #include "shell/gui/EventChildren.h"
+#include "shell/gui/HouseCodeDialog.h"
 #include "shell/gui/MainFrame.h"
 #include "platform/FileDialogs.h"
 #include "support/Files.h"
@@ -23,6 +24,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +81,7 @@ protected:
             result.lastSlot = r.slot;
             return result;
         };
+        options.printEventList = [this](EventWindow& w, EventsState&) { printed.push_back(&w); };
         addEventWindows(factories, options);
         auto fake = std::make_unique<testing::FakeChannel>(testing::FakeChannel::AnsweringPort{});
         channel = fake.get();
@@ -159,6 +163,7 @@ protected:
     RecordingPort port;
     std::optional<TimerEvent> stored;
     std::vector<EventDialogRequest> requests;
+    std::vector<EventWindow*> printed;
     std::unique_ptr<ConfigStore> config;
     testing::FakeChannel* channel = nullptr;
     std::unique_ptr<MainFrame> frame;
@@ -198,9 +203,9 @@ TEST_F(EventWindowsTest, FirstRestoreUploadsOnceWithACp290AndNotAfterADownload)
     activate(current());
     settle();
     EXPECT_EQ(port.uploads, 1);
+    // Once a run, also when that upload did not fill the list.
     subOf(current())->showMinimized();
     settle();
-    eventsStateOf(*frame)->currentWindow->content = ContentState::Uploaded;
     activate(current());
     EXPECT_EQ(port.uploads, 1);
 
@@ -284,6 +289,15 @@ TEST_F(EventWindowsTest, CopyAndPasteGoThroughTheSystemClipboard)
     EXPECT_FALSE(action(MenuKind::EventFile, cmd::Paste)->isEnabled());
 }
 
+TEST_F(EventWindowsTest, PrintHandsTheWindowToThePrintout)
+{
+    start();
+    EventWindow* w = newWindow();
+    frame->command(cmd::Print);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0], w);
+}
+
 TEST_F(EventWindowsTest, SortChangeKeepsTheSelectedEvent)
 {
     start();
@@ -293,13 +307,13 @@ TEST_F(EventWindowsTest, SortChangeKeepsTheSelectedEvent)
     w->data().eventSlots()[2] = EventBuilder().units({3}).at(13, 0);
     w->refillList(kKeepSelectedEvent);
     w->list()->setCurrentRow(0);
-    frame->command(321);
+    frame->command(cmd::SortByTime);
     settle();
     EXPECT_EQ(shownSlots(w), (std::vector<int>{1, 2, 0}));
     EXPECT_EQ(w->list()->currentItem()->data(Qt::UserRole).toInt(), 0);
-    EXPECT_TRUE(frame->isCheckedEverywhere(321));
-    EXPECT_FALSE(frame->isCheckedEverywhere(323));
-    frame->command(322);
+    EXPECT_TRUE(frame->isCheckedEverywhere(cmd::SortByTime));
+    EXPECT_FALSE(frame->isCheckedEverywhere(cmd::SortByUnitThenTime));
+    frame->command(cmd::SortByUnitThenCommand);
     settle();
     EXPECT_EQ(w->list()->currentItem()->data(Qt::UserRole).toInt(), 0);
 }
@@ -308,9 +322,9 @@ TEST_F(EventWindowsTest, ImmediateModeGreysTheEventMenuButNotTheFileWindowsMenu)
 {
     start();
     activate(current());
-    frame->command(330);
+    frame->command(cmd::ImmediateMode);
     settle();
-    EXPECT_TRUE(frame->isCheckedEverywhere(330));
+    EXPECT_TRUE(frame->isCheckedEverywhere(cmd::ImmediateMode));
     EXPECT_FALSE(action(MenuKind::Event, cmd::Append)->isEnabled());
     EXPECT_FALSE(popupAction(MenuKind::Event, "Global Cond &Set")->isEnabled());
     EXPECT_FALSE(popupAction(MenuKind::Event, "Global Cond St&rip")->isEnabled());
@@ -333,7 +347,7 @@ TEST_F(EventWindowsTest, ImmediateModeGreysTheEventMenuButNotTheFileWindowsMenu)
     start(testfiles::readAll(dir / "X10.INI"));
     EXPECT_FALSE(action(MenuKind::Event, cmd::Append)->isEnabled());
     activate(current());
-    frame->command(330);
+    frame->command(cmd::ImmediateMode);
     EXPECT_TRUE(action(MenuKind::Event, cmd::Append)->isEnabled());
 }
 
@@ -404,7 +418,33 @@ TEST_F(EventWindowsTest, InactiveEventsAreDrawnGrey)
     EXPECT_FALSE(lineHas(1, text));
 }
 
-TEST_F(EventWindowsTest, ClosingAskesWithTheShortenedTitleAndARefusalKeepsTheProgram)
+// Where grey text looks like any other text, an inactive line starts with
+// "!" instead.
+TEST_F(EventWindowsTest, InactiveEventsGetAnExclamationMarkWithoutGrey)
+{
+    start();
+    EventWindow* w = newWindow();
+    w->data().eventSlots()[0] = EventBuilder().units({1});
+    w->data().eventSlots()[1] = EventBuilder().units({1}).freeze();
+    QPalette pal = w->list()->palette();
+    pal.setColor(QPalette::Disabled, QPalette::Text, pal.color(QPalette::Active, QPalette::Text));
+    w->list()->setPalette(pal);
+    w->refillList(kKeepSelectedEvent);
+    w->list()->setCurrentRow(-1);
+    w->list()->clearSelection();
+    subOf(w)->resize(700, 200);
+    settle();
+    ASSERT_EQ(w->list()->item(1)->data(Qt::UserRole + 1).toBool(), false);
+    const QImage image = w->list()->viewport()->grab().toImage();
+    // Both lines begin "A 1": only the mark tells the first glyphs apart.
+    auto start = [&](int row) {
+        const QRect r = w->list()->visualItemRect(w->list()->item(row));
+        return image.copy(r.left(), r.top(), 10, r.height());
+    };
+    EXPECT_NE(start(0), start(1));
+}
+
+TEST_F(EventWindowsTest, ClosingAsksWithTheShortenedTitleAndARefusalKeepsTheProgram)
 {
     start();
     EventWindow* w = newWindow();
@@ -439,7 +479,7 @@ TEST_F(EventWindowsTest, SaveAsAsksBeforeReplacingAndTheFileReopensWithItsLayout
     EventWindow* w = newWindow();
     w->data().eventSlots()[4] = EventBuilder().house('E').units({3, 5});
     w->refillList(kKeepSelectedEvent);
-    frame->command(321);
+    frame->command(cmd::SortByTime);
     w->data().changed = true;
     const auto path = dir / "saved.x10";
     std::ofstream(path) << "old";
@@ -556,6 +596,30 @@ TEST_F(EventWindowsTest, SystemMenuCloseWritesTheTrailerAndCloseDoesNot)
     ASSERT_EQ(frame->child(ChildKind::EventFile), nullptr);
     EXPECT_EQ(trailer()->normal, (Rect{50, 60, 500, 310}));
     platform::setFileDialogDriver(previous);
+}
+
+// Base HouseCode erases the Current list after its warning, and the
+// Current window shows it at once.
+TEST_F(EventWindowsTest, BaseHouseCodeEmptiesTheCurrentList)
+{
+    start();
+    EventsState& state = *eventsStateOf(*frame);
+    state.currentList[0] = EventBuilder();
+    state.currentList[9] = EventBuilder().units({4});
+    current()->refillList(kKeepSelectedEvent);
+    ASSERT_EQ(current()->list()->count(), 2);
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<HouseCodeDialog*>(QApplication::activeModalWidget())) {
+            dialog->chooseHouse(3);
+            dialog->okButton()->click();
+        }
+    });
+    messages.answer(MsgAnswer::Ok);
+    frame->command(cmd::BaseHouseCode);
+    settle();
+    EXPECT_TRUE(messages.sawText("Changing the housecode will cause all events to be erased"));
+    EXPECT_EQ(state.currentList, EventSlots{});
+    EXPECT_EQ(current()->list()->count(), 0);
 }
 
 }  // namespace

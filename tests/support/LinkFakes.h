@@ -23,8 +23,11 @@ using Bytes = std::vector<std::uint8_t>;
 // `leading` bytes 0xFF, then the rest.
 inline Bytes syncedBytes(int leading, const Bytes& rest)
 {
-    Bytes f(static_cast<std::size_t>(leading), 0xFF);
-    f.insert(f.end(), rest.begin(), rest.end());
+    Bytes f;
+    f.reserve(static_cast<std::size_t>(leading) + rest.size());
+    f.assign(static_cast<std::size_t>(leading), 0xFF);
+    for (std::uint8_t b : rest)
+        f.push_back(b);
     return f;
 }
 // A frame to the device (sixteen 0xFF first) and an answer or report from
@@ -132,6 +135,13 @@ public:
         visible_ = static_cast<int>(device.outbox().size());
         if (bytesQueued() > 0)
             notifyDataArrived();
+    }
+
+    // The device goes away (an adapter pulled).
+    void pull()
+    {
+        open_ = false;
+        notifyLost();
     }
 
     sim::Cp290Device device;

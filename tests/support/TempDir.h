@@ -1,5 +1,7 @@
 // A private temporary directory for one test, removed afterwards. It also
-// becomes the Windows directory ($LUMORA_WINDIR) while it lives.
+// becomes the Windows directory ($LUMORA_WINDIR) while it lives, and holds
+// the default data directory ($XDG_DATA_HOME/lumora) unless the test
+// chose an XDG_DATA_HOME of its own.
 #pragma once
 
 #include <cstdlib>
@@ -21,6 +23,10 @@ public:
             if (const char* old = std::getenv("LUMORA_WINDIR"))
                 oldWinDir_ = old;
             ::setenv("LUMORA_WINDIR", path_.c_str(), 1);
+            if (!std::getenv("XDG_DATA_HOME")) {
+                ::setenv("XDG_DATA_HOME", (path_ / "xdg-data").c_str(), 1);
+                ownsDataHome_ = true;
+            }
         }
         asWindowsDir_ = asWindowsDir;
     }
@@ -31,6 +37,8 @@ public:
                 ::unsetenv("LUMORA_WINDIR");
             else
                 ::setenv("LUMORA_WINDIR", oldWinDir_.c_str(), 1);
+            if (ownsDataHome_)
+                ::unsetenv("XDG_DATA_HOME");
         }
         std::error_code ec;
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
@@ -47,6 +55,7 @@ private:
     std::filesystem::path path_;
     std::string oldWinDir_;
     bool asWindowsDir_ = false;
+    bool ownsDataHome_ = false;
 };
 
 }  // namespace lumora::testing

@@ -14,6 +14,17 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
 namespace lumora {
 namespace {
 
@@ -39,6 +50,14 @@ protected:
         return file.string();
     }
     ConfigStore ini() { return ConfigStore(dir / "X10.INI"); }
+    // X10.INI for the program itself: the simulator as COM1:, a data directory.
+    void configureLumora(Cp290SimProcess& sim)
+    {
+        std::filesystem::create_directories(dir / "data");
+        std::ofstream(dir / "X10.INI") << "[Interface]\nPort=COM1:\nBase=A\n[Options]\nFirstTime=1\nData_Directory="
+                                       << (dir / "data").string() << "\n[Devices]\nCOM1=" << sim.slavePath()
+                                       << "\n[Units]\nA1=\n[A1]\nTYPE=Lamp\n";
+    }
     static std::array<std::uint8_t, 8> wire(const TimerEvent& e)
     {
         const auto& b = e.bytes;
@@ -159,9 +178,62 @@ TEST_F(TransferCli, UsageAndFileFaults)
     const auto missing = runOn(sim, {"download", (dir / "missing.x10").string()});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_FALSE(ini().readString(szSec_options, KEY_DidUpload).has_value());
+    // A named pipe is no event file: refused at once instead of waiting on it.
+    ASSERT_EQ(::mkfifo((dir / "pipe.x10").c_str(), 0600), 0);
+    EXPECT_EQ(runOn(sim, {"download", (dir / "pipe.x10").string()}).exitCode, 1);
     // A directory where the file should go: reported, exit 1.
     std::filesystem::create_directories(dir / "taken.x10");
     EXPECT_EQ(runOn(sim, {"upload", (dir / "taken.x10").string()}).exitCode, 1);
+    // Nor is a named pipe written to.
+    EXPECT_EQ(runOn(sim, {"upload", (dir / "pipe.x10").string()}).exitCode, 1);
+}
+
+// Standard error on a terminal: the progress lines; elsewhere none.
+TEST_F(TransferCli, ProgressGoesToStandardErrorWhenItIsATerminal)
+{
+    Cp290SimProcess sim;
+    EventSlots slots{};
+    for (int i = 0; i < 3; ++i)
+        slots[static_cast<std::size_t>(i)] = EventBuilder().at(i, 0).event;
+    const std::string file = write("three.x10", slots);
+    const auto piped = runOn(sim, {"download", file});
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.err.find("event "), std::string::npos);
+
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, slave, STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&fa, master);
+    const std::string program = testing::buildProgram("src/tools/lumoractl/lumoractl");
+    std::vector<std::string> args{program, "--device", sim.slavePath(), "download", file};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(slave);
+    std::string text;
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0)
+            break;
+        char buffer[256];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    EXPECT_NE(text.find("event 1 of 3"), std::string::npos) << text;
+    EXPECT_NE(text.find("event 3 of 3"), std::string::npos) << text;
 }
 
 // The program itself, started as a file association would start it.
@@ -170,10 +242,7 @@ TEST_F(TransferCli, LumoraWithACommandListSendsItAndEndsWithoutWritingPlacements
     const auto log = dir / "sim.log";
     Cp290SimProcess sim({"--fast", "--log", log.string()});
     ASSERT_FALSE(sim.slavePath().empty());
-    std::filesystem::create_directories(dir / "data");
-    std::ofstream(dir / "X10.INI") << "[Interface]\nPort=COM1:\nBase=A\n[Options]\nFirstTime=1\nData_Directory="
-                                   << (dir / "data").string() << "\n[Devices]\nCOM1=" << sim.slavePath()
-                                   << "\n[Units]\nA1=\n[A1]\nTYPE=Lamp\n";
+    configureLumora(sim);
     EventSlots slots{};
     slots[0] = EventBuilder().mode(EventMode::Now).units({1}).event;
     slots[1] = EventBuilder().mode(EventMode::Now).units({1}).function(cp290fn::Off).event;
@@ -188,6 +257,49 @@ TEST_F(TransferCli, LumoraWithACommandListSendsItAndEndsWithoutWritingPlacements
     EXPECT_FALSE(config.readString(szSec_options, KEY_MainWindow).has_value());
     EXPECT_FALSE(config.readString(szSec_options, KEY_LastDownload).has_value());
     EXPECT_FALSE(std::filesystem::exists(dir / "data" / "default.pla"));
+}
+
+// A second start with a command list: the running LUMORA sends it and goes on.
+TEST_F(TransferCli, ASecondLumoraHandsItsCommandListToTheRunningOne)
+{
+    const auto log = dir / "sim.log";
+    Cp290SimProcess sim({"--fast", "--log", log.string()});
+    ASSERT_FALSE(sim.slavePath().empty());
+    configureLumora(sim);
+    EventSlots slots{};
+    slots[0] = EventBuilder().mode(EventMode::Now).units({1}).event;
+    const std::string file = write("now.x10", slots);
+
+    const std::string program = testing::buildProgram("src/shell/lumora");
+    std::string arg0 = program;
+    char* argv[] = {arg0.data(), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t first = -1;
+    ASSERT_EQ(posix_spawn(&first, program.c_str(), &fa, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    auto waitFor = [&](const std::string& text, int ms) {
+        for (int waited = 0; waited < ms; waited += 50) {
+            if (testfiles::readAll(log).find(text) != std::string::npos)
+                return true;
+            ::usleep(50000);
+        }
+        return false;
+    };
+    // The first start is up once it asked the CP290 for its status.
+    const bool up = waitFor("status request", 15000);
+    const auto second = up ? testing::runProgram(program, {file}, 15000) : ProgramResult{};
+    const bool sent = up && waitFor("direct command", 10000);
+    int status = 0;
+    const bool stillRunning = ::waitpid(first, &status, WNOHANG) == 0;
+    ::kill(first, SIGTERM);
+    ::waitpid(first, &status, 0);
+    ASSERT_TRUE(up) << "the first LUMORA did not come up";
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_TRUE(sent) << testfiles::readAll(log);
+    EXPECT_TRUE(stillRunning) << "the running LUMORA must go on";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramManager.h"
 #include "platform/SingleInstance.h"
+#include "platform/Style3D.h"
 #include "shared/ProgramNames.h"
 #include "shared/gui/DoAutoDlg.h"
 
@@ -43,6 +44,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("LUMCONF"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/X10.png")));
+    // The raised controls, unless button faces are white.
+    lumora::platform::applyControls3D(!lumora::platform::buttonFacesWhite());
     lumora::platform::installQtMessageBoxes(&owner);
     if (refuse) {
         std::fprintf(stderr, "lumconf: %s\n", kRootRefusal);

@@ -275,9 +275,11 @@ void EventWindow::onStateChanged(Qt::WindowStates oldState, Qt::WindowStates new
     // The Current list is uploaded the first time the user opens the
     // window, unless a download already filled it in this run.
     const bool restored = (oldState & Qt::WindowMinimized) && !(newState & (Qt::WindowMinimized | Qt::WindowMaximized));
-    if (restored && data_->isCurrent() && data_->content == ContentState::NotLoaded && !state_.downloadedThisRun &&
-        hooks_.transfers && hooks_.transfers->cp290Present())
+    if (restored && !uploadOffered_ && data_->isCurrent() && data_->content == ContentState::NotLoaded &&
+        !state_.downloadedThisRun && hooks_.transfers && hooks_.transfers->cp290Present()) {
+        uploadOffered_ = true;  // once a run, even when that upload is cancelled or fails
         QMetaObject::invokeMethod(this, [this] { handleCommand(cmd::UploadToPc); }, Qt::QueuedConnection);
+    }
 }
 
 // --- The list ---------------------------------------------------------------
@@ -508,7 +510,9 @@ void EventWindow::save()
         saveAs();
         return;
     }
-    model_->save(layout());
+    // A failed write has said so ("Cannot save event file."); the list
+    // stays changed.
+    (void)model_->save(layout());
 }
 
 void EventWindow::saveAs()
@@ -550,7 +554,8 @@ EventFileLayout EventWindow::layout() const
 void EventWindow::savePlacement()
 {
     if (!data_->isCurrent()) {
-        writeLayoutTrailer(data_->file, layout());
+        // A trailer that cannot be written leaves the file as it was.
+        (void)writeLayoutTrailer(data_->file, layout());
         return;
     }
     if (!hooks_.config)
@@ -559,7 +564,7 @@ void EventWindow::savePlacement()
     const ShowState state = l.sizeState == WindowSizeState::Minimized   ? ShowState::Minimized
                             : l.sizeState == WindowSizeState::Maximized ? ShowState::Maximized
                                                                          : ShowState::Normal;
-    hooks_.config->writeString(szSec_options, KEY_CurrentWindow, formatPlacement(state, l.normal));
+    hooks_.config->noteWrite(hooks_.config->writeString(szSec_options, KEY_CurrentWindow, formatPlacement(state, l.normal)));
     writeEventOptions(*hooks_.config, state_);
 }
 

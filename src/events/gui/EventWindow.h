@@ -126,6 +126,7 @@ private:
     EventListView* list_;
     std::optional<Placement> trailer_;
     bool placedOnce_ = false;
+    bool uploadOffered_ = false;
     bool filling_ = false;
 };
 

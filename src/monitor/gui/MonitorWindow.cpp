@@ -417,7 +417,7 @@ int MonitorWindow::savePlacement()
                                                : ShowState::Normal;
     const QRect r = normalGeometry_.isNull() ? w->geometry() : normalGeometry_;
     const Rect normal{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-    config_.writeString(szSec_options, KEY_MonitorWindow, formatPlacement(state, normal));
+    config_.noteWrite(config_.writeString(szSec_options, KEY_MonitorWindow, formatPlacement(state, normal)));
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "shared/winextra.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -79,10 +80,15 @@ void AutoFileDialog::accept()
         interval_->selectAll();
         return;
     }
-    // A read-only file is not accepted.
+    // The folder must be there (the file need not be yet); a read-only
+    // file is not accepted.
     const QStringList files = selectedFiles();
     if (!files.isEmpty()) {
         const QFileInfo info(files.front());
+        if (!info.absoluteDir().exists()) {
+            beep();
+            return;
+        }
         if (info.isFile() && ::access(info.absoluteFilePath().toLocal8Bit().constData(), W_OK) != 0) {
             beep();
             return;
@@ -98,8 +104,8 @@ int DoAutoDlg(QWidget* owner, ConfigStore& config)
     if (platform::runFileDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return 0;
     const std::string chosen = dialog.selectedFiles().front().toStdString();
-    WritePrivateProfileInt(config, szSec_options, KEY_AutoInterval, dialog.interval());
-    config.writeString(szSec_options, KEY_AutoFile, storedAutoFile(chosen));
+    config.noteWrite(WritePrivateProfileInt(config, szSec_options, KEY_AutoInterval, dialog.interval()));
+    config.noteWrite(config.writeString(szSec_options, KEY_AutoFile, storedAutoFile(chosen)));
     return 1;
 }
 

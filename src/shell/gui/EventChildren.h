@@ -11,6 +11,7 @@ class QWidget;
 
 namespace lumora {
 
+class EventWindow;
 class TransferPort;
 struct EventDialogRequest;
 struct EventDialogResult;
@@ -21,6 +22,8 @@ struct EventWindowsOptions {
     TransferPort* transfers = nullptr;
     // The event dialog; empty: the program's own.
     std::function<EventDialogResult(QWidget* owner, const EventDialogRequest& request)> runEventDialog;
+    // "&Print" of an event window; empty: nothing is printed.
+    std::function<void(EventWindow& window, EventsState& events)> printEventList;
 };
 
 // Puts the Current window, the event-file windows and Base HouseCode's

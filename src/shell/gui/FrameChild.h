@@ -3,7 +3,7 @@
 // the window and reaches the window only through it.
 #pragma once
 
-#include "cp290/Cp290Link.h"
+#include "cp290/Requester.h"
 #include "shell/FrameCommands.h"
 
 #include <QPoint>

@@ -74,7 +74,7 @@ public:
     QMenu* levelDimMenu() const { return levelDim_; }
 
     // Children.
-    QMdiSubWindow* addChild(std::unique_ptr<FrameChild> child, const char* placementKey = nullptr);
+    QMdiSubWindow* addChild(std::unique_ptr<FrameChild> child);
     FrameChild* activeChild() const;
     FrameChild* child(ChildKind kind) const;
     std::vector<FrameChild*> children() const;

@@ -245,6 +245,11 @@ void TransferWiring::openForwarded(const std::string& path, bool automatic)
     Host& h = *host_;
     if (!h.frame || !h.factories || !h.factories->eventFile || !h.flow)
         return;
+    // Handed on while this run is still starting: once the Current window stands.
+    if (!eventsStateOf(*h.frame)) {
+        QTimer::singleShot(200, h.frame, [this, path, automatic] { openForwarded(path, automatic); });
+        return;
+    }
     if (automatic)
         h.flow->setAutomatic(true);
     auto window = h.factories->eventFile(h.frame->context(), path,

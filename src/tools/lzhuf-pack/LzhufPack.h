@@ -14,10 +14,10 @@ namespace lumora::tools {
 // The LZHUF stream for data (no header). The decoder finds the end of a
 // stream without a stored length, so the encoder chooses the last symbols
 // such that decoding stops exactly after them; nothing when no choice works.
-std::optional<std::vector<std::uint8_t>> lzhufEncode(const std::vector<std::uint8_t>& data);
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> lzhufEncode(const std::vector<std::uint8_t>& data);
 
 // Header (stored name, CRC-16) followed by the stream.
-std::optional<std::vector<std::uint8_t>> packFile(const std::vector<std::uint8_t>& data,
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> packFile(const std::vector<std::uint8_t>& data,
                                                   const std::string& storedName);
 
 }  // namespace lumora::tools

@@ -1,4 +1,4 @@
-#include "shared/DataDirectory.h"
+#include "core/DataDirectory.h"
 
 #include "core/ConfigKeys.h"
 #include "core/Settings.h"

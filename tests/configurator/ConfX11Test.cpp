@@ -1,0 +1,146 @@
+// lumconf as a person meets it: the real program on Xvfb with openbox,
+// driven by keystrokes through xdotool, as an unprivileged user (the
+// binary, started as root, becomes "nobody" first). Skipped with the
+// reason when no X server or xdotool is there.
+#include "support/Files.h"
+#include "support/RunProgram.h"
+#include "support/XDriver.h"
+#include "support/XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <grp.h>
+#include <thread>
+#include <unistd.h>
+
+namespace lumora {
+namespace {
+
+using testfiles::readAll;
+using testfiles::writeAll;
+
+using testing::focusWindow;
+using testing::key;
+
+class ConfX11 : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+    testing::XServer server;
+
+    void SetUp() override
+    {
+        if (!testing::haveXdotool())
+            GTEST_SKIP() << "xdotool is not installed";
+        if (!server.start())
+            GTEST_SKIP() << "no X server with a window manager: " << server.why();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "lumora-x11-XXXXXX").string();
+        ASSERT_TRUE(::mkdtemp(tmpl.data()));
+        dir = tmpl;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        if (!dir.empty())
+            std::filesystem::remove_all(dir, ec);
+    }
+    std::filesystem::path install;
+    pid_t pid = -1;
+
+    // The program in an install directory of its own, as the disks put it.
+    void startLumconf()
+    {
+        install = dir / "lumora";
+        std::filesystem::create_directories(install);
+        std::filesystem::copy_file(testing::buildProgram("src/configurator/lumconf"), install / "lumconf");
+        for (const char* ext : {"ega", "vga", "svg"})
+            std::filesystem::copy_file(std::string(LUMORA_SOURCE_DIR) + "/resources/templates/X10." + ext,
+                                       install / (std::string("X10.") + ext));
+        writeAll(install / "latlong.dat", "Denver, Colorado, 40, 105\r\nBoston, Massachusetts, 42, 71\r\n");
+        ::setenv("HOME", dir.c_str(), 1);
+        ::setenv("LUMORA_WINDIR", (dir / "win").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        std::string program = (install / "lumconf").string(), arg = install.string() + "/";
+        char* argv[] = {program.data(), arg.data(), nullptr};
+        ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    }
+    // True when lumconf ended by itself with 0 (else it is killed).
+    bool ended()
+    {
+        int status = -1;
+        for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (::kill(pid, 0) == 0 && ::waitpid(pid, &status, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return false;
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+};
+
+TEST_F(ConfX11, AFirstRunThroughItsDialogs)
+{
+    startLumconf();
+    EXPECT_TRUE(focusWindow("LUMORA Configuration")) << "the splash window";
+    ASSERT_TRUE(focusWindow("Select CP-290 COM Port")) << "the COM port dialog, 3 s after the start";
+    key("alt+3");
+    key("Return");
+    ASSERT_TRUE(focusWindow("Select Your Latitude/Longitude"));
+    key("Return");  // Boston, 42/71, preselected from the defaults
+    ASSERT_TRUE(focusWindow("Auto Download"));
+    key("alt+n");
+    ASSERT_TRUE(focusWindow("LUMORA Configuration"));
+    key("alt+n");
+    EXPECT_TRUE(ended()) << "lumconf ends after the closing question";
+
+    const std::string ini = readAll(dir / "win/X10.INI");
+    EXPECT_NE(ini.find("Port=COM3:"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Latitude=42"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Longitude=71"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("[Units]"), std::string::npos) << "the template";
+    EXPECT_TRUE(std::filesystem::exists(dir / "data/applications/lumora.desktop"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "config/autostart")) << "no automatic download: no start-up item";
+    EXPECT_FALSE(std::filesystem::exists(install / "X10.svg"));
+}
+
+TEST_F(ConfX11, YesToTheAutomaticDownloadSetsItUpAndAddsLumwakeAtLogIn)
+{
+    startLumconf();
+    ASSERT_TRUE(focusWindow("Select CP-290 COM Port"));
+    key("Return");
+    ASSERT_TRUE(focusWindow("Select Your Latitude/Longitude"));
+    key("Return");
+    ASSERT_TRUE(focusWindow("Auto Download"));
+    key("alt+y");
+    ASSERT_TRUE(focusWindow("AutoDownload Options")) << "the settings dialog";
+    const std::string file = (dir / "week.x10").string();
+    testing::xdotool({"type", "--delay", "20", file});
+    key("Return");
+    ASSERT_TRUE(focusWindow("LUMORA Configuration"));
+    key("alt+n");
+    EXPECT_TRUE(ended());
+
+    EXPECT_NE(readAll(dir / "win/X10.INI").find("AutoFile=" + file), std::string::npos);
+    const std::string entry = readAll(dir / "config/autostart/LUMWAKE.desktop");
+    EXPECT_NE(entry.find("\nExec=" + (install / "lumwake").string() + " " + (install / "lumora").string() + "\n"),
+              std::string::npos)
+        << entry;
+}
+
+
+}  // namespace
+}  // namespace lumora
+
+int main(int argc, char** argv)
+{
+    // Set up as root, lumconf refuses: the whole test runs as nobody.
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        return 99;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
