@@ -5,6 +5,7 @@
 #include "events/EventsState.h"
 #include "events/TransferPort.h"
 #include "events/gui/EventDialog.h"
+#include "events/gui/EventPrint.h"
 #include "events/gui/EventWindow.h"
 #include "events/gui/LatLongDialog.h"
 #include "platform/FileDialogs.h"
@@ -132,9 +133,16 @@ public:
     EventChild(ShellContext& context, EventWindow* window, EventWindows& shared)
         : context_(context), window_(window)
     {
+        // "&Print": the print dialog on the run's printer, then the printout
+        // (unless the options bring their own).
         QObject::connect(window_, &EventWindow::printRequested, window_, [this, &shared] {
-            if (shared.options.printEventList)
+            if (shared.options.printEventList) {
                 shared.options.printEventList(*window_, shared.state);
+                return;
+            }
+            platform::PrintSettings& settings = context_.frame.printSettings();
+            if (settings.choose(window_))
+                printEventList(*window_, settings);
         });
         QObject::connect(window_, &EventWindow::menuStateChanged, window_, [this] {
             if (context_.frame.activeChild() == this)

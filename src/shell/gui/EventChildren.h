@@ -22,7 +22,8 @@ struct EventWindowsOptions {
     TransferPort* transfers = nullptr;
     // The event dialog; empty: the program's own.
     std::function<EventDialogResult(QWidget* owner, const EventDialogRequest& request)> runEventDialog;
-    // "&Print" of an event window; empty: nothing is printed.
+    // "&Print" of an event window; empty: the print dialog and the
+    // program's own printout.
     std::function<void(EventWindow& window, EventsState& events)> printEventList;
 };
 

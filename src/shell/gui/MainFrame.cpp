@@ -7,6 +7,7 @@
 #include "platform/HelpViewer.h"
 #include "platform/IconFile.h"
 #include "platform/InputLock.h"
+#include "platform/Printing.h"
 #include "platform/MenuBuilder.h"
 #include "platform/Style3D.h"
 #include "shared/winextra.h"
@@ -35,8 +36,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPageSetupDialog>
-#include <QPrinter>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
@@ -72,6 +71,9 @@ MainFrame::MainFrame(ConfigStore& config, ChildFactories factories, std::unique_
     // With a PLIX board selected the direct commands go to it.
     plix_ = makePlixWiring(*this);
     link_->setPlixSink(plix_.get());
+    // The "Printing:" box's Cancel stays pressable during a CP290 exchange.
+    printSettings_ = std::make_unique<platform::PrintSettings>();
+    printSettings_->printingBoxShown = [this](QWidget* box) { linkHost_->inputLock().exempt(box); };
 
     setObjectName(QString::fromLatin1(szAppName));
     setWindowTitle(QStringLiteral("LUMORA"));
@@ -122,7 +124,6 @@ MainFrame::~MainFrame()
     qDeleteAll(mdi_->subWindowList());
     plix_.reset();
     link_->closePort();
-    delete printer_;
 }
 
 // --- Menus ------------------------------------------------------------------
@@ -425,13 +426,7 @@ void MainFrame::command(int id)
     case F::Close: closeActiveChild(); break;
     case F::NewEventWindow: newEventWindow({}, EventWindowRole::New); break;
     case F::OpenEventFile: openEventFileCommand(); break;
-    case F::PrintSetup: {
-        if (!printer_)
-            printer_ = new QPrinter;
-        QPageSetupDialog dialog(printer_, this);
-        dialog.exec();
-        break;
-    }
+    case F::PrintSetup: printSettings_->setup(this); break;
     case F::SelectComPort: selectComPort(*link_, config_, *this, comPortOfCommand(id)); break;
     case F::Demo: selectDemo(*link_, config_, *this); break;
     case F::Clock: clockCommand(); break;
@@ -828,6 +823,11 @@ void MainFrame::closeEvent(QCloseEvent* event)
     // The window manager or a log-out gets past the input lock; a transfer
     // still reads its list and the port, so the close waits for its end.
     if (closeMustWait && closeMustWait()) {
+        event->ignore();
+        return;
+    }
+    // A print job draws from the windows' lists until it ends.
+    if (platform::printJobRunning()) {
         event->ignore();
         return;
     }

@@ -28,9 +28,12 @@
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
-class QPrinter;
 
 namespace lumora {
+
+namespace platform {
+class PrintSettings;
+}
 
 struct StartupOptions {
     std::filesystem::path startupDirectory;
@@ -96,6 +99,8 @@ public:
     FrameLinkHost& linkHost() { return *linkHost_; }
     ConfigStore& config() { return config_; }
     ShellContext& context() { return *context_; }
+    // The one printer choice of the run (File > Print Setup, every Print).
+    platform::PrintSettings& printSettings() { return *printSettings_; }
     UnitTable& units() { return units_; }
     Workspace& workspace() { return workspace_; }
     bool saveOnExit() const { return saveOnExit_; }
@@ -171,7 +176,7 @@ private:
     QMenu* levelDim_ = nullptr;
     QMenu* plixDim_ = nullptr;
 
-    QPrinter* printer_ = nullptr;
+    std::unique_ptr<platform::PrintSettings> printSettings_;
     std::unique_ptr<PlixWiring> plix_;
     std::unique_ptr<BridgeWiring> bridge_;
 

@@ -14,6 +14,7 @@
 #include <QMenu>
 
 #include "units/gui/UnitsGui.h"
+#include "units/gui/UnitsPrint.h"
 #include "units/gui/UnitsWindow.h"
 #include "monitor/gui/MonitorWindow.h"
 
@@ -70,6 +71,11 @@ public:
         };
         window_ = new UnitsWindow(std::move(ctx));
         context.unitStates.onUnitChanged = [this](int index) { window_->unitStateChanged(index); };
+        QObject::connect(window_, &UnitsWindow::printRequested, window_, [this] {
+            platform::PrintSettings& settings = context_.frame.printSettings();
+            if (settings.choose(window_))
+                printUnitsList(settings, window_, context_.units);
+        });
     }
     ~UnitsChild() override { context_.unitStates.onUnitChanged = nullptr; }
 
