@@ -115,3 +115,17 @@ TEST_F(ProgramWithBroker, ADeletedUnitHasItsConfigClearedAndTheEndSaysOffline)
 
 }  // namespace
 }  // namespace lumora
+
+namespace lumora {
+namespace {
+
+TEST_F(ProgramWithBroker, ALostDeviceIsOfflineOnTheBus)
+{
+    sim.stop(SIGKILL);
+    EXPECT_TRUE(waitFor([&] { return watcher->value("lumora/status") == "offline"; }));
+    watcher->publish("lumora/A2/set", "ON");
+    EXPECT_TRUE(waitUntil([&] { return monitorShows("MQTT: ignored lumora/A2/set: the interface is offline"); }));
+}
+
+}  // namespace
+}  // namespace lumora
