@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <map>
@@ -350,6 +351,30 @@ TEST_F(BrokerTest, ALostDeviceIsOffline)
     EXPECT_TRUE(w.waitValue("lumora/status", "offline"));
     w.publish("lumora/A3/set", "ON");
     EXPECT_TRUE(bridge->waitForErr("ignored lumora/A3/set: the interface is offline", 5000)) << bridge->err();
+}
+
+// The device comes back under the same path (a restarted cp290sim behind
+// the link the bridge was given, as udev gives an adapter plugged in again).
+TEST_F(BrokerTest, ADeviceThatComesBackIsOnlineAgain)
+{
+    startSim();
+    const auto link = dir_.path() / "ttyCP290";
+    std::filesystem::create_symlink(sim_->slavePath(), link);
+    auto bridge = std::make_unique<BackgroundProgram>(
+        buildProgram("src/tools/lumoractl/lumoractl"),
+        std::vector<std::string>{"--device", link.string(), "mqtt", "--broker", broker_.address()});
+    ASSERT_TRUE(bridge->waitForErr("connected to the broker", 10000)) << bridge->err();
+    MqttWatcher w(broker_.port());
+    ASSERT_TRUE(w.waitConnected());
+    ASSERT_TRUE(w.waitValue("lumora/status", "online"));
+    sim_->stop(SIGKILL);
+    ASSERT_TRUE(w.waitValue("lumora/status", "offline"));
+    startSim();
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(sim_->slavePath(), link);
+    EXPECT_TRUE(w.waitValue("lumora/status", "online", 15000)) << bridge->err();
+    w.publish("lumora/A3/set", "ON");
+    EXPECT_TRUE(w.waitValue("lumora/A3/state", "ON"));
 }
 
 TEST_F(BrokerTest, ABadSettingIsAUsageError)
