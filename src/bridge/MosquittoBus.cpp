@@ -85,6 +85,8 @@ bool MosquittoBus::start(const BusOptions& o, std::string& error)
         return false;
     }
     mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // Small messages go out at once, not held back for the peer's ACK.
+    mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_connect_callback_set(mosq_, &MosquittoBus::onConnect);
     mosquitto_disconnect_callback_set(mosq_, &MosquittoBus::onDisconnect);
     mosquitto_message_callback_set(mosq_, &MosquittoBus::onMessage);
