@@ -108,8 +108,10 @@ public:
         jobRunning = true;
         if (job.owner)
             frame_ = job.owner->window();
-        if (frame_)
+        if (frame_ && frame_->isEnabled())
             frame_->setEnabled(false);
+        else
+            frame_ = nullptr;
         // Without a parent: a child of the disabled frame would be disabled
         // with it. It stays above the frame as its transient window.
         dialog_ = new PrintingDialog(title);

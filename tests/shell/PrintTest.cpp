@@ -9,6 +9,7 @@
 #include "events/gui/EventWindow.h"
 #include "platform/Printing.h"
 #include "shell/gui/EventChildren.h"
+#include "shell/gui/FrameLinkHost.h"
 #include "shell/gui/MainFrame.h"
 #include "support/FakeChannel.h"
 #include "support/Files.h"
@@ -20,6 +21,8 @@
 #include "units/gui/UnitsPrint.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QTest>
 #include <QFontMetrics>
 #include <QLibrary>
 #include <QMdiArea>
@@ -451,7 +454,10 @@ TEST_F(PrintTest, CancelBetweenPagesRemovesThePrintout)
             if (box && box->isVisible() && box->pagesDone() >= 1) {
                 // The window manager's close waits for the job.
                 closeRefused = !frame->close();
-                box->cancelButton()->click();
+                // A CP290 exchange's input lock lets the box's Cancel through.
+                frame->linkHost().inputLock().setLocked(true);
+                QTest::mouseClick(box->cancelButton(), Qt::LeftButton);
+                frame->linkHost().inputLock().setLocked(false);
                 pressed = true;
                 boxHiddenAtOnce = !box->isVisible();
                 disabledAfterCancel = !frame->isEnabled();
@@ -510,15 +516,21 @@ TEST_F(PrintTest, PrintSetupChoosesWithoutPrinting)
     // Without a stand-in the platform's dialog opens in its setup form.
     frame->printSettings().chooser = nullptr;
     QString title;
+    bool offersPdf = false;
     QTimer::singleShot(0, [&] {
         if (QWidget* dialog = QApplication::activeModalWidget()) {
             title = dialog->windowTitle();
+            // With no printer installed, printing to a PDF file is there.
+            for (QComboBox* printers : dialog->findChildren<QComboBox*>())
+                for (int i = 0; i < printers->count(); ++i)
+                    offersPdf |= printers->itemText(i).contains(QStringLiteral("PDF"));
             QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
         }
     });
     frame->command(cmd::PrintSetup);
     settle();
     EXPECT_EQ(title, "Print Setup");
+    EXPECT_TRUE(offersPdf);
     EXPECT_FALSE(fs::exists(pdf));
 }
 
