@@ -545,6 +545,27 @@ TEST_F(PrintTest, FailuresAreReportedAndLeaveNothingUnderTheName)
     EXPECT_NE(messages.shown[0].text.find((dir.path() / "missing" / "out.pdf").string()), std::string::npos);
     EXPECT_FALSE(fs::exists(pdf));
     EXPECT_TRUE(frame->isEnabled());
+
+    // A folder under the chosen name stays a folder.
+    pdf = dir.path() / "folder.pdf";
+    fs::create_directory(pdf);
+    unitsPrint();
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_NE(messages.shown[1].text.find("folder.pdf"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(pdf));
+    EXPECT_EQ(partFiles(dir.path()), std::vector<fs::path>{});
+}
+
+TEST_F(PrintTest, ASymlinkIsPrintedThrough)
+{
+    start(unitsIni(1));
+    const fs::path real = dir.path() / "real.pdf";
+    fs::create_symlink(real, pdf);
+    unitsPrint();
+    EXPECT_TRUE(fs::is_symlink(pdf));
+    ASSERT_TRUE(fs::exists(real));
+    EXPECT_TRUE(platform::pdfComplete(QString::fromStdString(real.string())));
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(PrintTest, FullDiskKeepsTheOldFile)
