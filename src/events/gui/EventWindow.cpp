@@ -558,7 +558,7 @@ void EventWindow::savePlacement()
     const ShowState state = l.sizeState == WindowSizeState::Minimized   ? ShowState::Minimized
                             : l.sizeState == WindowSizeState::Maximized ? ShowState::Maximized
                                                                          : ShowState::Normal;
-    hooks_.config->writeString(szSec_options, KEY_CurrentWindow, formatPlacement(state, l.normal));
+    hooks_.config->noteWrite(hooks_.config->writeString(szSec_options, KEY_CurrentWindow, formatPlacement(state, l.normal)));
     writeEventOptions(*hooks_.config, state_);
 }
 

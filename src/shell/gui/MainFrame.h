@@ -42,6 +42,7 @@ struct StartupOptions {
     const char* commandLineFile = nullptr;
 };
 
+class BridgeWiring;
 class FrameLinkHost;
 class PlixWiring;
 
@@ -76,7 +77,7 @@ public:
     QMenu* levelDimMenu() const { return levelDim_; }
 
     // Children.
-    QMdiSubWindow* addChild(std::unique_ptr<FrameChild> child, const char* placementKey = nullptr);
+    QMdiSubWindow* addChild(std::unique_ptr<FrameChild> child);
     FrameChild* activeChild() const;
     FrameChild* child(ChildKind kind) const;
     std::vector<FrameChild*> children() const;
@@ -177,6 +178,7 @@ private:
 
     std::unique_ptr<platform::PrintSettings> printSettings_;
     std::unique_ptr<PlixWiring> plix_;
+    std::unique_ptr<BridgeWiring> bridge_;
 
     bool saveOnExit_ = false;
     bool askChildrenOnExit_ = true;

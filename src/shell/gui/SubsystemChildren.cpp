@@ -138,6 +138,10 @@ public:
         });
         QObject::connect(window_, &MonitorWindow::frameCommand, window_,
                          [&context](int id) { context.frame.command(id); });
+        window_->model().onLineAdded = [&context](const std::string& text) {
+            if (context.onMonitorLine)
+                context.onMonitorLine(text);
+        };
     }
 
     ChildKind childKind() const override { return ChildKind::Monitor; }
@@ -158,6 +162,7 @@ public:
     }
     void cp290Report() override { window_->onCp290Report(); }
     void plixFrame(long frame) override { window_->onPlixReport(frame); }
+    void monitorNote(const std::string& text) override { window_->addNote(text); }
 
 private:
     void mirrorMenuState()
