@@ -390,27 +390,29 @@ TEST_F(FrameFixture, WithoutAStoredPlaceTheMainWindowFitsTheScreen)
 namespace lumora::testing {
 namespace {
 
-// A frame destroyed while on screen: its child windows go after its
-// members, and each activates the next as it goes. No signal of the MDI
-// area may reach the frame by then.
+// A frame destroyed while on screen: its child windows go while it goes,
+// and each activates the next as it goes. No signal of the MDI area may
+// reach the frame by then.
 TEST_F(FrameFixture, ADestroyedFrameHearsNoMoreFromItsChildWindows)
 {
     writeIni("[Options]\nFirstTime=1\n");
     start();
     frame->show();
-    frame->command(204);  // a new event window, so that several children remain
+    frame->command(cmd::NewEventWindow);  // a new event window, so that several children remain
     settle();
     QMdiArea* mdi = frame->mdiArea();
     QObject* const gone = frame.get();
     QObject probe;
+    bool destroying = false;
     int lateActivations = 0;
     bool stillConnected = false;
     QObject::connect(mdi, &QMdiArea::subWindowActivated, &probe, [&](QMdiSubWindow*) {
-        if (qobject_cast<MainFrame*>(gone))
+        if (!destroying)
             return;  // the frame is whole: an ordinary activation
         ++lateActivations;
         stillConnected = QObject::disconnect(mdi, &QMdiArea::subWindowActivated, gone, nullptr) || stillConnected;
     });
+    destroying = true;
     frame.reset();
     EXPECT_GT(lateActivations, 0) << "the children were activated while the frame went";
     EXPECT_FALSE(stillConnected);
