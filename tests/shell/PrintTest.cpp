@@ -125,6 +125,17 @@ const Word* findWord(const std::vector<Word>& words, const std::string& text, in
     return nullptr;
 }
 
+// Runs f on the next modal dialog once it is open.
+void whenModal(std::function<void(QWidget*)> f)
+{
+    QTimer::singleShot(0, [f = std::move(f)]() mutable {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            f(dialog);
+        else
+            whenModal(std::move(f));
+    });
+}
+
 // Lines of a page that hold some text, without the empty ones.
 std::vector<std::string> textLines(const std::vector<std::string>& lines)
 {
@@ -341,6 +352,24 @@ TEST_F(PrintTest, LongDescriptionIsCutBeforeTheTypeColumn)
     EXPECT_LE(cut->endColumn, 62.0);
 }
 
+TEST_F(PrintTest, ThePrintDialogsPdfFileIsPrintedTo)
+{
+    start(unitsIni(2));
+    platform::PrintSettings& s = frame->printSettings();
+    s.chooser = nullptr;
+    s.printer().setOutputFormat(QPrinter::PdfFormat);
+    s.printer().setOutputFileName(QString::fromStdString(pdf.string()));
+    QString title;
+    whenModal([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    unitsPrint();
+    EXPECT_FALSE(title.isEmpty());
+    ASSERT_TRUE(fs::exists(pdf)) << (messages.shown.empty() ? "" : messages.shown[0].text);
+    EXPECT_TRUE(contains(pageLines(pdf, 1), "Room2 Unit 2"));
+}
+
 TEST_F(PrintTest, CancelledPrintDialogPrintsNothing)
 {
     start();
@@ -517,15 +546,13 @@ TEST_F(PrintTest, PrintSetupChoosesWithoutPrinting)
     frame->printSettings().chooser = nullptr;
     QString title;
     bool offersPdf = false;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            title = dialog->windowTitle();
-            // With no printer installed, printing to a PDF file is there.
-            for (QComboBox* printers : dialog->findChildren<QComboBox*>())
-                for (int i = 0; i < printers->count(); ++i)
-                    offersPdf |= printers->itemText(i).contains(QStringLiteral("PDF"));
-            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
-        }
+    whenModal([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        // With no printer installed, printing to a PDF file is there.
+        for (QComboBox* printers : dialog->findChildren<QComboBox*>())
+            for (int i = 0; i < printers->count(); ++i)
+                offersPdf |= printers->itemText(i).contains(QStringLiteral("PDF"));
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
     });
     frame->command(cmd::PrintSetup);
     settle();
