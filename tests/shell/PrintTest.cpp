@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QTest>
 #include <QFontMetrics>
 #include <QLibrary>
@@ -368,6 +369,29 @@ TEST_F(PrintTest, ThePrintDialogsPdfFileIsPrintedTo)
     EXPECT_FALSE(title.isEmpty());
     ASSERT_TRUE(fs::exists(pdf)) << (messages.shown.empty() ? "" : messages.shown[0].text);
     EXPECT_TRUE(contains(pageLines(pdf, 1), "Room2 Unit 2"));
+}
+
+TEST_F(PrintTest, ThePrintDialogProposesAFileNamedAfterTheWindow)
+{
+    start();
+    platform::PrintSettings& s = frame->printSettings();
+    s.chooser = nullptr;
+    s.printer().setOutputFormat(QPrinter::PdfFormat);
+    QStringList proposed;
+    const auto look = [&](QWidget* dialog) {
+        proposed << s.printer().outputFileName();
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    };
+    whenModal(look);
+    EXPECT_FALSE(s.choose(frame.get(), QStringLiteral("Units")));
+    whenModal(look);
+    EXPECT_FALSE(s.choose(frame.get(), QStringLiteral("HOUSE.X10")));
+    EXPECT_EQ(proposed, (QStringList{QDir::homePath() + "/Units.pdf", QDir::homePath() + "/HOUSE.pdf"}));
+    // A name the user gave stays for the run.
+    s.printer().setOutputFileName(QString::fromStdString(pdf.string()));
+    whenModal(look);
+    EXPECT_FALSE(s.choose(frame.get(), QStringLiteral("Units")));
+    EXPECT_EQ(proposed.back().toStdString(), pdf.string());
 }
 
 TEST_F(PrintTest, CancelledPrintDialogPrintsNothing)
