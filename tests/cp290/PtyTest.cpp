@@ -152,6 +152,35 @@ TEST(Pty, QSerialPortChannelStatusAndDirectCommand)
     deviceGoesAway(rig, sim);
 }
 
+// An adapter whose device node goes while nothing arrives (no read fails,
+// so QSerialPort itself says nothing) is found lost by the channel's own
+// look within two seconds, and said once.
+TEST(Pty, QSerialPortChannelFindsAQuietDeviceWhoseNodeWent)
+{
+    int argc = 1;
+    char name[] = "cp290_pty_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    testing::Cp290SimProcess sim;
+    testing::TempDir dir;
+    const auto path = dir / "ttyUSB0";
+    std::filesystem::create_symlink(sim.slavePath(), path);
+    testing::ScriptedMessages messages;
+    ConfigStore config = ConfigStore::x10Ini();
+    ASSERT_TRUE(config.writeString(SEC_DEVICES, "COM1", std::string_view(path.string())));
+    SerialPortChannel channel;
+    PollingLinkHost host;
+    Cp290Link link{channel, host, config};
+    ASSERT_TRUE(link.openPort(0));
+    std::filesystem::remove(path);
+    const auto end = Clock::now() + std::chrono::milliseconds(2500);
+    while (!link.deviceLost() && Clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(link.deviceLost());
+    EXPECT_FALSE(link.portOpen());
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
 // A device that comes back under the same path is opened again without a
 // word, and the link is no longer lost.
 TEST(Pty, LostDeviceIsOpenedAgainWhenItsPathReturns)
