@@ -4,9 +4,9 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-LUMORA_PACKAGES=(cmake g++ make qt6-base-dev qt6-serialport-dev libgtest-dev libgmock-dev libgl-dev)
+LUMORA_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev libgtest-dev libgmock-dev libgl-dev libmosquitto-dev nlohmann-json3-dev)
 if [ "${LUMORA_WITH_TEST_TOOLS:-0}" = 1 ]; then
-  LUMORA_PACKAGES+=(xvfb xauth xdotool imagemagick poppler-utils desktop-file-utils libbenchmark-dev)
+  LUMORA_PACKAGES+=(xvfb xauth xdotool imagemagick poppler-utils desktop-file-utils libbenchmark-dev mosquitto)
 fi
 if [ "${LUMORA_WITH_TEST_TOOLS:-0}" = 1 ]; then
   # The Debian package test (dpkg-shlibdeps), the MIME database of the

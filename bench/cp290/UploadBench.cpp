@@ -1,7 +1,9 @@
 // Uploads a full CP290 memory (128 events, then 256 auxiliary cells) from
 // cp290sim at the real pace through the link's receive dispatcher, and
 // compares the elapsed time with the wire time of the bytes received
-// (10 bits a byte at 600 baud). Usage: bench_cp290_upload [runs]
+// (10 bits a byte at 600 baud, both ways, as cp290sim keeps them: a ratio
+// of 1 is the wire's own pace, below 1 cannot happen). Usage:
+// bench_cp290_upload [runs]
 
 #include "core/ConfigKeys.h"
 #include "core/ConfigStore.h"
@@ -45,7 +47,8 @@ bool runOnce(double& elapsed, double& wire, double& cpu)
         return false;
     }
     ConfigStore config = ConfigStore::x10Ini();
-    config.writeString(SEC_DEVICES, "COM1", std::string_view(sim.slavePath()));
+    if (!config.writeString(SEC_DEVICES, "COM1", std::string_view(sim.slavePath())))
+        return false;
     PosixSerialChannel channel;
     PollingLinkHost host;
     CountingTarget target;

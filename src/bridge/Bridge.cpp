@@ -18,14 +18,15 @@ void Bridge::publishStatus()
     bus_.publish(names_.status(), !shutdown_ && port_.deviceAvailable() ? "online" : "offline", true);
 }
 
-void Bridge::publishUnit(const UnitRecord& unit)
+void Bridge::publishUnit(const UnitRecord& unit, bool withState)
 {
     const std::string topic = names_.discovery(unit.address(), unit.isLamp());
     std::string config = discoveryConfig(unit, names_);
     auto& last = published_[topic];
-    if (last != config) {
+    if (last.payload != config) {
         bus_.publish(topic, config, true);
-        last = std::move(config);
+        last = {std::move(config), unit.address()};
+        withState = true;
     }
     // A unit that changed class has its other config cleared.
     const std::string other = names_.discovery(unit.address(), !unit.isLamp());
@@ -33,13 +34,14 @@ void Bridge::publishUnit(const UnitRecord& unit)
         bus_.publish(other, "", true);
         published_.erase(it);
     }
-    bus_.publish(names_.state(unit.address()), statePayload(unit, states_), true);
+    if (withState)
+        bus_.publish(names_.state(unit.address()), statePayload(unit, states_), true);
 }
 
 void Bridge::publishAllUnits()
 {
     for (const UnitRecord& unit : units_)
-        publishUnit(unit);
+        publishUnit(unit, true);
 }
 
 void Bridge::connected()
@@ -58,17 +60,24 @@ void Bridge::connected()
 
 void Bridge::unitsReloaded()
 {
-    std::map<std::string, std::string> keep;
+    std::map<std::string, PublishedConfig> keep;
     for (const UnitRecord& unit : units_) {
         const std::string topic = names_.discovery(unit.address(), unit.isLamp());
         if (const auto it = published_.find(topic); it != published_.end())
             keep.insert(*it);
     }
-    for (const auto& [topic, payload] : published_)
-        if (!keep.count(topic))
-            bus_.publish(topic, "", true);
+    for (const auto& [topic, config] : published_) {
+        if (keep.count(topic))
+            continue;
+        bus_.publish(topic, "", true);
+        // The retained state goes with the last config of its address.
+        if (!FindUnit(units_, config.address.house, config.address.unit))
+            bus_.publish(names_.state(config.address), "", true);
+    }
     published_ = std::move(keep);
-    publishAllUnits();
+    // Units new or changed get config and state; the others are as they were.
+    for (const UnitRecord& unit : units_)
+        publishUnit(unit, false);
 }
 
 void Bridge::clearForeignConfig(const std::string& topic, const std::string& payload)

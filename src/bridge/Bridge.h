@@ -47,8 +47,9 @@ public:
     // The serial device went away or came back.
     void deviceLost();
     void deviceBack();
-    // The unit table was read again: configs of units that are gone are
-    // cleared, the others published.
+    // The unit table may have been read again: configs of units that are
+    // gone are cleared, those of new or changed units published. Cheap
+    // when nothing changed (nothing is published then).
     void unitsReloaded();
     // Sends the next waiting command when the interface is ready.
     void pump();
@@ -59,7 +60,7 @@ public:
 
 private:
     void publishStatus();
-    void publishUnit(const UnitRecord& unit);
+    void publishUnit(const UnitRecord& unit, bool withState);
     void publishAllUnits();
     void complain(const std::string& topic, const std::string& why);
     void clearForeignConfig(const std::string& topic, const std::string& payload);
@@ -72,8 +73,12 @@ private:
     BridgePort& port_;
     std::function<void(const std::string&)> complain_;
     CommandQueue queue_;
-    // Discovery topic -> payload of every config published in this run.
-    std::map<std::string, std::string> published_;
+    // Discovery topic -> every config published in this run.
+    struct PublishedConfig {
+        std::string payload;
+        UnitAddress address;
+    };
+    std::map<std::string, PublishedConfig> published_;
     bool shutdown_ = false;
 };
 

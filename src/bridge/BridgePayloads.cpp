@@ -21,15 +21,6 @@ std::string objectId(const UnitAddress& a)
     return id;
 }
 
-int levelPercent(int trackedLevel)
-{
-    if (trackedLevel < 0)
-        trackedLevel = 0;
-    if (trackedLevel > kFullyDimmed)
-        trackedLevel = kFullyDimmed;
-    return (1600 - 100 * trackedLevel) / 16;
-}
-
 int nearestDimLevel(int brightness)
 {
     int best = 0;

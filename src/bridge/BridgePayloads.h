@@ -32,8 +32,6 @@ struct TopicNames {
 // "lumora_a1": the object id of a unit in discovery topics and unique ids.
 std::string objectId(const UnitAddress& a);
 
-// The percentage the Units window shows for a tracked level 0..16.
-int levelPercent(int trackedLevel);
 // The dim level 0..15 whose percentage lies nearest to B (1..100); on a
 // tie the brighter one.
 int nearestDimLevel(int brightness);

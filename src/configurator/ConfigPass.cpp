@@ -26,9 +26,7 @@ constexpr std::size_t kCopyBlock = 512;
 
 std::string withPath(const char* pattern, const std::string& path)
 {
-    std::string text = pattern;
-    text.replace(text.find("%s"), 2, path);
-    return text;
+    return fillText(pattern, {path});
 }
 
 void errorBox(const std::string& text) { showMessage(text, "Error", MsgIcon::None, MsgButtons::Ok); }
@@ -72,9 +70,7 @@ bool copyThroughTemporary(const std::filesystem::path& source, const std::filesy
     }
     if (::rename(temporary.c_str(), destination.c_str()) != 0) {
         ::unlink(temporary.c_str());
-        std::string text = withPath("Cannot rename %s to %s.", temporary);
-        text.replace(text.find("%s"), 2, destination.string());
-        errorBox(text);
+        errorBox(fillText("Cannot rename %s to %s.", {temporary, destination.string()}));
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "core/ConfigStore.h"
 
 #include "core/ConfigKeys.h"
+#include "core/Messages.h"
 
 #include <cstdlib>
 
@@ -164,6 +165,39 @@ bool ConfigStore::replaceSection(std::string_view section,
                 return false;
         return true;
     });
+}
+
+std::optional<std::string> ConfigStore::readProblem() const
+{
+    std::string why;
+    if (IniFile::load(file_, &why))
+        return std::nullopt;
+    return why.empty() ? "Cannot read " + file_.string() : why;
+}
+
+bool ConfigStore::reportReadProblem()
+{
+    const auto problem = readProblem();
+    if (!problem)
+        return true;
+    showMessage(*problem + "\r\rLUMORA starts without its settings, and what is changed in this run is not saved.",
+                "Initialization", MsgIcon::Exclamation);
+    failureReported_ = true;
+    return false;
+}
+
+bool ConfigStore::noteWrite(bool ok)
+{
+    if (ok)
+        return true;
+    ++failedWrites_;
+    if (!failureReported_) {
+        failureReported_ = true;
+        const std::string why = error_.empty() ? "Cannot write " + file_.string() : error_;
+        showMessage(why + "\r\rSettings changed in this run are not being saved.", "Save Configuration",
+                    MsgIcon::Exclamation);
+    }
+    return false;
 }
 
 std::string comDevicePath(const ConfigStore& config, int index)

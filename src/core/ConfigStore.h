@@ -43,21 +43,39 @@ public:
     // An empty optional removes the key. A section, key or value that
     // cannot be stored as it is (line breaks, INI syntax in a key; see
     // isStorableIniKey) is refused: false, the file untouched.
-    bool writeString(std::string_view section, std::string_view key, std::optional<std::string_view> value);
-    bool writeInt(std::string_view section, std::string_view key, int value);
-    bool deleteKey(std::string_view section, std::string_view key);
-    bool deleteSection(std::string_view section);
+    // Every write says whether it reached the file; a caller that has no
+    // better answer to a failure hands the result to noteWrite().
+    [[nodiscard]] bool writeString(std::string_view section, std::string_view key,
+                                   std::optional<std::string_view> value);
+    [[nodiscard]] bool writeInt(std::string_view section, std::string_view key, int value);
+    [[nodiscard]] bool deleteKey(std::string_view section, std::string_view key);
+    [[nodiscard]] bool deleteSection(std::string_view section);
     // Several changes as one write: all of them reach the file or none does
     // (change returns false to write nothing, as when IniFile::setValue
     // refuses a name or value).
-    bool update(const std::function<bool(IniFile&)>& change);
+    [[nodiscard]] bool update(const std::function<bool(IniFile&)>& change);
     // Replaces the whole section by these keys and values, in this order, in
     // one write: a failure leaves the file as it was.
-    bool replaceSection(std::string_view section,
+    [[nodiscard]] bool replaceSection(std::string_view section,
                         const std::vector<std::pair<std::string, std::string>>& entries);
 
     // Why the last write failed.
     const std::string& lastError() const { return error_; }
+
+    // Why the file, which is there, cannot be read (path and reason); empty
+    // when it can, or when there is none yet.
+    std::optional<std::string> readProblem() const;
+    // Start-up: says once that the file cannot be read, if so. A store that
+    // cannot be read cannot be written either; that was said with it, so
+    // the write failures that follow bring up no further box. False when
+    // the file could not be read.
+    bool reportReadProblem();
+    // The result of a write whose caller has nothing better to do with a
+    // failure than to tell the user: the first failed write of the run says
+    // which file and why, once; every failure is counted, none is dropped.
+    // Returns ok.
+    bool noteWrite(bool ok);
+    int failedWrites() const { return failedWrites_; }
 
 private:
     const IniFile& current() const;
@@ -70,6 +88,8 @@ private:
     mutable std::uintmax_t cacheSize_ = 0;
     mutable bool cacheValid_ = false;
     std::string error_;
+    bool failureReported_ = false;
+    int failedWrites_ = 0;
 };
 
 // Device paths behind the port names of "X10.INI" ([Devices] COM1..COM4,

@@ -115,11 +115,12 @@ std::vector<MenuEntry> userConditions(int firstId)
 
 MenuEntry eventEditPopup()
 {
-    std::vector<MenuEntry> set = {item("&Frozen", 379)};
-    for (auto& u : userConditions(371))
+    std::vector<MenuEntry> set = {item("&Frozen", cmd::SetFrozen)};
+    for (auto& u : userConditions(cmd::SetUser1))
         set.push_back(u);
-    std::vector<MenuEntry> strip = {item("&Frozen", 360), item("&Vacation", 361), item("&All User", cmd::StripAllUser)};
-    for (auto& u : userConditions(362))
+    std::vector<MenuEntry> strip = {item("&Frozen", cmd::StripFrozen), item("&Vacation", cmd::StripVacation),
+                                    item("&All User", cmd::StripAllUser)};
+    for (auto& u : userConditions(cmd::StripUser1))
         strip.push_back(u);
     return popup("&Edit", {
         item("&Add\tIns", cmd::Add), item("&Del\tDel", cmd::Del), item("C&hange", cmd::Change),
@@ -134,13 +135,13 @@ MenuEntry eventEditPopup()
 std::vector<MenuEntry> eventSortAndSettings()
 {
     return {
-        item("Sort by H&ousecode/Unit then Time", 323),
-        item("Sort by &Housecode/Unit then Command", 322),
-        item("Sort by &Time", 321),
+        item("Sort by H&ousecode/Unit then Time", cmd::SortByUnitThenTime),
+        item("Sort by &Housecode/Unit then Command", cmd::SortByUnitThenCommand),
+        item("Sort by &Time", cmd::SortByTime),
         separator(),
-        item("Set &Conditionals...", 327),
-        item("Set &Lat/Long...", 328),
-        item("Set O&ffset Scale...", 331),
+        item("Set &Conditionals...", cmd::SetConditionals),
+        item("Set &Lat/Long...", cmd::SetLatLong),
+        item("Set O&ffset Scale...", cmd::SetOffsetScale),
     };
 }
 
@@ -200,7 +201,7 @@ std::vector<MenuEntry> buildMonitor()
         popup("&Options", {item("&Date Stamp", cmd::DateStamp), item("&Time Stamp", cmd::TimeStamp), separator(),
                            item("Show &CP290", cmd::ShowCp290), item("Show &PLIX", cmd::ShowPlix),
                            item("PLIX &Beep", cmd::PlixBeep),
-                           separator(), item("&ClearScreen", cmd::ClearScreen)}),
+                           separator(), item("C&learScreen", cmd::ClearScreen)}),
         interfacePopup(), childWindowPopup(), helpPopup(),
     };
 }
@@ -209,15 +210,17 @@ std::vector<MenuEntry> buildEvent()
 {
     auto options = eventSortAndSettings();
     options.push_back(separator());
-    options.push_back(item("Show &actual event times", 332));
-    options.push_back(item("Show calc&ulated event times", 333));
+    options.push_back(item("Show &actual event times", cmd::ShowActualTimes));
+    options.push_back(item("Show calc&ulated event times", cmd::ShowCalculatedTimes));
     options.push_back(separator());
-    options.push_back(item("&Immediate Mode", 330));
+    options.push_back(item("&Immediate Mode", cmd::ImmediateMode));
     return {
         popup("&File", {item("&New Event Window", cmd::NewEventWindow), item("Open &Event File", cmd::OpenEventFile),
                         item("Save &As", cmd::SaveAs), item("Appe&nd", cmd::Append), separator(),
-                        item("&Upload to PC", 324), item("Up&load - no conditionals", 325),
-                        item("&Download to CP-290", 326), item("Do&wnload - no sun recalc.", 329),
+                        item("&Upload to PC", cmd::UploadToPc),
+                        item("Up&load - no conditionals", cmd::UploadNoConditionals),
+                        item("&Download to CP-290", cmd::Download),
+                        item("Do&wnload - no sun recalc.", cmd::DownloadNoSunRecalc),
                         separator(), item("&Print", cmd::Print), item("P&rint Setup...", cmd::PrintSetup), separator(),
                         exitItem(), exitNoSaveItem()}),
         eventEditPopup(),
@@ -233,7 +236,7 @@ std::vector<MenuEntry> buildEventFile()
                         item("&OpenAnother Event File", cmd::OpenAnother), item("&Save", cmd::Save),
                         item("Save &As", cmd::SaveAs),
                         item("Appe&nd", cmd::Append), item("&Close", cmd::Close), separator(),
-                        item("&Download to CP-290", 326), separator(), item("&Print", cmd::Print),
+                        item("&Download to CP-290", cmd::Download), separator(), item("&Print", cmd::Print),
                         item("P&rint Setup...", cmd::PrintSetup), separator(), exitItem(), exitNoSaveItem()}),
         eventEditPopup(),
         popup("&Options", eventSortAndSettings()),

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace lumora {
 
@@ -33,6 +35,11 @@ void beep();
 // Returns the handler that was installed before.
 MessageHandler setMessageHandler(MessageHandler handler);
 BeepHandler setBeepHandler(BeepHandler handler);
+
+// A message text with each "%s" of pattern replaced, in order, by the next
+// argument; what an argument brings (a folder named "100%s") is never
+// looked at again. A "%s" without an argument stays as it is.
+std::string fillText(std::string_view pattern, std::initializer_list<std::string_view> args);
 
 // The answer a box gives when nobody can be asked: the first button.
 MsgAnswer defaultAnswerFor(MsgButtons buttons);

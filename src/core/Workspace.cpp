@@ -22,18 +22,6 @@ std::string currentDirectory()
     return ec ? std::string(".") : dir.string();
 }
 
-std::string format1(const char* pattern, const std::string& a)
-{
-    std::string out(pattern);
-    out.replace(out.find("%s"), 2, a);
-    return out;
-}
-
-std::string format2(const char* pattern, const std::string& a, const std::string& b)
-{
-    return format1(format1(pattern, a).c_str(), b);
-}
-
 bool readFully(int fd, std::uint8_t* buffer, std::size_t size)
 {
     std::size_t got = 0;
@@ -92,7 +80,7 @@ void Workspace::openAtStartup(ConfigStore& config, const std::filesystem::path& 
     if (const auto dir = config.readString(szSec_options, KEY_DIR)) {
         const std::string normal = normalizedDataDirectory(*dir);
         if (normal != *dir)
-            config.writeString(szSec_options, KEY_DIR, std::string_view(normal));
+            config.noteWrite(config.writeString(szSec_options, KEY_DIR, std::string_view(normal)));
         if (normal.empty() || ::chdir(normal.c_str()) != 0) {
             showMessage("Invalid Data Directory in X10.INI", "Initialization", MsgIcon::Exclamation);
             if (::chdir(startupDirectory.c_str()) != 0) {
@@ -147,7 +135,7 @@ Workspace::SaveResult Workspace::saveAtExit(ConfigStore& config, const std::file
     const std::string dirText = withTrailingSeparator(currentDirectory());
 
     if (corrupt_) {
-        showMessage(format1("Not overwriting %s since a corrupt config file was found.", backupPath_.string()),
+        showMessage(fillText("Not overwriting %s since a corrupt config file was found.", {backupPath_.string()}),
                     "Config Backup", MsgIcon::Exclamation);
     } else if (fd_ >= 0) {
         // The copy is made whole under a temporary name and only then takes
@@ -168,10 +156,10 @@ Workspace::SaveResult Workspace::saveAtExit(ConfigStore& config, const std::file
         const FileWriteResult copied = readOk ? writeFileSafely(backupPath_, contents)
                                               : FileWriteResult{FileWriteResult::Stage::Write, EIO, {}};
         if (copied.stage == FileWriteResult::Stage::Create)
-            showMessage(format1("Cannot create %s for backing up config file.", backupPath_.string()), "Error",
+            showMessage(fillText("Cannot create %s for backing up config file.", {backupPath_.string()}), "Error",
                         MsgIcon::Exclamation);
         else if (!copied)
-            showMessage(format1("Error during copy to %s", backupPath_.string()), "Error", MsgIcon::Exclamation);
+            showMessage(fillText("Error during copy to %s", {backupPath_.string()}), "Error", MsgIcon::Exclamation);
     }
     const bool existedAtStart = fd_ >= 0;
     close();
@@ -179,7 +167,7 @@ Workspace::SaveResult Workspace::saveAtExit(ConfigStore& config, const std::file
     const bool directoryChanged = (dirText + kWorkspaceBackup) != backupPath_.string();
     std::error_code ec;
     if (std::filesystem::exists(kWorkspaceFile, ec) && (!existedAtStart || directoryChanged)) {
-        const auto answer = showMessage(format2("Overwrite %s%s with current configuration?", dirText, kWorkspaceFile),
+        const auto answer = showMessage(fillText("Overwrite %s%s with current configuration?", {dirText, kWorkspaceFile}),
                                         "Save Configuration", MsgIcon::Question, MsgButtons::YesNo);
         if (answer != MsgAnswer::Yes)
             return SaveResult::Declined;
@@ -189,7 +177,7 @@ Workspace::SaveResult Workspace::saveAtExit(ConfigStore& config, const std::file
     SaveResult result = SaveResult::Saved;
     const auto end = workspaceEndRecord();
     if (!writeFileSafely(kWorkspaceFile, end)) {
-        showMessage(format2("Could not create %s%s", dirText, kWorkspaceFile), "Save Configuration",
+        showMessage(fillText("Could not create %s%s", {dirText, kWorkspaceFile}), "Save Configuration",
                     MsgIcon::Exclamation);
         result = SaveResult::NotCreated;
     } else if (hooks.savePlacements) {

@@ -23,7 +23,7 @@ public:
     virtual ~ByteChannel() = default;
 
     // Opens the port for this program alone (see SerialLock.h).
-    virtual ChannelOpen open(const std::string& devicePath) = 0;
+    [[nodiscard]] virtual ChannelOpen open(const std::string& devicePath) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     // False when the byte could not be handed to the port.

@@ -550,7 +550,7 @@ void Cp290Link::handleStatus()
                     MsgIcon::Exclamation);
     const auto base = config_.readString(SEC_INTERFACE, KEY_BASE);
     if (!base || base->empty())
-        config_.writeString(SEC_INTERFACE, KEY_BASE, std::string(1, houseLetter(baseHouse_)));
+        config_.noteWrite(config_.writeString(SEC_INTERFACE, KEY_BASE, std::string(1, houseLetter(baseHouse_))));
     if (hooks_.startPendingAutoDownload)
         hooks_.startPendingAutoDownload();
 }

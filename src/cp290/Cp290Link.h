@@ -9,6 +9,7 @@
 #include "core/X10.h"
 #include "cp290/ByteChannel.h"
 #include "cp290/DemoReport.h"
+#include "cp290/Requester.h"
 
 #include <array>
 #include <cstdint>
@@ -85,14 +86,6 @@ struct Cp290Clock {
 struct StatusAnswer {
     bool readable = false;
     bool powerLost = false;  // readable and status bit 0 clear
-};
-
-// The window on whose behalf a command was sent or a transfer started; it
-// hears of the timeout so that it can undo its own waiting.
-class Requester {
-public:
-    virtual ~Requester() = default;
-    virtual void linkTimeout() = 0;
 };
 
 // What the synchronous wait for an acknowledgement (readAckNow) gave.

@@ -29,7 +29,7 @@ void AutoDownloadFlow::checkDownloadDue(int today, const std::filesystem::path& 
         openAutoDownloadFile(resolveAutoFile(s.file, dataDirectory.string()));
         break;
     case MsgAnswer::Cancel:
-        config_.writeInt(szSec_options, KEY_LastDownload, postponedLastDownload(today, s.interval));
+        config_.noteWrite(config_.writeInt(szSec_options, KEY_LastDownload, postponedLastDownload(today, s.interval)));
         break;
     default:
         break;

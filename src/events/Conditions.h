@@ -37,7 +37,7 @@ void loadConditions(ConditionState& conditions, const ConfigStore& config, const
 // Writes the whole "Conditions" section in one save: "Vacation", then each
 // position as name=0/1 or nPlaceHolder=. False: the file could not be
 // written (and it holds what it held before).
-bool saveConditions(ConfigStore& config, const ConditionState& conditions);
+[[nodiscard]] bool saveConditions(ConfigStore& config, const ConditionState& conditions);
 
 // Why a name typed for position 1..8 cannot be kept, or empty when it can:
 // written as a key it would not read back as itself (a "=", "[" or "]", a

@@ -31,6 +31,18 @@ bool isEventMode(std::uint8_t mode)
     return false;
 }
 
+namespace {
+
+// What every list holds: the editor's ranges, and an upload's records once
+// their days are recovered.
+bool fieldsInRange(const TimerEvent& e)
+{
+    return e.hour() <= 23 && e.minute() <= 59 && (e.days() & 0x80) == 0 && (e.houseByte() & 0x0F) == 0 &&
+           e.sunMode() != SunMode::WireMarker;
+}
+
+}  // namespace
+
 ClipboardEvents decodeClipboardEvents(const std::vector<std::uint8_t>& bytes, bool forCurrentList)
 {
     ClipboardEvents out;
@@ -43,6 +55,11 @@ ClipboardEvents decodeClipboardEvents(const std::vector<std::uint8_t>& bytes, bo
         std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), TimerEvent::kSize, e.bytes.begin());
         if (!isEventMode(e.bytes[TimerEvent::kMode])) {
             out.problem = ClipboardProblem::BadMode;
+            out.events.clear();
+            return out;
+        }
+        if (!fieldsInRange(e)) {
+            out.problem = ClipboardProblem::BadField;
             out.events.clear();
             return out;
         }
@@ -61,6 +78,7 @@ std::string clipboardProblemText(ClipboardProblem problem)
     switch (problem) {
     case ClipboardProblem::NotRecords:
     case ClipboardProblem::BadMode:
+    case ClipboardProblem::BadField:
         return "The clipboard does not hold a valid event.";
     case ClipboardProblem::NowInCurrent:
         return "A Now event cannot be pasted into the Current window.";

@@ -21,6 +21,7 @@ enum class ClipboardProblem {
     None,
     NotRecords,   // empty, or not a whole number of 12-byte records
     BadMode,      // a record whose Mode is not one of the event modes
+    BadField,     // a time, weekday, house or timing no list ever holds
     NowInCurrent, // a Now event for the Current list (it would reach the CP290)
 };
 struct ClipboardEvents {

@@ -4,6 +4,7 @@
 // are drawn (and printed) with.
 #pragma once
 
+#include "core/TabStops.h"
 #include "events/EventLine.h"
 #include "events/TimerEvent.h"
 
@@ -43,15 +44,7 @@ int selectionAfterRefill(const std::vector<EventListLine>& lines, int hint, int 
 // Column widths in average character widths: the list's and the printout's.
 const std::array<int, 7>& listColumnWidths(SortMode sortMode);
 const std::array<int, 7>& printColumnWidths(SortMode sortMode);
-// The k-th stop is (w1 + ... + wk) x average width x 150 / 100 pixels.
-std::array<int, 7> tabStops(const std::array<int, 7>& widths, int averageCharWidth);
 // average width + 63 x average width x 150 / 100.
 int eventListWidth(int averageCharWidth);
-
-// Where each tab-separated piece of a line starts when drawn with these
-// stops: a piece after a tab starts at the first stop beyond the end of the
-// text before it; past the last stop, pieces follow one another.
-std::vector<int> tabbedPositions(const std::vector<int>& pieceWidths, const std::array<int, 7>& stops);
-std::vector<std::string> splitAtTabs(const std::string& text);
 
 }  // namespace lumora

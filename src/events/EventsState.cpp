@@ -22,10 +22,10 @@ void readEventOptions(const ConfigStore& config, EventsState& state)
 
 void writeEventOptions(ConfigStore& config, const EventsState& state)
 {
-    config.writeString(szSec_options, KEY_ImmediateMode, state.immediate ? "1" : "0");
-    config.writeString(szSec_CurrentOptions, KEY_SortMode,
-                       std::to_string(static_cast<int>(state.currentSortMode) - 321));
-    config.writeString(szSec_CurrentOptions, KEY_ShowMode, state.showActual ? "1" : "0");
+    config.noteWrite(config.writeString(szSec_options, KEY_ImmediateMode, state.immediate ? "1" : "0"));
+    config.noteWrite(config.writeString(szSec_CurrentOptions, KEY_SortMode,
+                       std::to_string(static_cast<int>(state.currentSortMode) - 321)));
+    config.noteWrite(config.writeString(szSec_CurrentOptions, KEY_ShowMode, state.showActual ? "1" : "0"));
 }
 
 }  // namespace lumora

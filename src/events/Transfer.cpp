@@ -103,7 +103,7 @@ bool Transfer::startDownload(const EventSlots& list, bool fromCurrent, bool sunR
             return false;
         }
     }
-    ctx_.config.writeInt(szSec_options, KEY_DidUpload, 1);
+    ctx_.config.noteWrite(ctx_.config.writeInt(szSec_options, KEY_DidUpload, 1));
     stop_ = stopped_ = false;
     ctx_.host.setChildAreaEnabled(false);
 
@@ -282,7 +282,7 @@ void Transfer::finish()
         keepUnsentInCurrent();
         lostTrack_ = false;
         ctx_.events.downloadedThisRun = true;
-        ctx_.config.writeInt(szSec_options, KEY_LastDownload, startDay_);
+        ctx_.config.noteWrite(ctx_.config.writeInt(szSec_options, KEY_LastDownload, startDay_));
         ctx_.events.settingsChanged = EventSettingsChanged{};
     }
     ctx_.host.closeProgress();
@@ -422,7 +422,14 @@ bool Transfer::startUpload(UploadChoice choice)
             lastEnd_ = End::Refused;
             return false;
         }
-        ctx_.config.writeInt(szSec_options, KEY_DidUpload, 1);
+        ctx_.config.noteWrite(ctx_.config.writeInt(szSec_options, KEY_DidUpload, 1));
+    }
+    if (link.deviceLost()) {
+        // The CP290 went away: nothing may be read in its name, not even the
+        // demo mode's saved list.
+        showMessage(kNoResponseText, "Comm Error", MsgIcon::Stop);
+        lastEnd_ = End::Refused;
+        return false;
     }
     if (!link.portOpen()) {
         // Demo mode: the events saved as "current.x10" stand in for the CP290's.

@@ -55,6 +55,14 @@ bool MonitorModel::onPlixReport(std::uint32_t frame)
     return true;
 }
 
+void MonitorModel::addNote(std::string_view text)
+{
+    MonitorLine& line = ring_.advance();
+    line.clear();
+    line.append(text);
+    lineAdded();
+}
+
 void MonitorModel::lineAdded()
 {
     if (log_.isOpen()) {
@@ -67,6 +75,8 @@ void MonitorModel::lineAdded()
     }
     view_.followNewest(ring_.count());
     view_.updateVerticalRange(ring_.count());
+    if (onLineAdded)
+        onLineAdded(ring_.line(ring_.count() - 1).text());
 }
 
 bool MonitorModel::toggle(int commandId)

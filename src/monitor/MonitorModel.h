@@ -56,6 +56,11 @@ public:
     bool retryCp290Report();
     // One frame of the PLIX driver. True when a line was added.
     bool onPlixReport(std::uint32_t frame);
+    // A line of the program's own (the MQTT bridge's notes), shown and
+    // logged as the traffic lines are.
+    void addNote(std::string_view text);
+    // Told of every line added, with its text.
+    std::function<void(const std::string& text)> onLineAdded;
 
     // The option commands: 300, 301, 305, 306, 307 toggle and give the new
     // check state; 302 clears the screen. False for other ids.

@@ -70,6 +70,18 @@ bool acceptableName(const QString& chosen)
     return false;
 }
 
+// The path must exist: a name typed into a folder that is not there is
+// refused at once, not left for the caller to fail on.
+bool folderExists(const QString& chosen)
+{
+    const std::filesystem::path folder = std::filesystem::path(chosen.toStdString()).parent_path();
+    std::error_code ec;
+    if (folder.empty() || std::filesystem::is_directory(folder, ec))
+        return true;
+    showMessage(fillText(kFolderMissingMessage, {folder.string()}), "", MsgIcon::Exclamation);
+    return false;
+}
+
 int cancelled(std::string& name, bool& exists)
 {
     name.clear();
@@ -102,7 +114,7 @@ int chooseOpenFile(QWidget* owner, FileKind kind, unsigned attributes, std::stri
         if (runDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return cancelled(name, exists);
         const QString chosen = dialog.selectedFiles().front();
-        if (!acceptableName(chosen))
+        if (!acceptableName(chosen) || !folderExists(chosen))
             continue;
         // A read-only file is refused unless the caller allows it.
         if (!(attributes & kAllowReadOnly) && QFileInfo::exists(chosen) && isReadOnly(chosen.toStdString())) {
@@ -130,7 +142,7 @@ int chooseSaveFile(QWidget* owner, FileKind kind, bool& exists, std::string& nam
         if (runDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return cancelled(name, exists);
         const QString chosen = dialog.selectedFiles().front();
-        if (acceptableName(chosen))
+        if (acceptableName(chosen) && folderExists(chosen))
             return finish(chosen, name, exists, status);
     }
 }
@@ -140,7 +152,7 @@ void rememberDirectoryOf(const std::string& chosenPath, ConfigStore& config)
     const std::string dir = std::filesystem::path(chosenPath).parent_path().string();
     // The dialog of old left the current directory at the chosen file.
     (void)::chdir(dir.c_str());
-    config.writeString(szSec_options, KEY_DIR, dir);
+    config.noteWrite(config.writeString(szSec_options, KEY_DIR, dir));
 }
 
 int runFileDialog(QFileDialog& dialog) { return runDialog(dialog); }

@@ -35,6 +35,10 @@ struct FileStatus {
 // line break; the dialog then runs again.
 inline constexpr const char* kFileNameLineBreakMessage = "File names cannot contain line breaks.";
 
+// Shown (no caption, warning icon) when the folder of the name typed does
+// not exist; the dialog then runs again.
+inline constexpr const char* kFolderMissingMessage = "The folder %s does not exist.";
+
 // Returns 1 when a file was chosen (name: without its directory; exists:
 // whether it exists), 0 when cancelled (name empty, exists 0). On entry,
 // exists says whether the file must exist.

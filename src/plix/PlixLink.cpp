@@ -95,7 +95,7 @@ void PlixLink::selectNoPlix()
     host_.setMenuCheck(cmd::NoPlix, true);
     host_.setPlixMenus(false);
     if (config_)
-        config_->deleteKey(SEC_INTERFACE, KEY_PLIX);
+        config_->noteWrite(config_->deleteKey(SEC_INTERFACE, KEY_PLIX));
 }
 
 void PlixLink::startFromConfiguration(std::optional<int> port)
@@ -165,7 +165,7 @@ void PlixLink::onTimer2()
     host_.setBrightEnabled(true);
     if (config_) {
         const std::string name = "LPT" + std::to_string(port + 1) + ":";
-        config_->writeString(SEC_INTERFACE, KEY_PLIX, name);
+        config_->noteWrite(config_->writeString(SEC_INTERFACE, KEY_PLIX, name));
     }
     endOpening();
     mode_ = Mode::ReadFirst;

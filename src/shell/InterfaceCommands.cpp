@@ -18,7 +18,7 @@ void fallBackToDemo(Cp290Link& link, ConfigStore& config, MenuMarks& marks, int 
         marks.setCheckEverywhere(cmd::Com1 + oldIndex, false);
     marks.setCheckEverywhere(cmd::Demo, true);
     link.setPortIndex(kNoPort);
-    config.deleteKey(SEC_INTERFACE, KEY_PORT);
+    config.noteWrite(config.deleteKey(SEC_INTERFACE, KEY_PORT));
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ void selectComPort(Cp290Link& link, ConfigStore& config, MenuMarks& marks, int i
         if (validPort(oldIndex))
             marks.setCheckEverywhere(cmd::Com1 + oldIndex, false);
         marks.setCheckEverywhere(cmd::Com1 + index, true);
-        config.writeString(SEC_INTERFACE, KEY_PORT, kComPortNames[index]);
+        config.noteWrite(config.writeString(SEC_INTERFACE, KEY_PORT, kComPortNames[index]));
     }
     link.setClockDialogFlag(false);
     link.setRequester(nullptr);
@@ -69,7 +69,7 @@ bool changeBaseHouseCode(Cp290Link& link, ConfigStore& config, HouseCode house,
     if (clearCurrentEvents)
         clearCurrentEvents();
     link.setBaseHouse(house);
-    config.writeString(SEC_INTERFACE, KEY_BASE, std::string(1, houseLetter(house)));
+    config.noteWrite(config.writeString(SEC_INTERFACE, KEY_BASE, std::string(1, houseLetter(house))));
     if (link.portOpen()) {
         link.setRequester(nullptr);
         link.setBaseHouseCode(house);

@@ -84,7 +84,7 @@ IconDialogModel::Next IconDialogModel::finish(IconType* inserted, const std::str
     // When InsertIcon ran out of memory it has said so; nothing is written,
     // and the dialog still reports that it worked.
     if (inserted)
-        config_.writeString(iconSectionFor(class_), key, std::string_view(onPath_ + "," + offPath_));
+        config_.noteWrite(config_.writeString(iconSectionFor(class_), key, std::string_view(onPath_ + "," + offPath_)));
     worked_ = inserted;
     pendingOn_.reset();
     pendingOff_.reset();
@@ -122,8 +122,8 @@ IconDialogModel::Next IconDialogModel::ok()
         IconRef off = pendingOff_ ? pendingOff_ : type_->offIcon;
         const std::string oldName = type_->name;
         const bool rename = !name_.empty() && name_ != oldName;
-        config_.deleteKey(SEC_LAMP_ICONS, oldName);
-        config_.deleteKey(SEC_OTHER_ICONS, oldName);
+        config_.noteWrite(config_.deleteKey(SEC_LAMP_ICONS, oldName));
+        config_.noteWrite(config_.deleteKey(SEC_OTHER_ICONS, oldName));
         IconType* inserted = InsertIcon(types_, oldName, std::move(on), std::move(off), class_,
                                         rename ? std::optional<std::string_view>(name_) : std::nullopt);
         return finish(inserted, rename ? name_ : oldName);
@@ -145,8 +145,8 @@ IconDialogModel::Next IconDialogModel::ok()
         showMessage(kIconPathLineBreakMessage, "", MsgIcon::Exclamation);
         return Next::StayOpen;
     }
-    config_.deleteKey(SEC_LAMP_ICONS, name_);
-    config_.deleteKey(SEC_OTHER_ICONS, name_);
+    config_.noteWrite(config_.deleteKey(SEC_LAMP_ICONS, name_));
+    config_.noteWrite(config_.deleteKey(SEC_OTHER_ICONS, name_));
     IconType* inserted = InsertIcon(types_, name_, pendingOn_, pendingOff_, class_, std::nullopt);
     return finish(inserted, name_);
 }

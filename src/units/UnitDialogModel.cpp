@@ -106,9 +106,9 @@ UnitDialogModel::Next UnitDialogModel::press(Button button)
 
     stored_ = true;
     if (mode_ == UnitDialogMode::Change && touched_)
-        MoveUnitEntry(config_, original_, house_, unit_, selected_->name, description_, location_);
+        config_.noteWrite(MoveUnitEntry(config_, original_, house_, unit_, selected_->name, description_, location_));
     else
-        WriteUnitEntry(config_, house_, unit_, selected_->name, description_, location_);
+        config_.noteWrite(WriteUnitEntry(config_, house_, unit_, selected_->name, description_, location_));
     if (mode_ == UnitDialogMode::Add || touched_)
         states_.setOn(house_, unit_, false);
 

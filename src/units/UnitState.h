@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace lumora {
 
@@ -40,10 +41,18 @@ public:
     // Told after every change of a unit, with its table index, so the Units
     // window can repaint that one cell. Called synchronously.
     std::function<void(int unitIndex)> onUnitChanged;
+    // Listeners beside the window (the MQTT bridge), told after it; they
+    // stay for the table's life.
+    void addChangeListener(std::function<void(int unitIndex)> listener)
+    {
+        listeners_.push_back(std::move(listener));
+    }
     void unitChanged(int unitIndex) const
     {
         if (onUnitChanged)
             onUnitChanged(unitIndex);
+        for (const auto& listener : listeners_)
+            listener(unitIndex);
     }
 
     void clear()
@@ -57,6 +66,7 @@ private:
     static std::size_t idx(int i) { return static_cast<std::size_t>(i & 15); }
     std::array<std::uint16_t, 16> onMask_{};
     std::array<std::array<std::uint8_t, 16>, 16> level_{};
+    std::vector<std::function<void(int)>> listeners_;
 };
 
 }  // namespace lumora

@@ -88,15 +88,15 @@ bool GetUnits(UnitTable& table, const IconTypeList& types, const ConfigStore& co
 // Stores one unit: [Units] key "%c%d" and DESCR, Location, TYPE in its
 // own section, in one write (all keys or none). False, with nothing written,
 // when a text holds a line break.
-bool WriteUnitEntry(ConfigStore& config, HouseCode house, int unit, std::string_view typeName,
+[[nodiscard]] bool WriteUnitEntry(ConfigStore& config, HouseCode house, int unit, std::string_view typeName,
                     std::string_view description, std::string_view location);
 // DeleteUnitEntry of from and WriteUnitEntry of the new address as one write.
-bool MoveUnitEntry(ConfigStore& config, UnitAddress from, HouseCode house, int unit, std::string_view typeName,
+[[nodiscard]] bool MoveUnitEntry(ConfigStore& config, UnitAddress from, HouseCode house, int unit, std::string_view typeName,
                    std::string_view description, std::string_view location);
 // Removes the [Units] key and the unit's section.
-bool DeleteUnitEntry(ConfigStore& config, HouseCode house, int unit);
+[[nodiscard]] bool DeleteUnitEntry(ConfigStore& config, HouseCode house, int unit);
 // Writes [Units] again in table order.
-bool RewriteUnitOrder(ConfigStore& config, const UnitTable& table);
+[[nodiscard]] bool RewriteUnitOrder(ConfigStore& config, const UnitTable& table);
 
 // A unit text as stored: at most 63 characters.
 std::string limitUnitText(std::string text);

@@ -39,12 +39,15 @@ protected:
     }
     void settings(std::optional<int> last, std::optional<int> interval, std::optional<std::string> file = {})
     {
-        if (last)
-            config.writeInt(szSec_options, KEY_LastDownload, *last);
-        if (interval)
-            config.writeInt(szSec_options, KEY_AutoInterval, *interval);
-        if (file)
-            config.writeString(szSec_options, KEY_AutoFile, *file);
+        if (last) {
+            EXPECT_TRUE(config.writeInt(szSec_options, KEY_LastDownload, *last));
+        }
+        if (interval) {
+            EXPECT_TRUE(config.writeInt(szSec_options, KEY_AutoInterval, *interval));
+        }
+        if (file) {
+            EXPECT_TRUE(config.writeString(szSec_options, KEY_AutoFile, *file));
+        }
     }
 };
 
@@ -98,10 +101,12 @@ TEST_F(Wake, AsksOnceTheIntervalHasPassedCountingTheYearAs365Days)
     for (const auto& c : cases) {
         TempDir caseDir;
         ConfigStore caseConfig(caseDir / "X10.INI");
-        if (c.last)
-            caseConfig.writeInt(szSec_options, KEY_LastDownload, *c.last);
-        if (c.interval)
-            caseConfig.writeInt(szSec_options, KEY_AutoInterval, *c.interval);
+        if (c.last) {
+            EXPECT_TRUE(caseConfig.writeInt(szSec_options, KEY_LastDownload, *c.last));
+        }
+        if (c.interval) {
+            EXPECT_TRUE(caseConfig.writeInt(szSec_options, KEY_AutoInterval, *c.interval));
+        }
         messages.shown.clear();
         messages.answer(MsgAnswer::No);
         runWake("/opt/lum/lumora", caseConfig, environment(c.today));
@@ -124,7 +129,7 @@ TEST_F(Wake, QuestionNamesTheIntervalAndTheFileOrTheProgram)
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Question);
     EXPECT_EQ(messages.shown[0].buttons, MsgButtons::YesNo);
 
-    config.deleteKey(szSec_options, KEY_AutoFile);
+    EXPECT_TRUE(config.deleteKey(szSec_options, KEY_AutoFile));
     messages.shown.clear();
     messages.answer(MsgAnswer::Yes);
     const auto argv = runWake("/opt/lum/lumora", config, environment(10));
@@ -172,7 +177,7 @@ TEST_F(Wake, ABareEventFileIsPassedAsAnAbsolutePathInTheDataDirectory)
     std::string marked = markedEventFile("week.x10", config);
     EXPECT_EQ(static_cast<unsigned char>(marked[0]), 0x80u | '/');
     EXPECT_EQ(unmark(marked), (dir / "xdg/lumora/week.x10").string());
-    config.writeString(szSec_options, KEY_DIR, (dir / "events/").string());
+    EXPECT_TRUE(config.writeString(szSec_options, KEY_DIR, (dir / "events/").string()));
     EXPECT_EQ(unmark(markedEventFile("Été.x10", config)), (dir / "events/Été.x10").string());
     EXPECT_EQ(markedEventFile("", config), "");
     ::unsetenv("XDG_DATA_HOME");

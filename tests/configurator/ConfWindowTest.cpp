@@ -44,7 +44,7 @@ TEST_F(Comm, PortIsPreselectedOnlyWhenItMatchesExactly)
     } cases[] = {{std::nullopt, commid::Demo}, {"COM1:", 210}, {"COM3:", 212}, {"COM4:", 213},
                  {"COM2", commid::Demo},  {"com2:", commid::Demo}, {"LPT1:", commid::Demo}};
     for (const auto& c : cases) {
-        config.writeString(SEC_INTERFACE, KEY_PORT, c.port);
+        EXPECT_TRUE(config.writeString(SEC_INTERFACE, KEY_PORT, c.port));
         CommDialog dialog(config, {}, nullptr);
         EXPECT_TRUE(dialog.radio(c.checked)->isChecked()) << c.port.value_or("(absent)");
     }
@@ -52,7 +52,7 @@ TEST_F(Comm, PortIsPreselectedOnlyWhenItMatchesExactly)
 
 TEST_F(Comm, ChoicesAreWrittenAtOnce)
 {
-    config.writeString(SEC_INTERFACE, KEY_PORT, "COM2");
+    EXPECT_TRUE(config.writeString(SEC_INTERFACE, KEY_PORT, "COM2"));
     CommDialog dialog(config, kPorts, nullptr);
     dialog.show();
     dialog.radio(212)->click();
@@ -106,8 +106,8 @@ TEST_F(City, AFifoInThePlaceOfTheListIsNotWaitedFor)
 TEST_F(City, TheStoredPlaceIsPreselectedAndADoubleClickFillsTheBoxes)
 {
     writeAll(file, "Gamma, DD, 0, 78\nbeta, CC, -34, -151\nAlpha, BB, 42, 71\nZeta, ZZ, 10, 20");
-    config.writeInt(szSec_options, KEY_Latitude, 42);
-    config.writeInt(szSec_options, KEY_Longitude, 71);
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_Latitude, 42));
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_Longitude, 71));
     CityDialog dialog(config, file, nullptr);
     EXPECT_TRUE(messages.shown.empty());
     ASSERT_EQ(dialog.entries().size(), 3u) << "LF lines, a last line without an end, the 0 line skipped";
@@ -131,7 +131,7 @@ TEST_F(City, OkChecksBothValuesBeforeWritingEither)
                  {"10", "", "Missing or invalid Longitude"},    {"180", "-180", nullptr},
                  {"-180", "180", nullptr}};
     for (const auto& c : cases) {
-        config.deleteKey(szSec_options, KEY_Latitude);
+        EXPECT_TRUE(config.deleteKey(szSec_options, KEY_Latitude));
         messages.shown.clear();
         CityDialog dialog(config, file, nullptr);
         dialog.show();
@@ -221,7 +221,7 @@ protected:
         };
         o.autoDialog = [this](QWidget*, ConfigStore& config) {
             ++autoDialogs;
-            config.writeInt(szSec_options, KEY_AutoInterval, 7);
+            EXPECT_TRUE(config.writeInt(szSec_options, KEY_AutoInterval, 7));
             return 1;
         };
         return o;

@@ -62,9 +62,9 @@ TEST(AutoDownload, SettingsAndFileNames)
     EXPECT_EQ(s.file, "");
     EXPECT_EQ(s.interval, 0);
     EXPECT_EQ(s.lastDownload, -1);
-    config.writeString(szSec_options, KEY_AutoFile, "week.x10");
-    config.writeInt(szSec_options, KEY_AutoInterval, 40000);
-    config.writeInt(szSec_options, KEY_LastDownload, 0);
+    EXPECT_TRUE(config.writeString(szSec_options, KEY_AutoFile, "week.x10"));
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_AutoInterval, 40000));
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_LastDownload, 0));
     s = readAutoDownloadSettings(config);
     EXPECT_EQ(s.file, "week.x10");
     EXPECT_EQ(s.interval, 365);

@@ -35,7 +35,7 @@ protected:
         start = std::filesystem::current_path();
         data = dir.path() / "data";
         std::filesystem::create_directories(data);
-        config.writeString(szSec_options, KEY_DIR, std::string_view(data.string() + "/"));
+        EXPECT_TRUE(config.writeString(szSec_options, KEY_DIR, std::string_view(data.string() + "/")));
     }
     void TearDown() override { std::filesystem::current_path(start); }
 
@@ -58,7 +58,7 @@ TEST_F(WorkspaceTest, StartUpEntersTheDataDirectoryAndTrimsItsSeparator)
 
 TEST_F(WorkspaceTest, AnInvalidDataDirectoryIsReportedAndTheProgramStaysPut)
 {
-    config.writeString(szSec_options, KEY_DIR, std::string_view("/no/such/lumora/dir"));
+    EXPECT_TRUE(config.writeString(szSec_options, KEY_DIR, std::string_view("/no/such/lumora/dir")));
     Workspace ws;
     ws.openAtStartup(config, start);
     EXPECT_TRUE(messages.sawText("Invalid Data Directory in X10.INI"));
@@ -147,6 +147,29 @@ TEST_F(WorkspaceTest, AWorkspaceThatAppearedDuringTheRunIsOnlyOverwrittenOnYes)
     EXPECT_EQ(again.saveAtExit(config, start, {}), Workspace::SaveResult::Saved);
 }
 
+TEST_F(WorkspaceTest, AFolderNameHoldingPercentSIsShownAsItIs)
+{
+    const auto other = dir.path() / "100%s sure";
+    std::filesystem::create_directories(other);
+    writeAll(other / "default.pla", std::string(8, '\0'));
+    Workspace ws;
+    ws.openAtStartup(config, start);
+    EXPECT_TRUE(config.writeString(szSec_options, KEY_DIR, std::string_view(other.string())));
+    messages.answer(MsgAnswer::No);
+    ws.saveAtExit(config, start, {});
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Overwrite " + other.string() + "/default.pla with current configuration?");
+}
+
+TEST(FillText, EachPlaceTakesOneArgumentAndArgumentsAreNotRead)
+{
+    EXPECT_EQ(fillText("Overwrite %s%s with current configuration?", {"/a/%s/", "default.pla"}),
+              "Overwrite /a/%s/default.pla with current configuration?");
+    EXPECT_EQ(fillText("Cannot rename %s to %s.", {"x%s", "y"}), "Cannot rename x%s to y.");
+    EXPECT_EQ(fillText("no place", {"a"}), "no place");
+    EXPECT_EQ(fillText("%s and %s", {"one"}), "one and %s");
+}
+
 TEST_F(WorkspaceTest, AChangedDataDirectoryAsksBeforeOverwriting)
 {
     const auto other = dir.path() / "other";
@@ -154,7 +177,7 @@ TEST_F(WorkspaceTest, AChangedDataDirectoryAsksBeforeOverwriting)
     writeAll(other / "default.pla", std::string(8, '\0'));
     Workspace ws;
     ws.openAtStartup(config, start);
-    config.writeString(szSec_options, KEY_DIR, std::string_view(other.string()));
+    EXPECT_TRUE(config.writeString(szSec_options, KEY_DIR, std::string_view(other.string())));
     messages.answer(MsgAnswer::Yes);
     EXPECT_EQ(ws.saveAtExit(config, start, {}), Workspace::SaveResult::Saved);
     ASSERT_EQ(messages.shown.size(), 1u);

@@ -21,7 +21,7 @@ protected:
 
 TEST_F(Frames, OnToA1)
 {
-    link.sendUnitCommand(nullptr, 222, 0, 0x8000, 0);
+    link.sendUnitCommand(nullptr, cmd::On, 0, 0x8000, 0);
     EXPECT_EQ(channel.written, frameBytes({0x01, 0x02, 0x60, 0x00, 0x80, 0xE2}));
     EXPECT_EQ(link.state(), LinkState::AwaitAckReport);
     EXPECT_EQ(host.timer, 2000);

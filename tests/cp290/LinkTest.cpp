@@ -124,13 +124,13 @@ TEST_F(Link, StatusAnswerStoresClockAndBaseHouse)
 TEST_F(Link, BaseIsWrittenOnlyWhenAbsent)
 {
     open();
-    config.writeString(SEC_INTERFACE, KEY_BASE, std::string_view(""));  // "Base=" holds no value
+    EXPECT_TRUE(config.writeString(SEC_INTERFACE, KEY_BASE, std::string_view("")));  // "Base=" holds no value
     link.requestStatus();
     channel.feed(statusAnswer(0x01, 0, 0, 1, 0x20));  // C
     host.deliver(link);
     EXPECT_EQ(config.readString(SEC_INTERFACE, KEY_BASE), "C");
 
-    config.writeString(SEC_INTERFACE, KEY_BASE, std::string_view("B"));
+    EXPECT_TRUE(config.writeString(SEC_INTERFACE, KEY_BASE, std::string_view("B")));
     link.requestStatus();
     channel.feed(statusAnswer(0x01, 0, 0, 1, 0x90));  // F
     host.deliver(link);
@@ -158,7 +158,7 @@ TEST_F(Link, TimeoutShowsCommErrorAndTellsTheRequester)
 {
     open();
     testing::FakeRequester window;
-    link.sendUnitCommand(&window, 222, 0, 0x8000, 0);
+    link.sendUnitCommand(&window, cmd::On, 0, 0x8000, 0);
     EXPECT_TRUE(host.busy);
     link.onTimer1();
     EXPECT_EQ(link.state(), LinkState::Idle);
@@ -176,7 +176,7 @@ TEST_F(Link, AckReportLeavesTheReportForTheMonitor)
 {
     open();
     testing::FakeRequester window;
-    link.sendUnitCommand(&window, 222, 0, 0x8000, 0);
+    link.sendUnitCommand(&window, cmd::On, 0, 0x8000, 0);
     const Bytes report = sync6({0x01, 0x62, 0x00, 0x80, 0x60, 0x43});
     channel.feed(sync6({0x01}));
     EXPECT_TRUE(host.posted.empty());
@@ -255,7 +255,7 @@ TEST_F(Link, OpenFailuresLeaveDemoMode)
     EXPECT_EQ(messages.shown[1].caption, "X10");
     EXPECT_EQ(messages.shown[1].icon, MsgIcon::Information);
 
-    config.writeString(SEC_DEVICES, "COM4", std::string_view("/dev/pts/77"));
+    EXPECT_TRUE(config.writeString(SEC_DEVICES, "COM4", std::string_view("/dev/pts/77")));
     channel.openResult = ChannelOpen::Ok;
     EXPECT_TRUE(link.openPort(3));
     EXPECT_EQ(channel.openedPath, "/dev/pts/77");
@@ -297,7 +297,7 @@ TEST_F(Link, PlixTakesDirectCommandsWithTheLevelRaised)
     } plix;
     open();
     link.setPlixSink(&plix);
-    link.sendUnitCommand(nullptr, 225, 3, 0x0100, 4);
+    link.sendUnitCommand(nullptr, cmd::Dim, 3, 0x0100, 4);
     EXPECT_EQ(plix.got, (std::array<int, 4>{225, 3, 0x0100, 5}));
     EXPECT_TRUE(channel.written.empty());
     EXPECT_EQ(link.state(), LinkState::Idle);
@@ -505,7 +505,7 @@ TEST_F(Link, OpenFailureNamesPortDeviceAndReason)
 
 TEST_F(Link, LostDeviceEndsTheRequestAndNeverEmulatesTheDevice)
 {
-    config.writeString(SEC_DEVICES, "COM1", std::string_view("/nonexistent/ttyUSB0"));
+    EXPECT_TRUE(config.writeString(SEC_DEVICES, "COM1", std::string_view("/nonexistent/ttyUSB0")));
     open();
     int lost = 0;
     link.addDeviceLostListener([&] { ++lost; });

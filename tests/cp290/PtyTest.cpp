@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace lumora {
@@ -37,7 +38,7 @@ class Rig {
 public:
     explicit Rig(const testing::Cp290SimProcess& sim)
     {
-        config.writeString(SEC_DEVICES, "COM1", std::string_view(sim.slavePath()));
+        EXPECT_TRUE(config.writeString(SEC_DEVICES, "COM1", std::string_view(sim.slavePath())));
     }
     // Lets the port, timer 1 and the frame's message handling run until
     // done() holds or ms have passed; true when done() held.
@@ -122,7 +123,7 @@ void deviceGoesAway(Rig<Channel>& rig, testing::Cp290SimProcess& sim)
     EXPECT_NE(text.find("COM1: (" + sim.slavePath() + ")"), std::string::npos) << text;
 
     rig.routes.clear();
-    rig.link.sendUnitCommand(nullptr, 222, 0, 0x8000, 0);
+    rig.link.sendUnitCommand(nullptr, cmd::On, 0, 0x8000, 0);
     rig.pump([] { return false; }, 100);
     EXPECT_TRUE(rig.routes.empty() || rig.routes.back() != AnswerRoute::ToMonitor)
         << "no emulated echo for a device that is gone";
@@ -161,7 +162,7 @@ TEST(Pty, LostDeviceIsOpenedAgainWhenItsPathReturns)
     std::filesystem::create_symlink(sim->slavePath(), path);
     testing::ScriptedMessages messages;
     ConfigStore config = ConfigStore::x10Ini();
-    config.writeString(SEC_DEVICES, "COM2", std::string_view(path.string()));
+    EXPECT_TRUE(config.writeString(SEC_DEVICES, "COM2", std::string_view(path.string())));
     PosixSerialChannel channel;
     PollingLinkHost host;
     Cp290Link link{channel, host, config};
@@ -214,7 +215,7 @@ TEST(Pty, APortInUseIsRefusedByBothChannels)
         testing::TempDir dir;
         testing::ScriptedMessages messages;
         ConfigStore config = ConfigStore::x10Ini();
-        config.writeString(SEC_DEVICES, "COM1", std::string_view(sim.slavePath()));
+        EXPECT_TRUE(config.writeString(SEC_DEVICES, "COM1", std::string_view(sim.slavePath())));
         PollingLinkHost host;
         Cp290Link link{*other, host, config};
         link.setDemoFallback(false);
@@ -256,8 +257,8 @@ TEST(Pty, PortsThatCannotBeUsedAreNamedWithTheirReason)
     Rig<PosixSerialChannel> rig(sim);
     const auto plainFile = rig.dir / "not-a-tty";
     std::ofstream(plainFile) << "x";
-    rig.config.writeString(SEC_DEVICES, "COM2", std::string_view("/nonexistent/ttyS9"));
-    rig.config.writeString(SEC_DEVICES, "COM3", std::string_view(plainFile.string()));
+    EXPECT_TRUE(rig.config.writeString(SEC_DEVICES, "COM2", std::string_view("/nonexistent/ttyS9")));
+    EXPECT_TRUE(rig.config.writeString(SEC_DEVICES, "COM3", std::string_view(plainFile.string())));
     EXPECT_FALSE(rig.link.openPort(1));
     EXPECT_FALSE(rig.link.openPort(2));
     EXPECT_EQ(rig.link.portHandle(), kNoPortHandle);
@@ -295,6 +296,34 @@ TEST(Pty, SimulatorLogsFramesAndShrugsOffBadInput)
 }
 
 // About 26 seconds: 1,552 bytes at the real pace.
+// At the real pace every byte, either way, is complete only 1/60 s after
+// the one before it: the 17-byte status request reaches the device after 17
+// byte times, and the 12-byte answer takes 12 more, the first of them too.
+// (Lower bounds only: a busy machine may be slower, never faster.)
+TEST(Pty, TheSimulatorKeepsTenBitsAByteAt600BaudBothWays)
+{
+    testing::Cp290SimProcess sim(std::vector<std::string>{});  // the real pace
+    ASSERT_FALSE(sim.slavePath().empty());
+    PosixSerialChannel channel;
+    ASSERT_EQ(channel.open(sim.slavePath()), ChannelOpen::Ok);
+    using namespace std::chrono;
+    constexpr auto kByte = microseconds(1000000 * 10 / 600);
+    const auto sent = Clock::now();
+    for (std::uint8_t b : testing::frameBytes({cp290::CmdRequestStatus}))
+        ASSERT_TRUE(channel.write(b));
+    std::optional<Clock::time_point> first;
+    while (channel.bytesQueued() < 12 && Clock::now() - sent < seconds(5)) {
+        channel.waitForData(20);
+        if (!first && channel.bytesQueued() > 0)
+            first = Clock::now();
+    }
+    const auto last = Clock::now();
+    ASSERT_EQ(channel.bytesQueued(), 12);
+    ASSERT_TRUE(first);
+    EXPECT_GE(*first - sent, 18 * kByte - milliseconds(2)) << "the request's wire time, then the first answer byte";
+    EXPECT_GE(last - sent, 29 * kByte - milliseconds(2));
+}
+
 TEST(Pty, FullMemoryUploadAtTheRealPace)
 {
     testing::Cp290SimProcess sim({"--fill"});

@@ -4,7 +4,8 @@
 #include <grp.h>
 #include <unistd.h>
 
-#include <QApplication>
+#include "support/TestApp.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,7 +20,7 @@ int main(int argc, char** argv)
             return 99;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    lumora::testing::testApp(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

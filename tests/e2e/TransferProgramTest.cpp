@@ -157,7 +157,7 @@ TEST_F(ProgramTransfers, StopDownloadCanBePressedWhileTheLinkRefusesInput)
     setUpSim({});  // the real pace: about 1.6 s an event
     startWith(writeList("week.x10", timerEvents(6)));
     ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
-    frame->command(326);  // "&Download to CP-290" to the file window
+    frame->command(cmd::Download);  // "&Download to CP-290" to the file window
     ASSERT_TRUE(waitUntil([&] { return transfers.progress() != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->eventsSent() >= 1; }, 10000));
     ASSERT_TRUE(frame->linkHost().inputLocked());
@@ -178,7 +178,7 @@ TEST_F(ProgramTransfers, ClosingTheFrameDuringADownloadWaitsForItsEnd)
     setUpSim({});
     startWith(writeList("week.x10", timerEvents(2)));
     ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
-    frame->command(326);
+    frame->command(cmd::Download);
     ASSERT_TRUE(waitUntil([&] { return transfers.transfer() && transfers.transfer()->downloading(); }));
     frame->close();  // the window manager's close gets past the input lock
     settle();
@@ -196,7 +196,7 @@ TEST_F(ProgramTransfers, ADownloadThatTimesOutClosesItsDialogAndGivesTheWindowsB
     setUpSim({"--fast", "--silent-after", "5"});
     startWith(writeList("week.x10", timerEvents(3)));
     ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
-    frame->command(326);
+    frame->command(cmd::Download);
     ASSERT_TRUE(waitUntil([&] { return transfers.progress() != nullptr; }));
     EXPECT_FALSE(frame->mdiArea()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return !transfers.transfer()->inProgress(); }, 20000));
@@ -217,7 +217,7 @@ TEST_F(ProgramTransfers, ImmediateModeWithASilentDeviceReportsAndStopsItsTimer)
     setUpSim({"--fast"}, "ImmediateMode=1\n");
     startWith(writeList("week.x10", timerEvents(1)));
     ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
-    frame->command(326);
+    frame->command(cmd::Download);
     ASSERT_TRUE(waitUntil([&] { return transfers.transfer() && transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
     ImmediateSender* sender = transfers.immediateSender();
     ASSERT_TRUE(sender->canSendNow());
@@ -256,7 +256,7 @@ TEST_F(ProgramTransfers, ADownloadLeavesAFileWindowsUnsavedChangesMarked)
     ASSERT_NE(window, nullptr);
     window->data().eventSlots()[40] = EventBuilder().at(23, 0);  // an edit not yet saved
     window->data().changed = true;
-    frame->command(326);
+    frame->command(cmd::Download);
     ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
     EXPECT_EQ(cp290Events(), 3);
     EXPECT_TRUE(window->data().changed);
@@ -270,13 +270,13 @@ TEST_F(ProgramTransfers, OpeningTheCurrentWindowTheFirstTimeUploadsWhatTheCp290H
     // Put two events into the simulator by a download from a file window.
     EventSlots list = timerEvents(2);
     transfers.openForwarded(writeList("two.x10", list), false);
-    frame->command(326);
+    frame->command(cmd::Download);
     ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
     EventsState* events = eventsStateOf(*frame);
     ASSERT_NE(events, nullptr);
     events->currentList = EventSlots{};
     events->downloadedThisRun = false;  // as in a run that has not downloaded
-    config->writeInt(szSec_options, KEY_DidUpload, 0);  // nor ever uploaded
+    EXPECT_TRUE(config->writeInt(szSec_options, KEY_DidUpload, 0));  // nor ever uploaded
     messages.answer(MsgAnswer::No);     // the first-upload question: with conditionals
     QMdiSubWindow* current = frame->subWindowOf(frame->child(ChildKind::Current));
     current->showNormal();
@@ -297,7 +297,7 @@ TEST_F(ProgramTransfers, WithAPlixBoardNowEventsGoToTheBoardAndTheDownloadGoesOn
     setUpSim({"--fast"});
     {
         ConfigStore ini = ConfigStore::x10Ini();
-        ini.writeString(SEC_DEVICES, "LPT1", std::string_view("sim"));
+        EXPECT_TRUE(ini.writeString(SEC_DEVICES, "LPT1", std::string_view("sim")));
     }
     EventSlots list{};
     list[0] = EventBuilder().mode(EventMode::Now).units({1});  // A1 On now
@@ -312,12 +312,46 @@ TEST_F(ProgramTransfers, WithAPlixBoardNowEventsGoToTheBoardAndTheDownloadGoesOn
     for (FrameChild* c : frame->children())
         if (c->childKind() == ChildKind::EventFile)
             frame->mdiArea()->setActiveSubWindow(frame->subWindowOf(c));
-    frame->command(326);
+    frame->command(cmd::Download);
     ASSERT_TRUE(waitUntil([&] { return transfers.transfer() && !transfers.transfer()->inProgress(); }, 15000));
     EXPECT_EQ(transfers.transfer()->lastEnd(), Transfer::End::Finished);
     const std::vector<PowerLineFrame> sent = {{6, 6, 2}, {6, 20, 2}};  // "A1", "A.On"
     EXPECT_TRUE(waitUntil([&] { return board->powerLine().history() == sent; }, 5000));
     EXPECT_EQ(cp290Events(), 1);
+}
+
+// The Current window's own edits in immediate mode reach the CP290: Del
+// erases the event there, Paste stores one, and the window stays in step.
+TEST_F(ProgramTransfers, ImmediateDelAndPasteInTheCurrentWindowReachTheCp290)
+{
+    setUpSim({"--fast"});
+    startWith(writeList("week.x10", timerEvents(3)));
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+    frame->command(cmd::Download);
+    ASSERT_TRUE(waitUntil([&] { return transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
+    ASSERT_EQ(cp290Events(), 3);
+
+    FrameChild* currentChild = frame->child(ChildKind::Current);
+    auto* current = qobject_cast<EventWindow*>(currentChild->widget());
+    activate(ChildKind::Current);
+    ASSERT_EQ(current->list()->count(), 3);
+    frame->command(cmd::ImmediateMode);
+    current->list()->setCurrentRow(0);
+    const int slot = current->list()->item(0)->data(Qt::UserRole).toInt();
+    frame->command(cmd::Copy);
+    frame->command(cmd::Del);
+    // An emptied slot goes out as an event of Mode 0, which the CP290
+    // never runs and an upload reads as free.
+    const auto modeInCp290 = [&] { return sim->memory().at(static_cast<std::size_t>(slot) * 8); };
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle() && modeInCp290() == 0; }));
+    EXPECT_EQ(current->list()->count(), 2);
+    EXPECT_FALSE(current->data().changed);
+
+    frame->command(cmd::Paste);
+    ASSERT_TRUE(waitUntil([&] { return frame->link().idle() && modeInCp290() == 8; }));
+    EXPECT_EQ(current->list()->count(), 3);
+    EXPECT_TRUE(eventsStateOf(*frame)->currentList[static_cast<std::size_t>(slot)].isUsed());
+    EXPECT_FALSE(current->data().changed);
 }
 
 }  // namespace

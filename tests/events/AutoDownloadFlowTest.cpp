@@ -31,9 +31,9 @@ struct FlowRig : ::testing::Test {
 
     void settings(const std::string& file, int interval, int last)
     {
-        config.writeString(szSec_options, KEY_AutoFile, file);
-        config.writeInt(szSec_options, KEY_AutoInterval, interval);
-        config.writeInt(szSec_options, KEY_LastDownload, last);
+        EXPECT_TRUE(config.writeString(szSec_options, KEY_AutoFile, file));
+        EXPECT_TRUE(config.writeInt(szSec_options, KEY_AutoInterval, interval));
+        EXPECT_TRUE(config.writeInt(szSec_options, KEY_LastDownload, last));
     }
 };
 

@@ -276,10 +276,11 @@ TEST_F(ConditionsTest, OffsetScaleOutsideOneToTenReadsAsOne)
         {nullptr, 1}, {"", 1}, {"0", 1}, {"-3", 1}, {"11", 1}, {"1", 1}, {"7", 7}, {"10", 10}, {"4 minutes", 4},
     };
     for (const auto& c : cases) {
-        if (c.stored)
-            config.writeString(szSec_options, KEY_OffsetVal, std::string_view(c.stored));
-        else
-            config.deleteKey(szSec_options, KEY_OffsetVal);
+        if (c.stored) {
+            EXPECT_TRUE(config.writeString(szSec_options, KEY_OffsetVal, std::string_view(c.stored)));
+        } else {
+            EXPECT_TRUE(config.deleteKey(szSec_options, KEY_OffsetVal));
+        }
         EXPECT_EQ(configuredOffsetScale(config), c.scale) << (c.stored ? c.stored : "(absent)");
     }
 }

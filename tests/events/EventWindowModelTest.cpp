@@ -120,11 +120,11 @@ TEST_F(EventWindowModelTest, SortChangeKeepsTheSelectedEvent)
     m.refillList(kKeepSelectedEvent);
     EXPECT_EQ(slotsShown(), (std::vector<int>{0, 1, 2}));
     m.setSelectedLine(0);
-    ASSERT_TRUE(m.setSortMode(321));
+    ASSERT_TRUE(m.setSortMode(cmd::SortByTime));
     EXPECT_EQ(slotsShown(), (std::vector<int>{1, 2, 0}));
     EXPECT_EQ(m.selectedSlot(), 0);
-    EXPECT_EQ(m.menuState().checked.at(321), true);
-    EXPECT_EQ(m.menuState().checked.at(323), false);
+    EXPECT_EQ(m.menuState().checked.at(cmd::SortByTime), true);
+    EXPECT_EQ(m.menuState().checked.at(cmd::SortByUnitThenTime), false);
 }
 
 TEST_F(EventWindowModelTest, RefillHints)
@@ -180,6 +180,11 @@ TEST_F(EventWindowModelTest, PasteRefusesWhatIsNotAWholeValidEvent)
     TimerEvent oddMode = good;
     oddMode.bytes[TimerEvent::kMode] = 3;
     const TimerEvent now = EventBuilder().mode(EventMode::Now);
+    auto badly = [&](std::size_t byte, std::uint8_t value) {
+        TimerEvent e = good;
+        e.bytes[byte] = value;
+        return encodeClipboardEvents({e});
+    };
     auto bytes = encodeClipboardEvents({good});
     struct Case {
         std::vector<std::uint8_t> data;
@@ -196,6 +201,13 @@ TEST_F(EventWindowModelTest, PasteRefusesWhatIsNotAWholeValidEvent)
         {encodeClipboardEvents({now}), false, ClipboardProblem::None},
         {encodeClipboardEvents({now}), true, ClipboardProblem::NowInCurrent},
         {encodeClipboardEvents({good}), true, ClipboardProblem::None},
+        {badly(TimerEvent::kHour, 24), false, ClipboardProblem::BadField},
+        {badly(TimerEvent::kHour, 23), false, ClipboardProblem::None},
+        {badly(TimerEvent::kMinute, 60), false, ClipboardProblem::BadField},
+        {badly(TimerEvent::kDays, 0x80 | kEveryDay), false, ClipboardProblem::BadField},
+        {badly(TimerEvent::kHouseByte, 0x63), false, ClipboardProblem::BadField},
+        {badly(TimerEvent::kAux + 2, 0xE0), false, ClipboardProblem::BadField},   // SunMode 7
+        {badly(TimerEvent::kCommandByte, 0x07), false, ClipboardProblem::None},  // an uploaded function
     };
     for (const Case& c : cases)
         EXPECT_EQ(decodeClipboardEvents(c.data, c.current).problem, c.problem) << c.data.size();
@@ -304,7 +316,7 @@ TEST_F(EventWindowModelTest, ImmediateModeGreysAppendAndGlobalConditionsOnlyInTh
     EventMenuState current = currentWindow().menuState();
     EXPECT_FALSE(current.enabled.at(209));
     EXPECT_FALSE(current.globalPopupsEnabled);
-    EXPECT_TRUE(current.checked.at(330));
+    EXPECT_TRUE(current.checked.at(cmd::ImmediateMode));
     EventMenuState file = fileWindow().menuState();
     EXPECT_TRUE(file.enabled.at(209));
     EXPECT_TRUE(file.globalPopupsEnabled);
@@ -340,7 +352,7 @@ TEST_F(EventWindowModelTest, ImmediateDeleteSendsTheSlotOrMarksTheWindow)
 TEST_F(EventWindowModelTest, GlobalConditionsTouchEverySlot)
 {
     auto& m = fileWindow();
-    EXPECT_FALSE(m.globalCondition(379));
+    EXPECT_FALSE(m.globalCondition(cmd::SetFrozen));
     EXPECT_EQ(messages.beeps, 1);
     fileData.eventSlots()[0] = EventBuilder().userConds(0b101).vacation();
     fileData.eventSlots()[7] = EventBuilder();
@@ -352,8 +364,9 @@ TEST_F(EventWindowModelTest, GlobalConditionsTouchEverySlot)
         std::uint8_t conds0;
     };
     const std::vector<Case> steps = {
-        {379, true, true, 0b101}, {372, true, true, 0b111}, {360, false, true, 0b111},
-        {362, false, true, 0b110}, {361, false, false, 0b110}, {213, false, false, 0},
+        {cmd::SetFrozen, true, true, 0b101},       {cmd::SetUser1 + 1, true, true, 0b111},
+        {cmd::StripFrozen, false, true, 0b111},    {cmd::StripUser1, false, true, 0b110},
+        {cmd::StripVacation, false, false, 0b110}, {cmd::StripAllUser, false, false, 0},
     };
     for (const Case& c : steps) {
         ASSERT_TRUE(m.globalCondition(c.id)) << c.id;
@@ -444,9 +457,9 @@ TEST(EventsStateOptions, CurrentWindowOptionsReadAndWritten)
     testing::TempDir dir;
     ConfigStore config = ConfigStore::x10Ini();
     EventsState state;
-    config.writeString("CurrentOptions", "SortMode", "0");
-    config.writeString("CurrentOptions", "ShowMode", "1");
-    config.writeString("Options", "ImmediateMode", "1");
+    EXPECT_TRUE(config.writeString("CurrentOptions", "SortMode", "0"));
+    EXPECT_TRUE(config.writeString("CurrentOptions", "ShowMode", "1"));
+    EXPECT_TRUE(config.writeString("Options", "ImmediateMode", "1"));
     readEventOptions(config, state);
     EXPECT_EQ(state.currentSortMode, SortMode::ByTime);
     EXPECT_TRUE(state.showActual);
@@ -461,7 +474,7 @@ TEST(EventsStateOptions, AStoredSortIndexOutOfRangeGivesTheDefaultOrder)
     testing::TempDir dir;
     ConfigStore config = ConfigStore::x10Ini();
     for (const char* bad : {"2147483647", "99999999999", "-2147483648", "3", "-1"}) {
-        config.writeString("CurrentOptions", "SortMode", std::string_view(bad));
+        EXPECT_TRUE(config.writeString("CurrentOptions", "SortMode", std::string_view(bad)));
         EventsState fresh;
         readEventOptions(config, fresh);
         EXPECT_EQ(fresh.currentSortMode, SortMode::ByUnitThenTime) << bad;

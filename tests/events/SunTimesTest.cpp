@@ -153,20 +153,20 @@ TEST(SunTimes, ConfiguredPositionReadsZeroAsDefault)
 {
     testing::TempDir dir;
     auto config = ConfigStore::x10Ini();
-    config.writeInt(szSec_options, KEY_Latitude, 0);
-    config.writeInt(szSec_options, KEY_Longitude, 0);
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_Latitude, 0));
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_Longitude, 0));
     EXPECT_EQ(configuredPosition(config), (GeoPosition{41, 74}));
-    config.writeInt(szSec_options, KEY_Latitude, -33);
-    config.writeInt(szSec_options, KEY_Longitude, -151);
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_Latitude, -33));
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_Longitude, -151));
     EXPECT_EQ(configuredPosition(config), (GeoPosition{-33, -151}));
     // Numbers the sun calculation cannot take count as bad values too.
     for (const char* bad : {"2147483647", "-2147483648", "181", "-181", "99999999999999"}) {
-        config.writeString(szSec_options, KEY_Latitude, std::string_view(bad));
-        config.writeString(szSec_options, KEY_Longitude, std::string_view(bad));
+        EXPECT_TRUE(config.writeString(szSec_options, KEY_Latitude, std::string_view(bad)));
+        EXPECT_TRUE(config.writeString(szSec_options, KEY_Longitude, std::string_view(bad)));
         EXPECT_EQ(configuredPosition(config), (GeoPosition{41, 74})) << bad;
     }
-    config.writeString(szSec_options, KEY_Latitude, std::string_view("-180"));
-    config.writeString(szSec_options, KEY_Longitude, std::string_view("180"));
+    EXPECT_TRUE(config.writeString(szSec_options, KEY_Latitude, std::string_view("-180")));
+    EXPECT_TRUE(config.writeString(szSec_options, KEY_Longitude, std::string_view("180")));
     EXPECT_EQ(configuredPosition(config), (GeoPosition{-180, 180}));
 }
 

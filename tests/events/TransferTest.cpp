@@ -468,7 +468,7 @@ TEST_F(TransferRig, AnUploadThatTimesOutKeepsTheOldList)
 TEST_F(TransferRig, TheFirstUploadAsksWhichKind)
 {
     ASSERT_TRUE(download(listWith({{0, EventBuilder().at(6, 0)}})));
-    config.writeInt(szSec_options, KEY_DidUpload, 0);
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_DidUpload, 0));
     messages.answer(MsgAnswer::Cancel);
     EXPECT_FALSE(transfer->startUpload(UploadChoice::Ask));
     EXPECT_EQ(host.help, std::vector<int>{kHelpFirstUpload});
@@ -494,10 +494,27 @@ TEST_F(TransferRig, DemoModeUploadReadsTheSavedCurrentEvents)
     link.closePort();
     const EventSlots saved = listWith({{4, EventBuilder().at(4, 4)}});
     ASSERT_TRUE(writeEventFile(dir.path() / "current.x10", saved, EventFileLayout{}));
-    config.writeInt(szSec_options, KEY_DidUpload, 1);
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_DidUpload, 1));
     ASSERT_TRUE(transfer->startUpload(UploadChoice::Ask));
     EXPECT_EQ(events.currentList[4].hour(), 4);
     EXPECT_EQ(host.refills, 1);
+}
+
+// With the CP290's device gone the link runs as in demo mode, but an upload
+// must not present the demo mode's saved list as the CP290's.
+TEST_F(TransferRig, AnUploadWhileTheDeviceIsLostReadsNothingInItsName)
+{
+    const EventSlots saved = listWith({{4, EventBuilder().at(4, 4)}});
+    ASSERT_TRUE(writeEventFile(dir.path() / "current.x10", saved, EventFileLayout{}));
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_DidUpload, 1));
+    const EventSlots before = current();
+    channel.pull();
+    ASSERT_TRUE(link.deviceLost());
+    messages.shown.clear();
+    EXPECT_FALSE(transfer->startUpload(UploadChoice::Ask));
+    EXPECT_EQ(current(), before);
+    EXPECT_EQ(host.refills, 0);
+    EXPECT_TRUE(messages.sawText(kNoResponseText));
 }
 
 TEST_F(TransferRig, ImmediateModeSendsOneSlotSynchronouslyOnlyWhileTheListMirrorsTheCp290)

@@ -121,7 +121,7 @@ TEST_F(PlixFixture, DriverWorksThroughPpdev)
     viaPpdev.onTimer2();
     ASSERT_TRUE(viaPpdev.wantsPolling()) << (messages.shown.empty() ? "" : messages.shown[0].text);
     simulated.injectText("A1");
-    viaPpdev.plixQueueCommand(222, 0, 0x8000, 1);
+    viaPpdev.plixQueueCommand(cmd::On, 0, 0x8000, 1);
     for (int i = 0; i < 20; ++i)
         runPlixSlice(viaPpdev);
     EXPECT_THAT(simulated.valuesReceived(), ElementsAre(0, 0, 0, 31, 6, 6, 2, 6, 20, 2));
@@ -139,7 +139,7 @@ TEST_F(PlixFixture, NoPermissionLeavesNoPlixSelected)
     EXPECT_EQ(messages.shown[0].caption, "Open PLIX");
     EXPECT_THAT(messages.shown[0].text, HasSubstr("\"lp\" group"));
     EXPECT_FALSE(viaPpdev.selection().has_value());
-    EXPECT_TRUE(host.checked(254));
+    EXPECT_TRUE(host.checked(cmd::NoPlix));
 }
 
 TEST(ParallelPortFactory, SimValueGivesTheSimulatedBoard)
@@ -157,7 +157,7 @@ TEST(ParallelPortFactory, DevicesSectionChoosesTheDevice)
 {
     TempDir dir;
     ConfigStore config(dir / "X10.INI");
-    config.writeString(SEC_DEVICES, "LPT2", "sim");
+    EXPECT_TRUE(config.writeString(SEC_DEVICES, "LPT2", "sim"));
     PortOpener opener = configuredPortOpener(config);
     OpenedPort second = opener(1);
     EXPECT_NE(dynamic_cast<SimulatedPlixBoard*>(second.port.get()), nullptr);
@@ -192,7 +192,7 @@ TEST_F(PlixFixture, PollingTimerRunsOnlyWhileAPortIsSelected)
     // A board that stops answering in a send: the link gives the port up,
     // the timer stops.
     board->stopAnsweringAfter(5);
-    link->plixQueueCommand(222, 0, 0x8000, 1);
+    link->plixQueueCommand(cmd::On, 0, 0x8000, 1);
     QTimer::singleShot(200, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_TRUE(messages.sawText("PLIX Timeout."));

@@ -286,7 +286,7 @@ TEST_P(PlixFailedOpen, MessageAndNoPlixSelected)
     options.present = GetParam().present;
     options.powered = GetParam().powered;
     options.echoSticksHigh = GetParam().echoSticksHigh;
-    config.writeString(SEC_INTERFACE, KEY_PLIX, "LPT1:");
+    EXPECT_TRUE(config.writeString(SEC_INTERFACE, KEY_PLIX, "LPT1:"));
     link->startFromConfiguration(0);
     link->onTimer2();
 

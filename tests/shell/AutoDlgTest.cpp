@@ -56,8 +56,8 @@ protected:
         std::filesystem::create_directories(dir / "data" / "sub");
         std::ofstream(dir / "data" / "week.x10") << "x";
         std::ofstream(dir / "data" / "sub" / "holiday.x10") << "x";
-        config.writeString(szSec_options, KEY_DIR, (dir / "data").string());
-        config.writeInt(szSec_options, KEY_AutoInterval, 7);
+        EXPECT_TRUE(config.writeString(szSec_options, KEY_DIR, (dir / "data").string()));
+        EXPECT_TRUE(config.writeInt(szSec_options, KEY_AutoInterval, 7));
         g_script = &script;
         previous = platform::setFileDialogDriver(drive);
     }
@@ -122,7 +122,7 @@ TEST_F(AutoDlgTest, AFileInAFolderThatIsNotThereIsRefused)
 
 TEST_F(AutoDlgTest, ABareStoredNameIsOfferedFromTheDataDirectory)
 {
-    config.writeString(szSec_options, KEY_AutoFile, "week.x10");
+    EXPECT_TRUE(config.writeString(szSec_options, KEY_AutoFile, "week.x10"));
     script.intervals = {QStringLiteral("7")};
     ASSERT_EQ(DoAutoDlg(nullptr, config), 1);
     EXPECT_EQ(config.readString(szSec_options, KEY_AutoFile), (dir / "data" / "week.x10").string());

@@ -81,6 +81,7 @@ protected:
             result.lastSlot = r.slot;
             return result;
         };
+        options.printEventList = [this](EventWindow& w, EventsState&) { printed.push_back(&w); };
         addEventWindows(factories, options);
         auto fake = std::make_unique<testing::FakeChannel>(testing::FakeChannel::AnsweringPort{});
         channel = fake.get();
@@ -162,6 +163,7 @@ protected:
     RecordingPort port;
     std::optional<TimerEvent> stored;
     std::vector<EventDialogRequest> requests;
+    std::vector<EventWindow*> printed;
     std::unique_ptr<ConfigStore> config;
     testing::FakeChannel* channel = nullptr;
     std::unique_ptr<MainFrame> frame;
@@ -287,6 +289,15 @@ TEST_F(EventWindowsTest, CopyAndPasteGoThroughTheSystemClipboard)
     EXPECT_FALSE(action(MenuKind::EventFile, cmd::Paste)->isEnabled());
 }
 
+TEST_F(EventWindowsTest, PrintHandsTheWindowToThePrintout)
+{
+    start();
+    EventWindow* w = newWindow();
+    frame->command(cmd::Print);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0], w);
+}
+
 TEST_F(EventWindowsTest, SortChangeKeepsTheSelectedEvent)
 {
     start();
@@ -296,13 +307,13 @@ TEST_F(EventWindowsTest, SortChangeKeepsTheSelectedEvent)
     w->data().eventSlots()[2] = EventBuilder().units({3}).at(13, 0);
     w->refillList(kKeepSelectedEvent);
     w->list()->setCurrentRow(0);
-    frame->command(321);
+    frame->command(cmd::SortByTime);
     settle();
     EXPECT_EQ(shownSlots(w), (std::vector<int>{1, 2, 0}));
     EXPECT_EQ(w->list()->currentItem()->data(Qt::UserRole).toInt(), 0);
-    EXPECT_TRUE(frame->isCheckedEverywhere(321));
-    EXPECT_FALSE(frame->isCheckedEverywhere(323));
-    frame->command(322);
+    EXPECT_TRUE(frame->isCheckedEverywhere(cmd::SortByTime));
+    EXPECT_FALSE(frame->isCheckedEverywhere(cmd::SortByUnitThenTime));
+    frame->command(cmd::SortByUnitThenCommand);
     settle();
     EXPECT_EQ(w->list()->currentItem()->data(Qt::UserRole).toInt(), 0);
 }
@@ -311,9 +322,9 @@ TEST_F(EventWindowsTest, ImmediateModeGreysTheEventMenuButNotTheFileWindowsMenu)
 {
     start();
     activate(current());
-    frame->command(330);
+    frame->command(cmd::ImmediateMode);
     settle();
-    EXPECT_TRUE(frame->isCheckedEverywhere(330));
+    EXPECT_TRUE(frame->isCheckedEverywhere(cmd::ImmediateMode));
     EXPECT_FALSE(action(MenuKind::Event, cmd::Append)->isEnabled());
     EXPECT_FALSE(popupAction(MenuKind::Event, "Global Cond &Set")->isEnabled());
     EXPECT_FALSE(popupAction(MenuKind::Event, "Global Cond St&rip")->isEnabled());
@@ -336,7 +347,7 @@ TEST_F(EventWindowsTest, ImmediateModeGreysTheEventMenuButNotTheFileWindowsMenu)
     start(testfiles::readAll(dir / "X10.INI"));
     EXPECT_FALSE(action(MenuKind::Event, cmd::Append)->isEnabled());
     activate(current());
-    frame->command(330);
+    frame->command(cmd::ImmediateMode);
     EXPECT_TRUE(action(MenuKind::Event, cmd::Append)->isEnabled());
 }
 
@@ -433,7 +444,7 @@ TEST_F(EventWindowsTest, InactiveEventsGetAnExclamationMarkWithoutGrey)
     EXPECT_NE(start(0), start(1));
 }
 
-TEST_F(EventWindowsTest, ClosingAskesWithTheShortenedTitleAndARefusalKeepsTheProgram)
+TEST_F(EventWindowsTest, ClosingAsksWithTheShortenedTitleAndARefusalKeepsTheProgram)
 {
     start();
     EventWindow* w = newWindow();
@@ -468,7 +479,7 @@ TEST_F(EventWindowsTest, SaveAsAsksBeforeReplacingAndTheFileReopensWithItsLayout
     EventWindow* w = newWindow();
     w->data().eventSlots()[4] = EventBuilder().house('E').units({3, 5});
     w->refillList(kKeepSelectedEvent);
-    frame->command(321);
+    frame->command(cmd::SortByTime);
     w->data().changed = true;
     const auto path = dir / "saved.x10";
     std::ofstream(path) << "old";

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fstream>
 
 namespace lumora::platform {
@@ -16,11 +17,26 @@ namespace {
 std::string g_pick;
 bool g_tick = false;
 
+// Names for the next runs of the dialog, before g_pick; an empty one
+// cancels that run.
+std::deque<std::string> g_firstPicks;
+int g_picks = 0;
+
 void pickAndAccept(QFileDialog& dialog)
 {
     if (auto* remember = dialog.findChild<QCheckBox*>(QStringLiteral("rememberDir")))
         remember->setChecked(g_tick);
-    dialog.selectFile(QString::fromStdString(g_pick));
+    ++g_picks;
+    std::string pick = g_pick;
+    if (!g_firstPicks.empty()) {
+        pick = g_firstPicks.front();
+        g_firstPicks.pop_front();
+    }
+    if (pick.empty()) {
+        dialog.reject();
+        return;
+    }
+    dialog.selectFile(QString::fromStdString(pick));
     QMetaObject::invokeMethod(&dialog, "accept");
 }
 
@@ -34,7 +50,7 @@ protected:
         std::filesystem::create_directories(dir / "other");
         std::ofstream(dir / "events" / "week.x10") << "x";
         std::ofstream(dir / "other" / "holiday.x10") << "x";
-        config.writeString(szSec_options, KEY_DIR, (dir / "events").string());
+        EXPECT_TRUE(config.writeString(szSec_options, KEY_DIR, (dir / "events").string()));
         previous = setFileDialogDriver(pickAndAccept);
     }
     ~FileDialogsTest() override { setFileDialogDriver(previous); }
@@ -135,6 +151,32 @@ TEST_F(FileDialogsTest, SaveTellsWhetherTheFileExists)
     ASSERT_EQ(chooseSaveFile(nullptr, FileKind::Event, exists, name, status, config), 1);
     EXPECT_TRUE(exists);
     EXPECT_EQ(name, "week.x10");
+}
+
+// A name typed into a folder that is not there is refused with a message,
+// and the dialog runs again (here to be cancelled); both where the file
+// need not exist.
+TEST_F(FileDialogsTest, ThePathMustExistInTheOpenAnyAndSaveDialogs)
+{
+    testing::ScriptedMessages messages;
+    // As typed: relative to the folder the dialog shows.
+    const std::string expected = "The folder " + (dir / "events" / "nowhere").string() + " does not exist.";
+    std::string name;
+    FileStatus status;
+    bool exists = false;
+    g_tick = false;
+    g_picks = 0;
+    g_firstPicks = {"nowhere/new.log", ""};
+    EXPECT_EQ(chooseOpenFile(nullptr, FileKind::MonitorLog, 0, name, true, exists, status, config), 0);
+    EXPECT_EQ(g_picks, 2);
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{expected});
+
+    messages.shown.clear();
+    g_picks = 0;
+    g_firstPicks = {"nowhere/week.x10", ""};
+    EXPECT_EQ(chooseSaveFile(nullptr, FileKind::Event, exists, name, status, config), 0);
+    EXPECT_EQ(g_picks, 2);
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{expected});
 }
 
 TEST(FileKinds, PatternsExtensionsAndFilters)

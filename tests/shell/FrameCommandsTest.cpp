@@ -19,7 +19,7 @@ TEST(FrameCommands, TheFrameHandlesItsTableAndNothingElse)
         EXPECT_TRUE(frameCommandFor(id).has_value()) << id;
     // Child commands: Add, Del, Print, On, Dim levels, Monitor options, Download...
     for (int id : {cmd::Add, cmd::Del, cmd::Change, cmd::Print, cmd::On, cmd::DimLevel0, cmd::DimLevel0 + 15,
-                   cmd::DateStamp, cmd::OpenLog, 326, 330, cmd::Bright1, cmd::Bright1 + 15})
+                   cmd::DateStamp, cmd::OpenLog, cmd::Download, cmd::ImmediateMode, cmd::Bright1, cmd::Bright1 + 15})
         EXPECT_FALSE(frameCommandFor(id).has_value()) << id;
     EXPECT_EQ(frameCommandFor(cmd::FirstChildWindow), FrameCommand::ActivateChild);
     EXPECT_EQ(comPortOfCommand(cmd::Com1 + 3), 3);

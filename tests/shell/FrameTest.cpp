@@ -1,5 +1,7 @@
 #include "shell/FrameFixture.h"
 
+#include <filesystem>
+
 #include "platform/InputLock.h"
 #include "plix/ParallelPort.h"
 #include "shell/gui/PlixWiring.h"
@@ -83,9 +85,9 @@ TEST_F(FrameFixture, OtherIdsGoToTheActiveChild)
     start();
     frame->command(cmd::NewEventWindow);
     activate(eventWindows[0]);
-    frame->command(326);
+    frame->command(cmd::Download);
     frame->command(cmd::Add);
-    EXPECT_EQ(eventWindows[0]->commands, (std::vector<int>{326, cmd::Add}));
+    EXPECT_EQ(eventWindows[0]->commands, (std::vector<int>{cmd::Download, cmd::Add}));
 }
 
 TEST_F(FrameFixture, PortCheckMarksStayExactlyOneOfComAndDemo)
@@ -123,6 +125,24 @@ TEST_F(FrameFixture, ACommandLineFileThatCannotBeExaminedIsSaidAndDropped)
     EXPECT_EQ(messages.shown[1].text, "Cannot open file for reading");
     EXPECT_EQ(messages.shown[1].caption, "Open Initial File");
     EXPECT_TRUE(eventWindows.empty());
+}
+
+// An X10.INI that cannot be read (here a folder of that name, which stops
+// root too) is said once at start-up; the writes that then fail, up to the
+// placements at exit, bring up no further box.
+TEST_F(FrameFixture, AnUnreadableConfigurationIsSaidOnceAtStartUp)
+{
+    std::filesystem::create_directory(dir / "X10.INI");
+    start();
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown[0].text.rfind("Cannot read " + (dir / "X10.INI").string() + ": ", 0), 0u)
+        << messages.shown[0].text;
+    EXPECT_EQ(messages.shown[0].caption, "Initialization");
+    const std::size_t atStart = messages.shown.size();
+    frame->command(201);  // E&xit
+    settle();
+    EXPECT_EQ(messages.shown.size(), atStart) << "said once";
+    EXPECT_GT(config->failedWrites(), 0) << "the failed writes were not dropped";
 }
 
 TEST_F(FrameFixture, AComPortThatFailsFallsBackToDemoAndRemovesPort)
@@ -362,6 +382,40 @@ TEST_F(FrameFixture, WithoutAStoredPlaceTheMainWindowFitsTheScreen)
     EXPECT_TRUE(area.contains(frame->frameGeometry().topLeft()));
     EXPECT_LE(frame->height(), area.height());
     EXPECT_LE(frame->width(), area.width());
+}
+
+}  // namespace
+}  // namespace lumora::testing
+
+namespace lumora::testing {
+namespace {
+
+// A frame destroyed while on screen: its child windows go while it goes,
+// and each activates the next as it goes. No signal of the MDI area may
+// reach the frame by then.
+TEST_F(FrameFixture, ADestroyedFrameHearsNoMoreFromItsChildWindows)
+{
+    writeIni("[Options]\nFirstTime=1\n");
+    start();
+    frame->show();
+    frame->command(cmd::NewEventWindow);  // a new event window, so that several children remain
+    settle();
+    QMdiArea* mdi = frame->mdiArea();
+    QObject* const gone = frame.get();
+    QObject probe;
+    bool destroying = false;
+    int lateActivations = 0;
+    bool stillConnected = false;
+    QObject::connect(mdi, &QMdiArea::subWindowActivated, &probe, [&](QMdiSubWindow*) {
+        if (!destroying)
+            return;  // the frame is whole: an ordinary activation
+        ++lateActivations;
+        stillConnected = QObject::disconnect(mdi, &QMdiArea::subWindowActivated, gone, nullptr) || stillConnected;
+    });
+    destroying = true;
+    frame.reset();
+    EXPECT_GT(lateActivations, 0) << "the children were activated while the frame went";
+    EXPECT_FALSE(stillConnected);
 }
 
 }  // namespace

@@ -31,9 +31,9 @@ class InterfaceCommandsTest : public ::testing::Test {
 protected:
     InterfaceCommandsTest() : config(dir / "X10.INI"), link(channel, host, config)
     {
-        config.writeString(SEC_DEVICES, "COM1", "/fake/ok1");
-        config.writeString(SEC_DEVICES, "COM2", "/fake/ok2");
-        config.writeString(SEC_DEVICES, "COM3", "/nowhere");
+        EXPECT_TRUE(config.writeString(SEC_DEVICES, "COM1", "/fake/ok1"));
+        EXPECT_TRUE(config.writeString(SEC_DEVICES, "COM2", "/fake/ok2"));
+        EXPECT_TRUE(config.writeString(SEC_DEVICES, "COM3", "/nowhere"));
     }
     // Ends a pending wait as the answer's handler would.
     void answerArrives() { link.endWait(); }
@@ -76,7 +76,7 @@ TEST_F(InterfaceCommandsTest, ExactlyOnePortItemOrDemoStaysChecked)
 
 TEST_F(InterfaceCommandsTest, APortThatFailsFallsBackToDemoAndRemovesPort)
 {
-    config.writeString(SEC_INTERFACE, KEY_PORT, "COM1:");
+    EXPECT_TRUE(config.writeString(SEC_INTERFACE, KEY_PORT, "COM1:"));
     openConfiguredPort(link, marks, 0);
     selectComPort(link, config, marks, 2);
     EXPECT_TRUE(messages.sawTextStarting("Cannot open COM3: (/nowhere): No such file or directory"));
@@ -89,7 +89,7 @@ TEST_F(InterfaceCommandsTest, APortThatFailsFallsBackToDemoAndRemovesPort)
 
 TEST_F(InterfaceCommandsTest, AFailedPortAtStartUpStaysInTheConfiguration)
 {
-    config.writeString(SEC_INTERFACE, KEY_PORT, "COM3:");
+    EXPECT_TRUE(config.writeString(SEC_INTERFACE, KEY_PORT, "COM3:"));
     openConfiguredPort(link, marks, 2);
     EXPECT_EQ(marks.checkedPortItems(), std::vector<int>{cmd::Demo});
     EXPECT_EQ(config.readString(SEC_INTERFACE, KEY_PORT), "COM3:");
@@ -98,10 +98,10 @@ TEST_F(InterfaceCommandsTest, AFailedPortAtStartUpStaysInTheConfiguration)
 TEST_F(InterfaceCommandsTest, ReselectingTheSamePortReopensWithoutRewritingAndAsksStatus)
 {
     channel.answerStatus = false;
-    config.writeString(SEC_INTERFACE, KEY_PORT, "COM2:");
+    EXPECT_TRUE(config.writeString(SEC_INTERFACE, KEY_PORT, "COM2:"));
     openConfiguredPort(link, marks, 1);
     // A value the command must leave alone when the port does not change.
-    config.writeString(SEC_INTERFACE, KEY_PORT, "COM2: kept");
+    EXPECT_TRUE(config.writeString(SEC_INTERFACE, KEY_PORT, "COM2: kept"));
     channel.written.clear();
     selectComPort(link, config, marks, 1);
     EXPECT_EQ(channel.opens, 2);

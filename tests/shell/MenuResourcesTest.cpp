@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <set>
 
 namespace lumora {
@@ -167,6 +169,44 @@ TEST(MenuResources, AcceleratorTable)
                                                                  {"Shift+F4", 351}, {"Shift+F1", 170},
                                                                  {"Ctrl+X", 214}, {"Ctrl+C", 215},
                                                                  {"Ctrl+V", 216}}));
+}
+
+// The key after "&" picks an item while its popup is open: two items of one
+// popup on one key would make the second unreachable by keyboard.
+std::vector<std::string> mnemonicClashes(const MenuEntry& popup, const std::string& where)
+{
+    std::vector<std::string> clashes;
+    std::map<char, std::string> taken;
+    for (const auto& e : popup.items) {
+        if (e.isSeparator())
+            continue;
+        const auto amp = e.text.find('&');
+        if (amp != std::string::npos && amp + 1 < e.text.size()) {
+            const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(e.text[amp + 1])));
+            if (const auto it = taken.find(key); it != taken.end())
+                clashes.push_back(where + ": " + it->second + " / " + e.text);
+            else
+                taken[key] = e.text;
+        }
+        if (e.isPopup())
+            for (auto& c : mnemonicClashes(e, where + " > " + e.text))
+                clashes.push_back(c);
+    }
+    return clashes;
+}
+
+TEST(MenuResources, NoTwoItemsOfAPopupShareAMnemonic)
+{
+    std::vector<std::string> clashes;
+    for (MenuKind kind : kWindowMenuKinds)
+        for (const auto& popup : menuResource(kind))
+            for (auto& c : mnemonicClashes(popup, std::string(menuResourceName(kind)) + " " + popup.text))
+                clashes.push_back(c);
+    // Both texts of the event windows' File popups are the system's own.
+    const std::vector<std::string> given = {"EVENT &File: &New Event Window / Appe&nd",
+                                            "EVENTF &File: &New Event Window / Appe&nd"};
+    EXPECT_EQ(clashes, given);
+    EXPECT_EQ(layout(popupNamed(MenuKind::Monitor, "&Options")).back(), "C&learScreen 302");
 }
 
 }  // namespace

@@ -247,6 +247,28 @@ TEST_F(Lumoractl, ListPrintsTheEventWindowsLines)
     EXPECT_EQ(run({"list", (dir / "missing.x10").string()}).exitCode, 1);
 }
 
+// --current marks with "-" the events whose state would change at a
+// download: an everyday, all-year event is active now and unmarked; one
+// that waits for vacation (off) is marked.
+TEST_F(Lumoractl, ListCurrentMarksOnlyTheEventsNotActiveNow)
+{
+    using testing::EventBuilder;
+    EventSlots slots{};
+    slots[0] = EventBuilder().units({3}).at(7, 30).function(cp290fn::Off).event;
+    slots[1] = EventBuilder().units({1}).at(18, 5).vacation().event;
+    const auto file = dir / "porch.x10";
+    ASSERT_TRUE(writeEventFile(file, slots, EventFileLayout{}));
+    const auto listed = run({"list", file.string(), "--current", "--sort", "unit-time"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    std::istringstream lines(listed.out);
+    std::string a1, a3;
+    std::getline(lines, a1);
+    std::getline(lines, a3);
+    EXPECT_NE(a1.find("\t-On"), std::string::npos) << a1;
+    EXPECT_NE(a3.find("\tOff"), std::string::npos) << a3;
+    EXPECT_EQ(a3.find("-Off"), std::string::npos) << a3;
+}
+
 TEST_F(Lumoractl, ExpandRoundTripsAPackedFileAndRefusesADamagedOne)
 {
     std::vector<std::uint8_t> data;

@@ -153,7 +153,7 @@ TEST(UnitDialog, DeletedAndReAddedLampKeepsItsLevel)
     f.load();
     f.states.setOn(0, 1, true);
     f.states.setTrackedLevel(0, 1, 5);
-    DeleteUnitEntry(f.config, 0, 1);
+    EXPECT_TRUE(DeleteUnitEntry(f.config, 0, 1));
     GetUnits(f.table, f.types, f.config, f.font, f.metrics);
     ASSERT_EQ(f.table.count(), 0);
     UnitDialogModel d(f.table, f.types, f.states, f.config, 0, Mode::Add);
@@ -269,8 +269,8 @@ TEST(IconDialog, FileTypeNothingChangedAndRename)
 TEST(IconDialog, RenamedTypeLosesItsUnitsAtReload)
 {
     IconFixture f;
-    f.config.writeString("Units", "A1", std::string_view(""));
-    f.config.writeString("A1", "TYPE", std::string_view("Spot"));
+    EXPECT_TRUE(f.config.writeString("Units", "A1", std::string_view("")));
+    EXPECT_TRUE(f.config.writeString("A1", "TYPE", std::string_view("Spot")));
     GetUnits(f.table, f.types, f.config, f.font, f.metrics);
     EXPECT_EQ(f.table[0].type->name, "Spot");
     auto d = f.dialog(f.types.findByName("Spot"));

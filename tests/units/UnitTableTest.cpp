@@ -226,20 +226,20 @@ TEST(UnitTable, StoringUnitsKeepsKeyOrder)
 {
     UnitsFixture f;
     f.writeIni(unitsIni({"A1", "A2"}) + "[A1]\nDESCR=Old\nLocation=Hall\nTYPE=Lamp\n");
-    WriteUnitEntry(f.config, 0, 1, "Fan", "New", "Den");
-    WriteUnitEntry(f.config, 2, 5, "Lamp", "", "Kitchen");
+    EXPECT_TRUE(WriteUnitEntry(f.config, 0, 1, "Fan", "New", "Den"));
+    EXPECT_TRUE(WriteUnitEntry(f.config, 2, 5, "Lamp", "", "Kitchen"));
     EXPECT_EQ(f.config.sectionKeys(SEC_UNITS), (std::vector<std::string>{"A1", "A2", "C5"}));
     EXPECT_EQ(f.config.sectionKeys("C5"), (std::vector<std::string>{"DESCR", "Location", "TYPE"}));
     EXPECT_EQ(f.config.readString("A1", "TYPE", ""), "Fan");
     EXPECT_EQ(f.config.readString("A1", "DESCR", ""), "New");
 
-    DeleteUnitEntry(f.config, 0, 1);
+    EXPECT_TRUE(DeleteUnitEntry(f.config, 0, 1));
     EXPECT_EQ(f.config.sectionKeys(SEC_UNITS), (std::vector<std::string>{"A2", "C5"}));
     EXPECT_FALSE(f.config.hasSection("A1"));
 
     f.load();
     std::swap(f.table[0], f.table[1]);
-    RewriteUnitOrder(f.config, f.table);
+    EXPECT_TRUE(RewriteUnitOrder(f.config, f.table));
     EXPECT_EQ(f.config.sectionKeys(SEC_UNITS), (std::vector<std::string>{"C5", "A2"}));
     EXPECT_TRUE(f.config.hasSection("C5"));
 }

@@ -263,7 +263,7 @@ TEST(UnitsWindow, CloseMinimizesAndPlacementIsSaved)
 TEST(UnitsWindow, PlacementIsRestored)
 {
     WindowFixture f;
-    f.config.writeString(szSec_options, KEY_UnitsWindow, std::string_view("I 30 40 330 240"));
+    EXPECT_TRUE(f.config.writeString(szSec_options, KEY_UnitsWindow, std::string_view("I 30 40 330 240")));
     QMdiArea area;
     area.resize(600, 400);
     area.show();
@@ -339,6 +339,26 @@ TEST(UnitsWindow, DraggedUnitReachesTheWindowUnderThePoint)
     EXPECT_EQ(target.unit, 4);
     EXPECT_EQ(target.point, QPoint(30, 30));
     EXPECT_FALSE(routeUnitDrop(4, QPoint(5000, 5000)));
+    EXPECT_EQ(messages.beeps, 1);
+}
+
+// The Monitor takes no units: a unit dropped on it (or on any child window
+// without a use for one) is ignored without a beep; the frame's own area
+// beeps.
+TEST(UnitsWindow, AUnitDroppedOnAChildThatTakesNoneIsIgnoredQuietly)
+{
+    testing::ScriptedMessages messages;
+    testing::testApp();
+    QMdiArea area;
+    area.setGeometry(100, 100, 500, 400);
+    QMdiSubWindow* monitor = area.addSubWindow(new QWidget);
+    monitor->setGeometry(10, 10, 200, 150);
+    area.show();
+    monitor->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(routeUnitDrop(2, monitor->widget()->mapToGlobal(QPoint(40, 40))));
+    EXPECT_EQ(messages.beeps, 0);
+    EXPECT_FALSE(routeUnitDrop(2, area.viewport()->mapToGlobal(QPoint(450, 350))));
     EXPECT_EQ(messages.beeps, 1);
 }
 

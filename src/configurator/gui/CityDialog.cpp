@@ -143,7 +143,7 @@ void CityDialog::accept()
         values[i] = *v;
     }
     for (int i = 0; i < 2; ++i)
-        config_.writeInt(szSec_options, fields[i].key, values[i]);
+        config_.noteWrite(config_.writeInt(szSec_options, fields[i].key, values[i]));
     QDialog::accept();
 }
 

@@ -112,9 +112,9 @@ void CommDialog::choosePort(int id)
 {
     const int i = id - commid::Com1;
     if (i >= 0 && i < 4)
-        config_.writeString(SEC_INTERFACE, KEY_PORT, kComPortNames[i]);
+        config_.noteWrite(config_.writeString(SEC_INTERFACE, KEY_PORT, kComPortNames[i]));
     else
-        config_.deleteKey(SEC_INTERFACE, KEY_PORT);
+        config_.noteWrite(config_.deleteKey(SEC_INTERFACE, KEY_PORT));
 }
 
 void CommDialog::chooseDevice(int comIndex)
@@ -129,7 +129,7 @@ void CommDialog::chooseDevice(int comIndex)
     if (device.isEmpty() || device.toStdString() == comDevicePath(config_, comIndex))
         return;
     const std::string key = "COM" + std::to_string(comIndex + 1);
-    config_.writeString(SEC_DEVICES, key, device.toStdString());
+    config_.noteWrite(config_.writeString(SEC_DEVICES, key, device.toStdString()));
 }
 
 }  // namespace lumora

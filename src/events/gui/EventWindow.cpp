@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "events/EventRules.h"
 #include "events/TransferPort.h"
+#include "platform/Printing.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -96,14 +97,7 @@ public:
         painter->setPen(text);
         const QFontMetrics fm(option.font);
         const auto stops = tabStops(listColumnWidths(model_.data().sortMode), fm.averageCharWidth());
-        const QStringList pieces = line.split(QLatin1Char('\t'));
-        std::vector<int> widths;
-        for (const QString& p : pieces)
-            widths.push_back(fm.horizontalAdvance(p));
-        const std::vector<int> xs = tabbedPositions(widths, stops);
-        const int baseline = option.rect.top() + fm.ascent();
-        for (int i = 0; i < pieces.size(); ++i)
-            painter->drawText(option.rect.left() + 2 + xs[static_cast<std::size_t>(i)], baseline, pieces[i]);
+        platform::drawTabbedText(*painter, option.rect.left() + 2, option.rect.top() + fm.ascent(), line, stops);
         painter->restore();
     }
 
@@ -564,7 +558,7 @@ void EventWindow::savePlacement()
     const ShowState state = l.sizeState == WindowSizeState::Minimized   ? ShowState::Minimized
                             : l.sizeState == WindowSizeState::Maximized ? ShowState::Maximized
                                                                          : ShowState::Normal;
-    hooks_.config->writeString(szSec_options, KEY_CurrentWindow, formatPlacement(state, l.normal));
+    hooks_.config->noteWrite(hooks_.config->writeString(szSec_options, KEY_CurrentWindow, formatPlacement(state, l.normal)));
     writeEventOptions(*hooks_.config, state_);
 }
 

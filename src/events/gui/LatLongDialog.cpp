@@ -153,8 +153,8 @@ void LatLongDialog::accept()
     if (!validate())
         return;
     position_ = copy_;
-    config_.writeInt(szSec_options, KEY_Latitude, position_.latitude);
-    config_.writeInt(szSec_options, KEY_Longitude, position_.longitude);
+    config_.noteWrite(config_.writeInt(szSec_options, KEY_Latitude, position_.latitude));
+    config_.noteWrite(config_.writeInt(szSec_options, KEY_Longitude, position_.longitude));
     done(1);
 }
 

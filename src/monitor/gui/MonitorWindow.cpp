@@ -226,6 +226,12 @@ void MonitorWindow::onPlixReport(long frame)
         trafficShown();
 }
 
+void MonitorWindow::addNote(const std::string& text)
+{
+    model_.addNote(text);
+    trafficShown();
+}
+
 void MonitorWindow::trafficShown()
 {
     syncScrollBars();
@@ -411,7 +417,7 @@ int MonitorWindow::savePlacement()
                                                : ShowState::Normal;
     const QRect r = normalGeometry_.isNull() ? w->geometry() : normalGeometry_;
     const Rect normal{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-    config_.writeString(szSec_options, KEY_MonitorWindow, formatPlacement(state, normal));
+    config_.noteWrite(config_.writeString(szSec_options, KEY_MonitorWindow, formatPlacement(state, normal)));
     return 1;
 }
 

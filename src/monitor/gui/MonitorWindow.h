@@ -70,6 +70,8 @@ public slots:
     void onCp290Report();
     // WM_USER, first parameter 1: one frame of the PLIX driver.
     void onPlixReport(long frame);
+    // A note of the program's own (MonitorModel::addNote), shown at once.
+    void addNote(const std::string& text);
     // UM_SAVEPLACEMENT: writes "MonitorWindow"; answers 1.
     int savePlacement();
     // The commands of the MONITOR menu (300..307). False for an id that is

@@ -104,8 +104,8 @@ int DoAutoDlg(QWidget* owner, ConfigStore& config)
     if (platform::runFileDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return 0;
     const std::string chosen = dialog.selectedFiles().front().toStdString();
-    WritePrivateProfileInt(config, szSec_options, KEY_AutoInterval, dialog.interval());
-    config.writeString(szSec_options, KEY_AutoFile, storedAutoFile(chosen));
+    config.noteWrite(WritePrivateProfileInt(config, szSec_options, KEY_AutoInterval, dialog.interval()));
+    config.noteWrite(config.writeString(szSec_options, KEY_AutoFile, storedAutoFile(chosen)));
     return 1;
 }
 

@@ -1,12 +1,12 @@
 #include "shell/gui/EventChildren.h"
 
-#include "events/gui/EventWindow.h"
-
 #include "core/CommandIds.h"
+#include "events/Conditions.h"
 #include "events/EventsState.h"
 #include "events/TransferPort.h"
-#include "events/Conditions.h"
 #include "events/gui/EventDialog.h"
+#include "events/gui/EventPrint.h"
+#include "events/gui/EventWindow.h"
 #include "events/gui/LatLongDialog.h"
 #include "platform/FileDialogs.h"
 #include "platform/HelpViewer.h"
@@ -130,8 +130,20 @@ void forEachAction(QMenu* menu, const std::function<void(QAction*)>& f)
 
 class EventChild : public FrameChild {
 public:
-    EventChild(ShellContext& context, EventWindow* window) : context_(context), window_(window)
+    EventChild(ShellContext& context, EventWindow* window, EventWindows& shared)
+        : context_(context), window_(window)
     {
+        // "&Print": the print dialog on the run's printer, then the printout
+        // (unless the options bring their own).
+        QObject::connect(window_, &EventWindow::printRequested, window_, [this, &shared] {
+            if (shared.options.printEventList) {
+                shared.options.printEventList(*window_, shared.state);
+                return;
+            }
+            platform::PrintSettings& settings = context_.frame.printSettings();
+            if (settings.choose(window_))
+                printEventList(*window_, settings);
+        });
         QObject::connect(window_, &EventWindow::menuStateChanged, window_, [this] {
             if (context_.frame.activeChild() == this)
                 applyMenus();
@@ -213,7 +225,7 @@ void addEventWindows(ChildFactories& factories, EventWindowsOptions options)
         std::error_code ec;
         const std::filesystem::path dataDirectory = std::filesystem::current_path(ec);
         EventWindow* window = EventWindow::createCurrent(shared->state, makeHooks(context, *shared), dataDirectory);
-        auto child = std::make_unique<EventChild>(context, window);
+        auto child = std::make_unique<EventChild>(context, window, *shared);
         // A stored immediate mode greys its items from the start.
         EventChild::applyEnabled(context.frame, MenuKind::Event, window->model().menuState());
         return child;
@@ -228,7 +240,7 @@ void addEventWindows(ChildFactories& factories, EventWindowsOptions options)
             window = EventWindow::createForFile(shared->state, makeHooks(context, *shared), path);
         if (!window)
             return nullptr;
-        return std::make_unique<EventChild>(context, window);
+        return std::make_unique<EventChild>(context, window, *shared);
     };
     factories.clearCurrentEvents = [shared](ShellContext&) {
         shared->state.currentList = EventSlots{};

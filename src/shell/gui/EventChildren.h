@@ -11,6 +11,7 @@ class QWidget;
 
 namespace lumora {
 
+class EventWindow;
 class TransferPort;
 struct EventDialogRequest;
 struct EventDialogResult;
@@ -21,6 +22,9 @@ struct EventWindowsOptions {
     TransferPort* transfers = nullptr;
     // The event dialog; empty: the program's own.
     std::function<EventDialogResult(QWidget* owner, const EventDialogRequest& request)> runEventDialog;
+    // "&Print" of an event window; empty: the print dialog and the
+    // program's own printout.
+    std::function<void(EventWindow& window, EventsState& events)> printEventList;
 };
 
 // Puts the Current window, the event-file windows and Base HouseCode's

@@ -30,7 +30,7 @@ std::string subWindowPlacement(QMdiSubWindow* window)
 void FrameChild::savePlacement(QMdiSubWindow* window, ConfigStore& config)
 {
     if (const char* key = placementKey())
-        config.writeString(szSec_options, key, subWindowPlacement(window));
+        config.noteWrite(config.writeString(szSec_options, key, subWindowPlacement(window)));
 }
 
 }  // namespace lumora

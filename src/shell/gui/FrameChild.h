@@ -3,7 +3,7 @@
 // the window and reaches the window only through it.
 #pragma once
 
-#include "cp290/Cp290Link.h"
+#include "cp290/Requester.h"
 #include "shell/FrameCommands.h"
 
 #include <QPoint>
@@ -56,6 +56,8 @@ public:
     // or a PLIX frame arrived (WM_USER, wParam 1).
     virtual void cp290Report() {}
     virtual void plixFrame(long frame) {}
+    // Monitor only: a line of the program's own (the MQTT bridge's notes).
+    virtual void monitorNote(const std::string& text) {}
 };
 
 // The placement of a sub-window in its MDI area, "%c %d %d %d %d".

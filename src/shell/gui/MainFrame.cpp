@@ -7,6 +7,7 @@
 #include "platform/HelpViewer.h"
 #include "platform/IconFile.h"
 #include "platform/InputLock.h"
+#include "platform/Printing.h"
 #include "platform/MenuBuilder.h"
 #include "platform/Style3D.h"
 #include "shared/winextra.h"
@@ -15,12 +16,13 @@
 #include "shell/FrameCommands.h"
 #include "shell/StartupRules.h"
 #include "shell/gui/AboutDialog.h"
+#include "shell/gui/BridgeWiring.h"
 #include "shell/gui/ClockDialog.h"
 #include "shell/gui/FrameLinkHost.h"
 #include "shell/gui/HouseCodeDialog.h"
 #include "shell/gui/PlixWiring.h"
 #include "shell/gui/SubsystemChildren.h"
-#include "units/UnitCommands.h"
+#include "units/gui/PlixMenuForm.h"
 #include "platform/SerialPortChannel.h"
 
 #include <QAction>
@@ -34,8 +36,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPageSetupDialog>
-#include <QPrinter>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
@@ -67,10 +67,13 @@ MainFrame::MainFrame(ConfigStore& config, ChildFactories factories, std::unique_
         channel_ = std::make_unique<SerialPortChannel>();
     linkHost_ = std::make_unique<FrameLinkHost>(*this);
     link_ = std::make_unique<Cp290Link>(*channel_, *linkHost_, config_);
-    context_.reset(new ShellContext{config_, *link_, units_, iconTypes_, unitStates_, *this});
+    context_.reset(new ShellContext{config_, *link_, units_, iconTypes_, unitStates_, *this, {}});
     // With a PLIX board selected the direct commands go to it.
     plix_ = makePlixWiring(*this);
     link_->setPlixSink(plix_.get());
+    // The "Printing:" box's Cancel stays pressable during a CP290 exchange.
+    printSettings_ = std::make_unique<platform::PrintSettings>();
+    printSettings_->printingBoxShown = [this](QWidget* box) { linkHost_->inputLock().exempt(box); };
 
     setObjectName(QString::fromLatin1(szAppName));
     setWindowTitle(QStringLiteral("LUMORA"));
@@ -102,11 +105,15 @@ MainFrame::MainFrame(ConfigStore& config, ChildFactories factories, std::unique_
 
 MainFrame::~MainFrame()
 {
-    // The MDI area outlives this body (it is a child widget) and tells of
-    // its last activation changes while it goes: none may reach a frame that
-    // is no longer one.
+    // The child windows themselves go later, in ~QWidget, when this frame's
+    // members are gone: from now on nothing of theirs may reach the frame
+    // (closing them activates the next one, which would land here).
     disconnect(mdi_, nullptr, this, nullptr);
+    for (QMdiSubWindow* window : mdi_->subWindowList())
+        window->removeEventFilter(this);
     // The windows' own objects go first, while their widgets still exist.
+    // The bridge says "offline" while the link and the windows are there.
+    bridge_.reset();
     for (auto& [window, child] : children_)
         child.reset();
     children_.clear();
@@ -117,7 +124,6 @@ MainFrame::~MainFrame()
     qDeleteAll(mdi_->subWindowList());
     plix_.reset();
     link_->closePort();
-    delete printer_;
 }
 
 // --- Menus ------------------------------------------------------------------
@@ -202,32 +208,10 @@ void MainFrame::setEnabledEverywhere(int id, bool enabled)
 
 void MainFrame::setPlixMenus(bool plix)
 {
-    QMenu* direct = bars_.at(MenuKind::Module).popups.at(kModuleDirectPopup);
-    QMenu* allUnits = bars_.at(MenuKind::Module).popups.at(kModuleAllUnitsPopup);
-    QList<QAction*> items = direct->actions();
-    QAction* dimPosition = items.at(kDirectDimPosition);
-    QMenu* wanted = plix ? plixDim_ : levelDim_;
-    if (dimPosition != wanted->menuAction()) {
-        direct->insertMenu(dimPosition, wanted);
-        direct->removeAction(dimPosition);
-    }
-    items = direct->actions();
-    items.at(kDirectBrightPosition)->setEnabled(plix);
-    if (QMenu* bright = items.at(kDirectBrightPosition)->menu())
-        bright->setEnabled(plix);
-    items.at(kDirectUpPosition)->setEnabled(!plix);
-    const QList<QAction*> all = allUnits->actions();
-    for (int id : plixGreyedAllUnitsIds())
-        for (QAction* a : all)
-            if (a->data().toInt() == id)
-                a->setEnabled(!plix);
+    const std::vector<QMenu*>& module = bars_.at(MenuKind::Module).popups;
+    applyPlixMenuForm(module.at(kModuleDirectPopup), module.at(kModuleAllUnitsPopup), levelDim_, plixDim_, plix);
     if (FrameChild* units = child(ChildKind::Units))
         units->plixMenusChanged(plix);
-    for (int position : {kAllUnitsBaseDimPosition, kAllUnitsAnyDimPosition}) {
-        all.at(position)->setEnabled(!plix);
-        if (QMenu* m = all.at(position)->menu())
-            m->setEnabled(!plix);
-    }
 }
 
 void MainFrame::fillWindowList(QMenu* windowMenu)
@@ -281,7 +265,7 @@ void MainFrame::onSubWindowActivated(QMdiSubWindow* window)
 
 // --- Children ---------------------------------------------------------------
 
-QMdiSubWindow* MainFrame::addChild(std::unique_ptr<FrameChild> child, const char* placementKey)
+QMdiSubWindow* MainFrame::addChild(std::unique_ptr<FrameChild> child)
 {
     QWidget* content = child->widget();
     QMdiSubWindow* window = mdi_->addSubWindow(content);
@@ -290,7 +274,6 @@ QMdiSubWindow* MainFrame::addChild(std::unique_ptr<FrameChild> child, const char
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->installEventFilter(this);
     children_[window] = std::move(child);
-    (void)placementKey;
     return window;
 }
 
@@ -443,13 +426,7 @@ void MainFrame::command(int id)
     case F::Close: closeActiveChild(); break;
     case F::NewEventWindow: newEventWindow({}, EventWindowRole::New); break;
     case F::OpenEventFile: openEventFileCommand(); break;
-    case F::PrintSetup: {
-        if (!printer_)
-            printer_ = new QPrinter;
-        QPageSetupDialog dialog(printer_, this);
-        dialog.exec();
-        break;
-    }
+    case F::PrintSetup: printSettings_->setup(this); break;
     case F::SelectComPort: selectComPort(*link_, config_, *this, comPortOfCommand(id)); break;
     case F::Demo: selectDemo(*link_, config_, *this); break;
     case F::Clock: clockCommand(); break;
@@ -541,14 +518,14 @@ void MainFrame::toggle3D()
     if (use3D_) {
         use3D_ = false;
         platform::applyControls3D(false);
-        WritePrivateProfileInt(config_, szSec_options, KEY_USE3D, 0);
+        config_.noteWrite(WritePrivateProfileInt(config_, szSec_options, KEY_USE3D, 0));
     } else {
         if (platform::buttonFacesWhite() &&
             showMessage(kWhiteButtonsText, kWhiteButtonsCaption, MsgIcon::Question, MsgButtons::YesNo) !=
                 MsgAnswer::Yes)
             return;
         use3D_ = true;
-        WritePrivateProfileInt(config_, szSec_options, KEY_USE3D, 1);
+        config_.noteWrite(WritePrivateProfileInt(config_, szSec_options, KEY_USE3D, 1));
         platform::applyControls3D(true);
     }
     setCheckEverywhere(cmd::Use3D, use3D_);
@@ -656,6 +633,9 @@ bool MainFrame::startUp(const StartupOptions& options)
     startupDirectory_ = options.startupDirectory;
     if (!placed_)
         applyMainPlacement();
+    // An X10.INI that is there but cannot be read would otherwise look like
+    // a first start: said once, before anything is read from it.
+    config_.reportReadProblem();
 
     workspace_.openAtStartup(config_, startupDirectory_);
     const IconSources sources = qtIconSources(platform::iconFileImage);
@@ -663,7 +643,7 @@ bool MainFrame::startUp(const StartupOptions& options)
         return false;
     GetUnits(units_, iconTypes_, config_, makeUnitFont(unitQFont()), IconMetrics{});
     if (config_.readInt(szSec_options, KEY_FirstTime, 0) == 0)
-        WritePrivateProfileInt(config_, szSec_options, KEY_FirstTime, 1);
+        config_.noteWrite(WritePrivateProfileInt(config_, szSec_options, KEY_FirstTime, 1));
 
     const std::optional<int> port = configuredComPort(config_);
     if (!port)
@@ -679,6 +659,8 @@ bool MainFrame::startUp(const StartupOptions& options)
     setCheckEverywhere(cmd::NoPlix, true);
     plix_->startFromConfiguration(plix);
     openConfiguredPort(*link_, *this, port);
+    // With a broker in [MQTT] the units are on the bus while LUMORA runs.
+    bridge_ = makeBridgeWiring(*this);
 
     handleCommandLine(options.commandLineFile);
 
@@ -832,8 +814,8 @@ void MainFrame::saveMainWindowPlacement()
     else if (isMinimized())
         state = ShowState::Minimized;
     const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
-    config_.writeString(szSec_options, KEY_MainWindow,
-                        formatPlacement(state, Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}));
+    config_.noteWrite(config_.writeString(szSec_options, KEY_MainWindow,
+                        formatPlacement(state, Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()})));
 }
 
 void MainFrame::closeEvent(QCloseEvent* event)
@@ -844,10 +826,17 @@ void MainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // A print job draws from the windows' lists until it ends.
+    if (platform::printJobRunning()) {
+        event->ignore();
+        return;
+    }
     if (askChildrenOnExit_ && !closeWalk(CloseWalk::Exit)) {
         event->ignore();
         return;
     }
+    if (bridge_)
+        bridge_->shutdown();
     link_->closePort();
     plix_->shutdown();
     if (saveOnExit_) {

@@ -28,9 +28,12 @@
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
-class QPrinter;
 
 namespace lumora {
+
+namespace platform {
+class PrintSettings;
+}
 
 struct StartupOptions {
     std::filesystem::path startupDirectory;
@@ -39,6 +42,7 @@ struct StartupOptions {
     const char* commandLineFile = nullptr;
 };
 
+class BridgeWiring;
 class FrameLinkHost;
 class PlixWiring;
 
@@ -73,7 +77,7 @@ public:
     QMenu* levelDimMenu() const { return levelDim_; }
 
     // Children.
-    QMdiSubWindow* addChild(std::unique_ptr<FrameChild> child, const char* placementKey = nullptr);
+    QMdiSubWindow* addChild(std::unique_ptr<FrameChild> child);
     FrameChild* activeChild() const;
     FrameChild* child(ChildKind kind) const;
     std::vector<FrameChild*> children() const;
@@ -95,6 +99,8 @@ public:
     FrameLinkHost& linkHost() { return *linkHost_; }
     ConfigStore& config() { return config_; }
     ShellContext& context() { return *context_; }
+    // The one printer choice of the run (File > Print Setup, every Print).
+    platform::PrintSettings& printSettings() { return *printSettings_; }
     UnitTable& units() { return units_; }
     Workspace& workspace() { return workspace_; }
     bool saveOnExit() const { return saveOnExit_; }
@@ -170,8 +176,9 @@ private:
     QMenu* levelDim_ = nullptr;
     QMenu* plixDim_ = nullptr;
 
-    QPrinter* printer_ = nullptr;
+    std::unique_ptr<platform::PrintSettings> printSettings_;
     std::unique_ptr<PlixWiring> plix_;
+    std::unique_ptr<BridgeWiring> bridge_;
 
     bool saveOnExit_ = false;
     bool askChildrenOnExit_ = true;

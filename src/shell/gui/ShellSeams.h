@@ -30,6 +30,8 @@ struct ShellContext {
     IconTypeList& iconTypes;
     UnitStateTable& unitStates;
     MainFrame& frame;
+    // Every line the Monitor adds (the MQTT bridge publishes them).
+    std::function<void(const std::string& text)> onMonitorLine;
 };
 
 // How an event-file window comes to be.

@@ -14,6 +14,7 @@
 #include <QMenu>
 
 #include "units/gui/UnitsGui.h"
+#include "units/gui/UnitsPrint.h"
 #include "units/gui/UnitsWindow.h"
 #include "monitor/gui/MonitorWindow.h"
 
@@ -70,6 +71,11 @@ public:
         };
         window_ = new UnitsWindow(std::move(ctx));
         context.unitStates.onUnitChanged = [this](int index) { window_->unitStateChanged(index); };
+        QObject::connect(window_, &UnitsWindow::printRequested, window_, [this] {
+            platform::PrintSettings& settings = context_.frame.printSettings();
+            if (settings.choose(window_))
+                printUnitsList(settings, window_, context_.units);
+        });
     }
     ~UnitsChild() override { context_.unitStates.onUnitChanged = nullptr; }
 
@@ -132,6 +138,10 @@ public:
         });
         QObject::connect(window_, &MonitorWindow::frameCommand, window_,
                          [&context](int id) { context.frame.command(id); });
+        window_->model().onLineAdded = [&context](const std::string& text) {
+            if (context.onMonitorLine)
+                context.onMonitorLine(text);
+        };
     }
 
     ChildKind childKind() const override { return ChildKind::Monitor; }
@@ -152,6 +162,7 @@ public:
     }
     void cp290Report() override { window_->onCp290Report(); }
     void plixFrame(long frame) override { window_->onPlixReport(frame); }
+    void monitorNote(const std::string& text) override { window_->addNote(text); }
 
 private:
     void mirrorMenuState()

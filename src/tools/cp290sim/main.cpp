@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <poll.h>
 #include <string>
+#include <utility>
 #include <termios.h>
 #include <unistd.h>
 
@@ -209,16 +211,26 @@ int main(int argc, char** argv)
 
     std::cout << slavePath << std::endl;
 
-    // One byte every 10 bits at 600 baud, on an absolute schedule so that a
-    // long stream keeps the wire's rate.
+    // At the real pace both directions carry 10 bits a byte at 600 baud: a
+    // byte is complete only 1/60 s after the one before it (or after the
+    // line fell idle), on an absolute schedule so that a long stream keeps
+    // the wire's rate. A pseudo-terminal hands over a whole frame at once;
+    // its bytes reach the device as the wire would deliver them, and the
+    // answer starts after the last of them.
     constexpr long long kByteUs = 1000000LL * 10 / 600;
-    long long nextSendUs = 0;
-    long long inputWireUs = 0;
+    long long lineDoneUs = 0;   // when the last byte sent was complete
+    bool lineIdle = true;       // nothing was waiting when it was
+    long long inputDoneUs = 0;  // when the last byte received is complete
+    std::deque<std::pair<long long, std::uint8_t>> arriving;  // (complete at, byte)
     bool stdinOpen = true;
     std::string stdinLine;
 
     while (!gStop) {
-        const long long tNow = nowUs();
+        // Bytes of the host whose time on the wire is over reach the device.
+        while (!arriving.empty() && arriving.front().first <= nowUs()) {
+            device.receive(arriving.front().second, nowMs());
+            arriving.pop_front();
+        }
         auto& out = device.outbox();
         const bool ready = !out.empty() && nowMs() >= device.readyAt();
 
@@ -233,40 +245,42 @@ int main(int argc, char** argv)
                 if (w > 0)
                     out.erase(out.begin(), out.begin() + w);
             } else {
-                // A byte reaches the other end when its last bit has: the
-                // first byte after an idle line is written one byte time on.
-                if (nextSendUs < tNow - kByteUs)
-                    nextSendUs = tNow + kByteUs;  // the line was idle
-                while (!out.empty() && nextSendUs <= nowUs()) {
+                if (lineIdle) {
+                    // The first byte of an answer starts now and is complete
+                    // one byte time later, never at once.
+                    lineDoneUs = std::max(lineDoneUs, nowUs());
+                    lineIdle = false;
+                }
+                while (!out.empty() && lineDoneUs + kByteUs <= nowUs()) {
                     const std::uint8_t b = out.front();
                     if (write(master, &b, 1) != 1)
                         break;
                     out.pop_front();
-                    nextSendUs += kByteUs;
+                    lineDoneUs += kByteUs;
                 }
             }
         }
+        if (out.empty())
+            lineIdle = true;
 
-        int timeoutMs = 200;
+        // Wake for the next byte to send, the next byte to hand to the
+        // device, the device's own hold, or input; at most every 200 ms.
+        long long wakeUs = nowUs() + 200000;
         if (!out.empty()) {
             if (nowMs() < device.readyAt())
-                timeoutMs = static_cast<int>(std::min<long long>(200, device.readyAt() - nowMs()));
+                wakeUs = std::min(wakeUs, device.readyAt() * 1000);
             else if (args.fast)
-                timeoutMs = 5;
+                wakeUs = std::min(wakeUs, nowUs() + 5000);
             else
-                timeoutMs = 0;
+                wakeUs = std::min(wakeUs, lineDoneUs + kByteUs);
         }
+        if (!arriving.empty())
+            wakeUs = std::min(wakeUs, arriving.front().first);
         pollfd fds[2] = {{master, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
         const int nfds = stdinOpen ? 2 : 1;
-        int r;
-        if (!out.empty() && !args.fast && nowMs() >= device.readyAt()) {
-            // Sleep to the next byte's time, while still taking input.
-            const long long waitUs = std::clamp(nextSendUs - nowUs(), 0LL, 200000LL);
-            timespec ts{0, static_cast<long>(waitUs * 1000)};
-            r = ppoll(fds, nfds, &ts, nullptr);
-        } else {
-            r = poll(fds, nfds, timeoutMs);
-        }
+        const long long waitUs = std::clamp(wakeUs - nowUs(), 0LL, 200000LL);
+        timespec ts{0, static_cast<long>(waitUs * 1000)};
+        const int r = ppoll(fds, nfds, &ts, nullptr);
         if (r < 0 && errno != EINTR) {
             std::perror("cp290sim: poll");
             break;
@@ -275,13 +289,13 @@ int main(int argc, char** argv)
         if (r > 0 && (fds[0].revents & POLLIN)) {
             std::uint8_t buf[512];
             const ssize_t n = read(master, buf, sizeof buf);
-            for (ssize_t i = 0; i < n; ++i)
-                device.receive(buf[i], nowMs());
-            if (n > 0 && !args.fast) {
-                // A pseudo-terminal delivers a frame at once; on the wire its
-                // bytes take their time, and the answer starts after them.
-                inputWireUs = std::max(inputWireUs, nowUs()) + n * kByteUs;
-                nextSendUs = std::max(nextSendUs, inputWireUs + kByteUs);
+            for (ssize_t i = 0; i < n; ++i) {
+                if (args.fast) {
+                    device.receive(buf[i], nowMs());
+                } else {
+                    inputDoneUs = std::max(inputDoneUs, nowUs()) + kByteUs;
+                    arriving.emplace_back(inputDoneUs, buf[i]);
+                }
             }
         }
         if (r > 0 && stdinOpen && (fds[1].revents & (POLLIN | POLLHUP))) {

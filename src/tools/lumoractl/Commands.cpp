@@ -3,6 +3,7 @@
 #include "core/CommandIds.h"
 #include "core/ConfigKeys.h"
 #include "core/ConfigStore.h"
+#include "core/LocalTime.h"
 #include "core/Messages.h"
 #include "core/Settings.h"
 #include "core/X10.h"
@@ -228,9 +229,7 @@ int cmdClock(const Invocation& inv, const CommandInfo& info)
     if (hasFlag(args, "--sync")) {
         if (!args.empty())
             return usage(info, "--sync takes nothing more");
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
+        const std::tm local = localTimeNow();
         hour = local.tm_hour;
         minute = local.tm_min;
         day = (local.tm_wday + 6) % 7;
@@ -322,8 +321,11 @@ int cmdBase(const Invocation& inv, const CommandInfo& info)
         session.link().setBaseHouseCode(house);
         session.link().startWait(LinkState::AwaitAck, cp290wait::Ack);
         const int code = finishExchange(session, cp290wait::Ack);
-        if (code == kExitOk)
-            config.writeString(SEC_INTERFACE, KEY_BASE, std::string(1, houseLetter(house)));
+        // The CP290 has the new base house; X10.INI must say so too, or the
+        // run did not do what it was asked.
+        if (code == kExitOk && !config.noteWrite(config.writeString(SEC_INTERFACE, KEY_BASE,
+                                                                    std::string(1, houseLetter(house)))))
+            return kExitFailed;
         return code;
     });
 }
@@ -488,7 +490,10 @@ int cmdList(const Invocation& inv, const CommandInfo& info)
     UnitTable units;
     IconTypeList types;
     loadUnitsForText(units, types, *config);
+    // Vacation, the user conditions and this month, as the program reads
+    // them at start-up: the "-" of --current compares against them.
     ConditionState conditions;
+    loadConditions(conditions, *config, clock);
     EventLineContext context;
     context.unitText = [&units](HouseCode house, int unit) -> std::optional<UnitLabelText> {
         const auto index = FindUnit(units, house, unit);

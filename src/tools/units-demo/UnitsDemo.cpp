@@ -52,7 +52,8 @@ void seedSampleHouse(lumora::ConfigStore& config)
         return;
     for (const Sample& s : kSampleHouse) {
         const auto house = lumora::houseFromLetter(s.key[0]).value_or(0);
-        lumora::WriteUnitEntry(config, house, std::atoi(s.key + 1), s.type, s.description, s.location);
+        config.noteWrite(
+            lumora::WriteUnitEntry(config, house, std::atoi(s.key + 1), s.type, s.description, s.location));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "units/gui/BuiltinIcons.h"
 
 #include <QApplication>
+#include <QMdiSubWindow>
 #include <QFontMetrics>
 #include <QWidget>
 
@@ -54,6 +55,10 @@ bool routeUnitDrop(int unitIndex, const QPoint& globalPos)
             target->unitDrop(unitIndex, client ? client->mapFromGlobal(globalPos) : w->mapFromGlobal(globalPos));
             return true;
         }
+        // A child window that takes no units (the Monitor) ignores the drop
+        // quietly; only the frame's own area beeps.
+        if (qobject_cast<QMdiSubWindow*>(w))
+            return false;
     }
     beep();
     return false;

@@ -42,6 +42,8 @@ public:
 // Ends a unit drag at a screen point: the first UnitDropTarget among the
 // widget under the point and its parents gets UM_UNITDROP; with none, a
 // beep. Returns whether a window took it.
+// True when a window took the unit. A child window of the frame that takes
+// none ignores it; outside every child it beeps.
 bool routeUnitDrop(int unitIndex, const QPoint& globalPos);
 
 }  // namespace lumora

@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "platform/MenuBuilder.h"
 #include "units/gui/BuiltinIcons.h"
+#include "units/gui/PlixMenuForm.h"
 #include "units/gui/UnitDialog.h"
 
 #include <QApplication>
@@ -132,21 +133,8 @@ QAction* UnitsWindow::action(int commandId) const
 
 void UnitsWindow::setPlixMenus(bool plix)
 {
-    if (plix != plix_) {
-        QMenu* out = plix ? dimLevels_ : plixDim_;
-        QMenu* in = plix ? plixDim_ : dimLevels_;
-        directMenu_->insertMenu(out->menuAction(), in);
-        directMenu_->removeAction(out->menuAction());
-        plix_ = plix;
-    }
-    bright_->menuAction()->setEnabled(plix);
-    if (QAction* up = action(cmd::Up))
-        up->setEnabled(!plix);
-    for (int id : plixGreyedAllUnitsIds())
-        if (QAction* a = action(id))
-            a->setEnabled(!plix);
-    allLampsDimBase_->menuAction()->setEnabled(!plix);
-    allLampsDimAny_->menuAction()->setEnabled(!plix);
+    applyPlixMenuForm(directMenu_, allUnitsMenu_, dimLevels_, plixDim_, plix);
+    plix_ = plix;
 }
 
 void UnitsWindow::updateMenuState()
@@ -280,7 +268,7 @@ void UnitsWindow::moveCurrentBefore(int target)
     if (!reorderUnit(ctx_.table, target))
         return;
     relayout();
-    RewriteUnitOrder(ctx_.config, ctx_.table);
+    ctx_.config.noteWrite(RewriteUnitOrder(ctx_.config, ctx_.table));
     viewport()->update();
 }
 
@@ -431,7 +419,7 @@ int UnitsWindow::savePlacement()
     const QRect g = normalGeometry_.isValid() ? normalGeometry_ : w->geometry();
     const Rect r{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
     const std::string text = formatPlacement(state, r);
-    ctx_.config.writeString(szSec_options, KEY_UnitsWindow, std::string_view(text));
+    ctx_.config.noteWrite(ctx_.config.writeString(szSec_options, KEY_UnitsWindow, std::string_view(text)));
     return 1;
 }
 
@@ -556,7 +544,7 @@ void UnitsWindow::deleteUnit()
         "Delete " + unitKeyName(u->house, u->unit) + ", " + u->location + " " + u->description + "?";
     if (showMessage(question, "Delete X10 Unit", MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
         return;
-    DeleteUnitEntry(ctx_.config, u->house, u->unit);
+    ctx_.config.noteWrite(DeleteUnitEntry(ctx_.config, u->house, u->unit));
     GetUnits(ctx_.table, ctx_.types, ctx_.config, font_, metrics_);
     relayout();
     ctx_.table.setCurrentIndex(ctx_.table.empty() ? -1 : 0);

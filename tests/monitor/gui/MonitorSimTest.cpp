@@ -32,7 +32,7 @@ using testing::Frame;
 struct SimRig {
     explicit SimRig(std::vector<std::string> args) : sim(std::move(args))
     {
-        config.writeString(SEC_DEVICES, "COM1", std::string_view(sim.slavePath()));
+        EXPECT_TRUE(config.writeString(SEC_DEVICES, "COM1", std::string_view(sim.slavePath())));
         frame.link = &link;
         frame.monitor = monitor;
         area.addSubWindow(monitor);

@@ -204,7 +204,7 @@ TEST_F(Window, PlacementIsSavedAndRestored)
     EXPECT_EQ(r - l, expected.width());
     EXPECT_EQ(b - t, expected.height());
 
-    config.writeString(szSec_options, KEY_MonitorWindow, std::string("N 30 40 530 340"));
+    EXPECT_TRUE(config.writeString(szSec_options, KEY_MonitorWindow, std::string("N 30 40 530 340")));
     monitor->restorePlacement();
     settle();
     EXPECT_FALSE(sub->isMinimized());

@@ -1,0 +1,499 @@
+#include "platform/Printing.h"
+
+#include "core/ClassicTime.h"
+#include "core/Messages.h"
+#include "core/SafeFile.h"
+#include "core/TabStops.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLibrary>
+#include <QPainter>
+#include <QPointer>
+#include <QDir>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <QtPrintSupport/qtprintsupportglobal.h>
+#if QT_CONFIG(printdialog)
+#include <QPrintDialog>
+#endif
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+namespace lumora::platform {
+namespace {
+
+constexpr int kJobTitleLength = 142;
+constexpr const char* kPrintCaption = "Print";
+
+bool jobRunning = false;
+
+// The printer's page setup on a PDF printer that draws the job.
+void copyPageSetup(const QPrinter& from, QPrinter& to)
+{
+    to.setPageLayout(from.pageLayout());
+    to.setResolution(from.resolution());
+    to.setFullPage(from.fullPage());
+}
+
+QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// A new empty file beside the target, named after it and hidden, made by
+// this job alone (O_EXCL) with the mode a new file of the user gets.
+QString makeTemporaryBeside(const std::filesystem::path& target, QString& error)
+{
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+    const std::string stem = "." + target.filename().string() + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path candidate =
+            dir / (stem + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part");
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return QString::fromStdString(candidate.string());
+        }
+        if (errno != EEXIST) {
+            error = QStringLiteral("Cannot write %1: %2").arg(QString::fromStdString(target.string()), errnoText(errno));
+            return {};
+        }
+    }
+    error = QStringLiteral("Cannot write %1: no temporary name is free").arg(QString::fromStdString(target.string()));
+    return {};
+}
+
+// A file on disk for good: flushed to the device before it takes the
+// target's place.
+bool syncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+QString sidesOf(const QPrinter& printer)
+{
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone: return QStringLiteral("one-sided");
+    case QPrinter::DuplexAuto:
+        return printer.pageLayout().orientation() == QPageLayout::Landscape ? QStringLiteral("two-sided-short-edge")
+                                                                            : QStringLiteral("two-sided-long-edge");
+    case QPrinter::DuplexLongSide: return QStringLiteral("two-sided-long-edge");
+    case QPrinter::DuplexShortSide: return QStringLiteral("two-sided-short-edge");
+    }
+    return {};
+}
+
+// Keeps the frame disabled and the box up for exactly the job's life.
+class JobScope {
+public:
+    JobScope(PrintSettings& settings, const PrintJob& job, const QString& title)
+    {
+        jobRunning = true;
+        if (job.owner)
+            frame_ = job.owner->window();
+        if (frame_)
+            frame_->setEnabled(false);
+        // Without a parent: a child of the disabled frame would be disabled
+        // with it. It stays above the frame as its transient window.
+        dialog_ = new PrintingDialog(title);
+        if (frame_ && frame_->windowHandle()) {
+            dialog_->winId();
+            if (dialog_->windowHandle())
+                dialog_->windowHandle()->setTransientParent(frame_->windowHandle());
+        }
+        QObject::connect(dialog_, &PrintingDialog::cancelled, dialog_, [this] {
+            aborted_ = true;
+            dialog_->hide();
+        });
+        dialog_->show();
+        if (settings.printingBoxShown)
+            settings.printingBoxShown(dialog_);
+    }
+    ~JobScope()
+    {
+        // After a cancel, too, the windows come back only now that the
+        // body has stopped.
+        if (frame_)
+            frame_->setEnabled(true);
+        delete dialog_;
+        jobRunning = false;
+    }
+    JobScope(const JobScope&) = delete;
+    JobScope& operator=(const JobScope&) = delete;
+
+    // The abort procedure: lets waiting events through (windows repaint,
+    // Cancel can be pressed) and tells whether to go on.
+    bool goOn()
+    {
+        if (!aborted_)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return !aborted_;
+    }
+    PrintingDialog* dialog() const { return dialog_; }
+
+private:
+    QPointer<QWidget> frame_;
+    PrintingDialog* dialog_ = nullptr;
+    bool aborted_ = false;
+};
+
+void reportFailure(const QString& text) { showMessage(text.toStdString(), kPrintCaption, MsgIcon::Stop); }
+
+}  // namespace
+
+// --- The queue -----------------------------------------------------------
+
+QString spoolToCups(const SpoolRequest& request)
+{
+    // The two calls of the CUPS client library that take a finished file;
+    // their C interface has not changed since CUPS 1.1.
+    struct CupsOption {
+        char* name;
+        char* value;
+    };
+    using PrintFile = int (*)(const char* name, const char* filename, const char* title, int numOptions,
+                              CupsOption* options);
+    using LastErrorString = const char* (*)();
+    QLibrary cups(QStringLiteral("cups"), 2);
+    const auto printFile = reinterpret_cast<PrintFile>(cups.resolve("cupsPrintFile"));
+    const auto lastError = reinterpret_cast<LastErrorString>(cups.resolve("cupsLastErrorString"));
+    if (!printFile)
+        return QStringLiteral("the CUPS client library (libcups.so.2) is not installed");
+
+    QList<QByteArray> keep;
+    std::vector<CupsOption> options;
+    const auto add = [&](const char* name, const QString& value) {
+        keep.append(QByteArray(name));
+        keep.append(value.toUtf8());
+        options.push_back({keep[keep.size() - 2].data(), keep[keep.size() - 1].data()});
+    };
+    if (request.copies > 1) {
+        add("copies", QString::number(request.copies));
+        if (request.collate)
+            add("Collate", QStringLiteral("True"));
+    }
+    if (!request.sides.isEmpty())
+        add("sides", request.sides);
+    const QByteArray name = request.printerName.toLocal8Bit();
+    const QByteArray file = QFile::encodeName(request.file);
+    const QByteArray title = request.title.toUtf8();
+    const int job = printFile(name.constData(), file.constData(), title.constData(), static_cast<int>(options.size()),
+                              options.empty() ? nullptr : options.data());
+    if (job > 0)
+        return {};
+    const char* why = lastError ? lastError() : nullptr;
+    return why && *why ? QString::fromLocal8Bit(why) : QStringLiteral("the printer did not take the job");
+}
+
+// --- Settings and dialogs ----------------------------------------------------
+
+PrintSettings::PrintSettings() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    font_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font_.setPointSize(10);
+    font_.setStyleHint(QFont::TypeWriter);
+}
+
+PrintSettings::~PrintSettings() = default;
+
+void PrintSettings::setup(QWidget* owner)
+{
+    if (chooser) {
+        chooser(*printer_, owner);
+        return;
+    }
+#if QT_CONFIG(printdialog)
+    QPrintDialog dialog(printer_.get(), owner);
+    dialog.setWindowTitle(QStringLiteral("Print Setup"));
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    // The setup form chooses; it does not print.
+    for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("OK"));
+    dialog.exec();
+#else
+    choose(owner);
+#endif
+}
+
+bool PrintSettings::choose(QWidget* owner)
+{
+    if (chooser)
+        return chooser(*printer_, owner);
+#if QT_CONFIG(printdialog)
+    QPrintDialog dialog(printer_.get(), owner);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    return dialog.exec() == QDialog::Accepted;
+#else
+    // "Print to PDF...": where no print dialog is there, a PDF file is.
+    const QString path = QFileDialog::getSaveFileName(owner, QStringLiteral("Print to PDF..."), QString(),
+                                                      QStringLiteral("PDF files (*.pdf)"));
+    if (path.isEmpty())
+        return false;
+    printer_->setOutputFormat(QPrinter::PdfFormat);
+    printer_->setOutputFileName(path);
+    return true;
+#endif
+}
+
+PrintingDialog::PrintingDialog(const QString& title) : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("PRINTER"));
+    setModal(false);
+    setWindowTitle(title);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Printing:"), this), 0, Qt::AlignHCenter);
+    title_ = new QLabel(title, this);
+    title_->setObjectName(QStringLiteral("204"));
+    title_->setTextFormat(Qt::PlainText);
+    layout->addWidget(title_, 0, Qt::AlignHCenter);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setObjectName(QStringLiteral("2"));
+    layout->addWidget(cancel_, 0, Qt::AlignHCenter);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    connect(cancel_, &QPushButton::clicked, this, &PrintingDialog::cancelled);
+}
+
+void PrintingDialog::reject()
+{
+    // Escape acts as Cancel.
+    emit cancelled();
+}
+
+// --- Drawing --------------------------------------------------------------
+
+PrintMetrics printMetrics(const QFont& font, QPrinter& printer)
+{
+    const QFontMetrics fm(font, &printer);
+    PrintMetrics m;
+    m.lineHeight = std::max(1, fm.height() + std::max(0, fm.leading()));
+    m.charWidth = std::max(1, fm.averageCharWidth());
+    m.ascent = fm.ascent();
+    m.linesPerPage = static_cast<int>(printer.pageRect(QPrinter::DevicePixel).height()) / m.lineHeight;
+    return m;
+}
+
+void drawTabbedText(QPainter& painter, int x, int baseline, const QString& text, const std::array<int, 7>& stops)
+{
+    const QFontMetrics fm = painter.fontMetrics();
+    const QStringList pieces = text.split(QLatin1Char('\t'));
+    std::vector<int> widths;
+    for (const QString& p : pieces)
+        widths.push_back(fm.horizontalAdvance(p));
+    const std::vector<int> xs = tabbedPositions(widths, stops);
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        painter.drawText(x + xs[static_cast<std::size_t>(i)], baseline, pieces[i]);
+}
+
+void drawPrintPage(QPainter& painter, const PrintPage& page, const PrintMetrics& m)
+{
+    for (const PrintText& t : page.texts) {
+        const int x = t.column * m.charWidth;
+        const int y = t.row * m.lineHeight;
+        const QString text = QString::fromUtf8(t.text.data(), static_cast<qsizetype>(t.text.size()));
+        if (t.tabWidths) {
+            drawTabbedText(painter, x, y + m.ascent, text, tabStops(*t.tabWidths, m.charWidth));
+        } else if (t.clipColumn > t.column) {
+            // Only the characters that fit the cell whole are put on the
+            // page (a text search of the printout finds what is seen).
+            const int cellWidth = (t.clipColumn - t.column) * m.charWidth;
+            const QFontMetrics fm = painter.fontMetrics();
+            qsizetype fit = text.size();
+            while (fit > 0 && fm.horizontalAdvance(text.left(fit)) > cellWidth)
+                --fit;
+            if (fit > 0 && text.at(fit - 1).isHighSurrogate())
+                --fit;
+            painter.save();
+            painter.setClipRect(QRect(x, y, cellWidth, m.lineHeight));
+            painter.drawText(x, y + m.ascent, text.left(fit));
+            painter.restore();
+        } else {
+            painter.drawText(x, y + m.ascent, text);
+        }
+    }
+}
+
+bool pdfComplete(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16)
+        return false;
+    file.seek(std::max<qint64>(0, file.size() - 64));
+    return file.readAll().contains("%%EOF");
+}
+
+// --- The job frame -----------------------------------------------------------
+
+bool printJobRunning() { return jobRunning; }
+
+namespace {
+
+struct JobResult {
+    PrintOutcome outcome = PrintOutcome::Printed;
+    QString error;
+};
+
+JobResult runJob(PrintSettings& settings, const PrintJob& job, const PrintBody& body, const PrintTarget& where)
+{
+    const QString title = job.title.left(kJobTitleLength);
+    const std::time_t start = settings.clock ? settings.clock() : std::time(nullptr);
+    std::tm local{};
+    localtime_r(&start, &local);
+
+    QPrinter& chosen = settings.printer();
+    const bool toFile = where.file;
+    if (toFile && where.fileName.isEmpty())
+        return {PrintOutcome::Failed, QStringLiteral("Cannot print \"%1\": no file name was given.").arg(title)};
+
+    JobScope scope(settings, job, title);
+
+    // The drawing goes to a temporary PDF: beside the chosen file, or in
+    // the temporary directory for a printer queue.
+    QString error;
+    std::filesystem::path target;
+    QString temporary;
+    if (toFile) {
+        target = resolveFileLinks(std::filesystem::path(QFile::encodeName(where.fileName).toStdString()));
+        temporary = makeTemporaryBeside(target, error);
+    } else {
+        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/lumora-print-XXXXXX.pdf"));
+        file.setAutoRemove(false);
+        if (file.open())
+            temporary = file.fileName();
+        else
+            error = QStringLiteral("Cannot write a temporary file in %1: %2").arg(QDir::tempPath(), file.errorString());
+    }
+    if (temporary.isEmpty())
+        return {PrintOutcome::Failed, error};
+    const auto discard = [&temporary] { QFile::remove(temporary); };
+
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    copyPageSetup(chosen, pdf);
+    pdf.setDocName(title);
+    pdf.setCreator(QStringLiteral("LUMORA"));
+    pdf.setOutputFileName(temporary);
+
+    const PrintMetrics metrics = printMetrics(settings.font(), pdf);
+    const PrintDocument document = body(metrics, classicTimeText(local));
+
+    QPainter painter;
+    bool failed = !painter.begin(&pdf);
+    bool cancelled = false;
+    if (failed)
+        error = QStringLiteral("Cannot print \"%1\": the document could not be started.").arg(title);
+    if (!failed) {
+        painter.setFont(settings.font());
+        painter.setPen(Qt::black);
+        for (std::size_t i = 0; i < document.pages.size(); ++i) {
+            if (i > 0) {
+                if (!scope.goOn()) {
+                    cancelled = true;
+                    break;
+                }
+                if (!pdf.newPage()) {
+                    failed = true;
+                    error = QStringLiteral("Cannot print \"%1\": a new page could not be started.").arg(title);
+                    break;
+                }
+            }
+            drawPrintPage(painter, document.pages[i], metrics);
+            scope.dialog()->setPagesDone(static_cast<int>(i) + 1);
+        }
+        if (!painter.end() && !failed && !cancelled) {
+            failed = true;
+            error = QStringLiteral("Cannot print \"%1\": the document could not be ended.").arg(title);
+        }
+    }
+    if (cancelled) {
+        discard();
+        return {PrintOutcome::Cancelled, {}};
+    }
+    if (!failed && (!pdfComplete(temporary) || !syncFile(temporary))) {
+        failed = true;
+        error = toFile ? QStringLiteral("Cannot write %1: the disk is full or the file could not be completed.")
+                             .arg(QString::fromStdString(target.string()))
+                       : QStringLiteral("Cannot print \"%1\": the temporary file could not be completed.").arg(title);
+    }
+    if (!failed && toFile) {
+        std::error_code ec;
+        std::filesystem::rename(QFile::encodeName(temporary).toStdString(), target, ec);
+        if (ec) {
+            failed = true;
+            error = QStringLiteral("Cannot write %1: %2")
+                        .arg(QString::fromStdString(target.string()), QString::fromStdString(ec.message()));
+        }
+    }
+    if (!failed && !toFile) {
+        SpoolRequest request = where.queue;
+        request.file = temporary;
+        request.title = title;
+        const QString why = settings.spool ? settings.spool(request) : spoolToCups(request);
+        discard();
+        if (!why.isEmpty()) {
+            failed = true;
+            error = QStringLiteral("Cannot print \"%1\" on %2: %3.").arg(title, request.printerName, why);
+        }
+    }
+    if (failed) {
+        discard();
+        return {PrintOutcome::Failed, error};
+    }
+    return {};
+}
+
+}  // namespace
+
+PrintTarget targetOf(const QPrinter& printer)
+{
+    PrintTarget t;
+    t.file = printer.outputFormat() == QPrinter::PdfFormat;
+    t.fileName = printer.outputFileName();
+    t.queue.printerName = printer.printerName();
+    t.queue.copies = std::max(1, printer.copyCount());
+    t.queue.collate = printer.collateCopies();
+    t.queue.sides = sidesOf(printer);
+    return t;
+}
+
+PrintOutcome printDocument(PrintSettings& settings, const PrintJob& job, const PrintBody& body)
+{
+    return printDocument(settings, job, body, targetOf(settings.printer()));
+}
+
+PrintOutcome printDocument(PrintSettings& settings, const PrintJob& job, const PrintBody& body,
+                           const PrintTarget& where)
+{
+    if (jobRunning)
+        return PrintOutcome::Failed;
+    const JobResult result = runJob(settings, job, body, where);
+    // The box comes once the frame takes input again.
+    if (result.outcome == PrintOutcome::Failed)
+        reportFailure(result.error);
+    return result.outcome;
+}
+
+}  // namespace lumora::platform

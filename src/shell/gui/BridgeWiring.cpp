@@ -1,0 +1,158 @@
+#include "shell/gui/BridgeWiring.h"
+
+#include "bridge/Bridge.h"
+#include "bridge/BridgeSettings.h"
+#include "bridge/MosquittoBus.h"
+#include "shell/gui/MainFrame.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+namespace lumora {
+namespace {
+
+using namespace lumora::bridge;
+
+// The notes of the bridge in the Monitor start with this.
+constexpr const char* kNoteHead = "MQTT: ";
+
+class FramePort : public BridgePort, public Requester {
+public:
+    explicit FramePort(MainFrame& frame) : frame_(frame) {}
+    bool deviceAvailable() const override { return !frame_.link().deviceLost(); }
+    bool readyForCommand() const override { return frame_.link().idle(); }
+    void sendUnitCommand(int commandId, HouseCode house, UnitMask mask, int level) override
+    {
+        frame_.link().sendUnitCommand(this, commandId, house, mask, level);
+    }
+    // The link has shown its "No response" message.
+    void linkTimeout() override {}
+
+private:
+    MainFrame& frame_;
+};
+
+class Wiring : public BridgeWiring {
+public:
+    Wiring(MainFrame& frame, const BridgeSettings& settings, const BusOptions& options)
+        : frame_(frame), port_(frame),
+          bridge_(TopicNames{settings.prefix, settings.discoveryPrefix, frame.plixActive() ? "PLIX" : "CP290"},
+                  frame.units(), frame.context().unitStates, bus_, port_,
+                  [this](const std::string& line) { note(line); })
+    {
+        // The listeners stay with the link and the state table; they reach
+        // the bridge only while it is there.
+        auto alive = alive_;
+        frame.context().unitStates.addChangeListener([this, alive](int index) {
+            if (*alive)
+                bridge_.unitChanged(index);
+        });
+        frame.link().addDeviceLostListener([this, alive] {
+            if (*alive)
+                bridge_.deviceLost();
+        });
+        frame.link().addDeviceBackListener([this, alive] {
+            if (*alive)
+                bridge_.deviceBack();
+        });
+        frame.context().onMonitorLine = [this](const std::string& text) {
+            // The bridge's own notes stay in the Monitor.
+            if (text.rfind(kNoteHead, 0) != 0)
+                bridge_.monitorLine(text);
+        };
+        std::string error;
+        if (!bus_.start(options, error)) {
+            note(error);
+            return;
+        }
+        note("connecting to " + options.host + ":" + std::to_string(options.port));
+        notifier_ = std::make_unique<QSocketNotifier>(bus_.wakeFd(), QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { takeEvents(); });
+        // The link becomes idle without telling anyone; the table may be
+        // read again by the Units window.
+        pump_.setInterval(50);
+        QObject::connect(&pump_, &QTimer::timeout, &pump_, [this] {
+            bridge_.pump();
+            if (++ticks_ % 20 == 0)
+                bridge_.unitsReloaded();
+        });
+        pump_.start();
+    }
+    ~Wiring() override { shutdown(); }
+
+    void shutdown() override
+    {
+        if (done_)
+            return;
+        done_ = true;
+        *alive_ = false;
+        pump_.stop();
+        notifier_.reset();
+        frame_.context().onMonitorLine = nullptr;
+        bridge_.shutdown();
+        bus_.stop();
+    }
+
+private:
+    void takeEvents()
+    {
+        for (BusEvent& e : bus_.takeEvents()) {
+            switch (e.kind) {
+            case BusEvent::Kind::Connected:
+                note(connectedOnce_ ? "connected to the broker again" : "connected to the broker");
+                connectedOnce_ = true;
+                saidDown_ = false;
+                bridge_.connected();
+                break;
+            case BusEvent::Kind::Disconnected:
+                if (!saidDown_ && !done_)
+                    note("the broker cannot be reached (" + e.reason + "); trying again");
+                saidDown_ = true;
+                break;
+            case BusEvent::Kind::Message:
+                bridge_.message(e.topic, e.payload, e.retained);
+                break;
+            }
+        }
+    }
+    void note(const std::string& text)
+    {
+        if (FrameChild* monitor = frame_.child(ChildKind::Monitor))
+            monitor->monitorNote(kNoteHead + oneLine(text, 96));
+    }
+
+    MainFrame& frame_;
+    MosquittoBus bus_;
+    FramePort port_;
+    Bridge bridge_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<QSocketNotifier> notifier_;
+    QTimer pump_;
+    int ticks_ = 0;
+    bool connectedOnce_ = false;
+    bool saidDown_ = false;
+    bool done_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<BridgeWiring> makeBridgeWiring(MainFrame& frame)
+{
+    const BridgeSettings settings = readBridgeSettings(frame.config());
+    if (settings.broker.empty())
+        return nullptr;
+    std::string error, warning;
+    const auto options = busOptionsFor(settings, "lumora", error, warning);
+    if (!options) {
+        if (FrameChild* monitor = frame.child(ChildKind::Monitor))
+            monitor->monitorNote(std::string(kNoteHead) + oneLine(error, 96));
+        return nullptr;
+    }
+    auto wiring = std::make_unique<Wiring>(frame, settings, *options);
+    if (!warning.empty())
+        if (FrameChild* monitor = frame.child(ChildKind::Monitor))
+            monitor->monitorNote(std::string(kNoteHead) + oneLine(warning, 96));
+    return wiring;
+}
+
+}  // namespace lumora

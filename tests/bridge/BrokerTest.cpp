@@ -1,0 +1,367 @@
+// lumoractl mqtt as a server sees it: a real mosquitto on 127.0.0.1 started
+// by the test, cp290sim as the CP290, and a client of the test's own that
+// watches the bus and publishes commands.
+#include "bridge/MosquittoBus.h"
+#include "core/X10.h"
+#include "support/BackgroundProgram.h"
+#include "support/BrokerProcess.h"
+#include "support/Cp290SimProcess.h"
+#include "support/MqttWatcher.h"
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+using namespace lumora;
+using namespace lumora::bridge;
+using namespace lumora::testing;
+using nlohmann::json;
+
+namespace {
+
+struct DirectFrame {
+    int function;
+    int level;
+    HouseCode house;
+    UnitMask mask;
+};
+
+bool lampState(const std::optional<std::string>& payload, const char* state, int brightness)
+{
+    if (!payload)
+        return false;
+    const json j = json::parse(*payload, nullptr, false);
+    return !j.is_discarded() && j.is_object() && j.value("state", "") == state && j.value("brightness", -1) == brightness;
+}
+
+class BrokerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!broker_.available())
+            GTEST_SKIP() << "mosquitto is not installed: the broker tests are skipped";
+        ASSERT_TRUE(broker_.running());
+        writeIni("[Units]\nA1=\nA3=\nB2=\n"
+                 "[A1]\nTYPE=Lamp\nLocation=Hall\nDESCR=Ceiling\n"
+                 "[A3]\nTYPE=Appliance\nDESCR=Fan\n"
+                 "[B2]\nTYPE=Lamp\nDESCR=Desk\n");
+    }
+    void writeIni(const std::string& text) { std::ofstream(dir_.path() / "X10.INI") << text; }
+    void startSim(std::vector<std::string> args = {"--fast"})
+    {
+        args.push_back("--log");
+        args.push_back(log());
+        sim_ = std::make_unique<Cp290SimProcess>(args);
+        ASSERT_FALSE(sim_->slavePath().empty());
+    }
+    std::unique_ptr<BackgroundProgram> startBridge(std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> args{"--device", sim_->slavePath(), "mqtt", "--broker", broker_.address()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto p = std::make_unique<BackgroundProgram>(buildProgram("src/tools/lumoractl/lumoractl"), args);
+        EXPECT_TRUE(p->waitForErr("connected to the broker", 10000)) << p->err();
+        return p;
+    }
+    std::string log() const { return (dir_.path() / "frames.log").string(); }
+    // The direct-command frames cp290sim received, in order.
+    std::vector<DirectFrame> frames() const
+    {
+        std::vector<DirectFrame> out;
+        std::ifstream in(log());
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("rx ", 0) != 0 || line.find("(direct command)") == std::string::npos)
+                continue;
+            std::istringstream words(line.substr(3));
+            std::vector<int> bytes;
+            std::string w;
+            while (words >> w && w.size() == 2)
+                bytes.push_back(std::stoi(w, nullptr, 16));
+            std::size_t i = 0;
+            while (i < bytes.size() && bytes[i] == 0xFF)
+                ++i;
+            if (bytes.size() < i + 5 || bytes[i] != 0x01)
+                continue;
+            out.push_back({bytes[i + 1] & 0x0F, bytes[i + 1] >> 4, cp290ByteToHouse(static_cast<std::uint8_t>(bytes[i + 2])),
+                           static_cast<UnitMask>(bytes[i + 3] | (bytes[i + 4] << 8))});
+        }
+        return out;
+    }
+    bool waitFrames(std::size_t n, int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (frames().size() < n && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return frames().size() >= n;
+    }
+
+    TempDir dir_;
+    BrokerProcess broker_;
+    std::unique_ptr<Cp290SimProcess> sim_;
+};
+
+TEST_F(BrokerTest, DiscoveryConfigsAndStatesAreRetainedAfterConnect)
+{
+    startSim();
+    auto bridge = startBridge();
+    MqttWatcher w(broker_.port());
+    ASSERT_TRUE(w.waitConnected());
+    ASSERT_TRUE(w.waitFor([&] { return w.value("lumora/B2/state").has_value(); }, 10000));
+    EXPECT_EQ(w.value("lumora/status"), "online");
+    EXPECT_TRUE(lampState(w.value("lumora/A1/state"), "OFF", 100));
+    EXPECT_EQ(w.value("lumora/A3/state"), "OFF");
+
+    const auto light = w.value("homeassistant/light/lumora_a1/config");
+    ASSERT_TRUE(light);
+    const json j = json::parse(*light, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << *light;
+    EXPECT_EQ(j["schema"], "json");
+    EXPECT_EQ(j["brightness"], true);
+    EXPECT_EQ(j["brightness_scale"], 100);
+    EXPECT_EQ(j["command_topic"], "lumora/A1/set");
+    EXPECT_EQ(j["state_topic"], "lumora/A1/state");
+    EXPECT_EQ(j["availability_topic"], "lumora/status");
+    EXPECT_EQ(j["unique_id"], "lumora_a1");
+    EXPECT_EQ(j["name"], "Hall Ceiling");
+    EXPECT_TRUE(j["device"].is_object());
+
+    const auto sw = w.value("homeassistant/switch/lumora_a3/config");
+    ASSERT_TRUE(sw);
+    const json s = json::parse(*sw, nullptr, false);
+    ASSERT_FALSE(s.is_discarded());
+    EXPECT_EQ(s["command_topic"], "lumora/A3/set");
+    EXPECT_EQ(s["name"], "Fan");
+    EXPECT_EQ(s["device"], j["device"]);
+    EXPECT_FALSE(w.value("homeassistant/light/lumora_a3/config"));
+}
+
+TEST_F(BrokerTest, BrightnessSetGivesTheDimFrameThenTheState)
+{
+    startSim();
+    auto bridge = startBridge();
+    MqttWatcher w(broker_.port());
+    ASSERT_TRUE(w.waitConnected());
+    ASSERT_TRUE(w.waitFor([&] { return w.value("lumora/A1/state").has_value(); }, 10000));
+    w.publish("lumora/A1/set", R"({"state":"ON","brightness":50})");
+    ASSERT_TRUE(waitFrames(1, 10000));
+    const DirectFrame f = frames()[0];
+    EXPECT_EQ(f.function, cp290fn::Dim);
+    EXPECT_EQ(f.level, 8);  // 50 %
+    EXPECT_EQ(f.house, 0);
+    EXPECT_EQ(f.mask, unitBit(1));
+    ASSERT_TRUE(w.waitFor([&] { return lampState(w.value("lumora/A1/state"), "ON", 50); }, 10000))
+        << w.value("lumora/A1/state").value_or("none");
+    EXPECT_TRUE(w.waitFor([&] { return w.value("lumora/monitor").has_value(); }, 5000));
+
+    // A new client sees the state retained.
+    MqttWatcher late(broker_.port());
+    ASSERT_TRUE(late.waitConnected());
+    EXPECT_TRUE(late.waitFor([&] { return lampState(late.value("lumora/A1/state"), "ON", 50); }, 5000));
+    // The monitor line is not retained.
+    EXPECT_FALSE(late.value("lumora/monitor"));
+}
+
+TEST_F(BrokerTest, AReportFromAnotherControllerBecomesTheState)
+{
+    startSim();
+    auto bridge = startBridge();
+    MqttWatcher w(broker_.port());
+    ASSERT_TRUE(w.waitConnected());
+    ASSERT_TRUE(w.waitValue("lumora/A3/state", "OFF"));
+    sim_->send("report A3 on");
+    EXPECT_TRUE(w.waitValue("lumora/A3/state", "ON"));
+    sim_->send("report A3 off");
+    EXPECT_TRUE(w.waitValue("lumora/A3/state", "OFF"));
+    EXPECT_TRUE(frames().empty());  // nothing was sent for it
+}
+
+TEST_F(BrokerTest, MalformedPayloadsAreIgnoredWithALineEach)
+{
+    startSim();
+    auto bridge = startBridge();
+    MqttWatcher w(broker_.port());
+    ASSERT_TRUE(w.waitConnected());
+    const std::pair<const char*, const char*> bad[] = {
+        {"lumora/A1/set", "{\"state\":"},
+        {"lumora/A1/set", R"({"state":"ON","brightness":500})"},
+        {"lumora/C9/set", "ON"},
+        {"lumora/house/Q/set", "ON"},
+        {"lumora/A3/set", "maybe\nON"},
+    };
+    for (const auto& [topic, payload] : bad)
+        w.publish(topic, payload);
+    // A valid one behind them shows that they were all read.
+    w.publish("lumora/A3/set", "ON");
+    ASSERT_TRUE(waitFrames(1, 10000));
+    ASSERT_TRUE(bridge->waitForErr("ignored lumora/A3/set", 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto got = frames();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].function, cp290fn::On);
+    EXPECT_EQ(got[0].mask, unitBit(3));
+    const std::string err = bridge->err();
+    for (const auto& [topic, payload] : bad)
+        EXPECT_NE(err.find(std::string("ignored ") + topic + ": "), std::string::npos) << topic << "\n" << err;
+    EXPECT_NE(err.find("brightness\" must be 1..100"), std::string::npos);
+    EXPECT_TRUE(w.waitValue("lumora/A3/state", "ON"));
+}
+
+// At full speed and at the real 600-baud pace (where almost every command
+// waits and most are replaced).
+class BurstTest : public BrokerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BurstTest, ABurstOfCommandsIsCarriedOutInOrderNoneLostBeyondReplacement)
+{
+    std::string ini = "[Units]\n";
+    for (int u = 1; u <= 10; ++u)
+        ini += "A" + std::to_string(u) + "=\n";
+    for (int u = 1; u <= 10; ++u)
+        ini += "[A" + std::to_string(u) + "]\nTYPE=Lamp\n";
+    writeIni(ini);
+    startSim(GetParam() ? std::vector<std::string>{"--fast"} : std::vector<std::string>{});
+    auto bridge = startBridge();
+    MqttWatcher w(broker_.port());
+    ASSERT_TRUE(w.waitConnected());
+    ASSERT_TRUE(w.waitFor([&] { return w.value("lumora/A10/state").has_value(); }, 10000));
+
+    // Command i: unit 1 + i % 10 to level (i / 10): every (unit, level) once.
+    struct Sent {
+        int unit;
+        int level;
+    };
+    std::vector<Sent> sent;
+    for (int i = 0; i < 100; ++i) {
+        const Sent s{1 + i % 10, i / 10};
+        sent.push_back(s);
+        w.publish("lumora/A" + std::to_string(s.unit) + "/set",
+                  json{{"state", "ON"}, {"brightness", dimLevelPercent(s.level)}}.dump());
+    }
+    // Every unit ends at the level of its last command.
+    ASSERT_TRUE(w.waitFor(
+        [&] {
+            for (int u = 1; u <= 10; ++u)
+                if (!lampState(w.value("lumora/A" + std::to_string(u) + "/state"), "ON", dimLevelPercent(9)))
+                    return false;
+            return true;
+        },
+        60000));
+    const auto got = frames();
+    std::vector<int> index;  // the command each frame carried out
+    for (const DirectFrame& f : got) {
+        ASSERT_EQ(f.function, cp290fn::Dim);
+        const auto units = unitsInMask(f.mask);
+        ASSERT_EQ(units.size(), 1u);
+        int found = -1;
+        for (int i = 0; i < 100; ++i)
+            if (sent[i].unit == units[0] && sent[i].level == f.level)
+                found = i;
+        ASSERT_GE(found, 0);
+        index.push_back(found);
+    }
+    // In the order they were published, each at most once.
+    for (std::size_t k = 1; k < index.size(); ++k)
+        EXPECT_LT(index[k - 1], index[k]);
+    // A command not carried out was replaced by a later one for its unit.
+    std::vector<bool> done(100, false);
+    for (int i : index)
+        done[i] = true;
+    for (int i = 0; i < 100; ++i) {
+        if (!done[i]) {
+            EXPECT_LT(i, 90) << "the last command of A" << sent[i].unit << " was lost";
+        }
+    }
+    EXPECT_EQ(bridge->err().find("ignored"), std::string::npos) << bridge->err();
+    // At least the last command of every unit.
+    EXPECT_GE(got.size(), 10u);
+    std::printf("%zu of 100 commands carried out\n", got.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pace, BurstTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Fast" : "RealPace"; });
+
+TEST_F(BrokerTest, ABrokerThatComesBackGetsEveryStateAgain)
+{
+    startSim();
+    auto bridge = startBridge();
+    {
+        MqttWatcher w(broker_.port());
+        ASSERT_TRUE(w.waitConnected());
+        sim_->send("report A3 on");
+        ASSERT_TRUE(w.waitValue("lumora/A3/state", "ON"));
+    }
+    broker_.stop();
+    ASSERT_TRUE(bridge->waitForErr("the broker cannot be reached", 10000)) << bridge->err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Nothing persisted: whatever the new broker holds, the bridge sent again.
+    ASSERT_TRUE(broker_.start());
+    ASSERT_TRUE(bridge->waitForErr("connected to the broker again", 40000)) << bridge->err();
+    MqttWatcher w(broker_.port());
+    ASSERT_TRUE(w.waitConnected());
+    EXPECT_TRUE(w.waitValue("lumora/A3/state", "ON"));
+    EXPECT_TRUE(w.waitValue("lumora/status", "online"));
+    EXPECT_TRUE(w.waitFor([&] { return w.value("homeassistant/light/lumora_a1/config").has_value(); }, 5000));
+    // And commands work again.
+    w.publish("lumora/A3/set", "OFF");
+    EXPECT_TRUE(w.waitValue("lumora/A3/state", "OFF"));
+}
+
+TEST_F(BrokerTest, SigtermPublishesOfflineAndFreesThePort)
+{
+    startSim();
+    auto bridge = startBridge();
+    MqttWatcher w(broker_.port());
+    ASSERT_TRUE(w.waitConnected());
+    ASSERT_TRUE(w.waitValue("lumora/status", "online"));
+    bridge->signal(SIGTERM);
+    EXPECT_EQ(bridge->wait(10000), 0) << bridge->err();
+    EXPECT_TRUE(w.waitValue("lumora/status", "offline"));
+    // The port is free for the next program.
+    const ProgramResult status =
+        runProgram(buildProgram("src/tools/lumoractl/lumoractl"), {"--device", sim_->slavePath(), "status"}, 20000);
+    EXPECT_EQ(status.exitCode, 0) << status.err;
+}
+
+TEST_F(BrokerTest, OneProgramOnThePortAtATime)
+{
+    startSim();
+    auto first = startBridge();
+    const ProgramResult second = runProgram(
+        buildProgram("src/tools/lumoractl/lumoractl"),
+        {"--device", sim_->slavePath(), "mqtt", "--broker", broker_.address(), "--prefix", "other"}, 20000);
+    EXPECT_EQ(second.exitCode, 1) << second.err;
+}
+
+TEST_F(BrokerTest, ALostDeviceIsOffline)
+{
+    startSim();
+    auto bridge = startBridge();
+    MqttWatcher w(broker_.port());
+    ASSERT_TRUE(w.waitConnected());
+    ASSERT_TRUE(w.waitValue("lumora/status", "online"));
+    sim_->stop(SIGKILL);
+    EXPECT_TRUE(w.waitValue("lumora/status", "offline"));
+    w.publish("lumora/A3/set", "ON");
+    EXPECT_TRUE(bridge->waitForErr("ignored lumora/A3/set: the interface is offline", 5000)) << bridge->err();
+}
+
+TEST_F(BrokerTest, ABadSettingIsAUsageError)
+{
+    startSim();
+    const ProgramResult r = runProgram(buildProgram("src/tools/lumoractl/lumoractl"),
+                                       {"--device", sim_->slavePath(), "mqtt", "--broker", "host:99999"}, 20000);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("not a broker address"), std::string::npos) << r.err;
+    const ProgramResult none =
+        runProgram(buildProgram("src/tools/lumoractl/lumoractl"), {"--device", sim_->slavePath(), "mqtt"}, 20000);
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_NE(none.err.find("no broker is configured"), std::string::npos) << none.err;
+}
+
+}  // namespace

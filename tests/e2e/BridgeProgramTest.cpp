@@ -1,0 +1,117 @@
+// LUMORA with a broker in [MQTT]: the whole program against cp290sim and a
+// mosquitto of the test's own. What the bus asks goes the Units window's
+// road, what the power line says is published, and notes of the bridge
+// appear in the Monitor.
+#include "ProgramFixture.h"
+
+#include "support/BrokerProcess.h"
+#include "support/Cp290SimProcess.h"
+#include "support/MqttWatcher.h"
+
+#include <nlohmann/json.hpp>
+
+namespace lumora {
+namespace {
+
+using nlohmann::json;
+using testing::waitUntil;
+
+class ProgramWithBroker : public testing::ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        if (!broker.available())
+            GTEST_SKIP() << "mosquitto is not installed: the broker tests are skipped";
+        ASSERT_TRUE(broker.running());
+        ASSERT_FALSE(sim.slavePath().empty()) << "cp290sim did not start";
+        writeIni("[Interface]\nPort=COM1:\nBase=A\n[Options]\nFirstTime=1\n[Devices]\nCOM1=" + sim.slavePath() +
+                 "\n[MQTT]\nBroker=" + broker.address() +
+                 "\n[Units]\nA1=\nA2=\n[A1]\nTYPE=Lamp\nLocation=Hall\nDESCR=Ceiling\n[A2]\nTYPE=Appliance\nDESCR=Fan\n");
+        start();
+        ASSERT_TRUE(frame->link().portOpen());
+        ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
+        monitorWithoutStamps();
+        watcher = std::make_unique<testing::MqttWatcher>(broker.port());
+        ASSERT_TRUE(waitFor([&] { return watcher->value("lumora/status") == "online"; }));
+    }
+    // Runs the event loop (the program's bridge lives on it) while waiting.
+    bool waitFor(const std::function<bool()>& condition, int ms = 10000)
+    {
+        return waitUntil([&] {
+            watcher->poll();
+            return condition();
+        }, ms);
+    }
+    bool monitorShows(const std::string& prefix) const
+    {
+        for (const auto& line : lines())
+            if (line.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
+
+    testing::BrokerProcess broker;
+    testing::Cp290SimProcess sim{{"--fast"}};
+    std::unique_ptr<testing::MqttWatcher> watcher;
+};
+
+bool lampIs(const std::optional<std::string>& payload, const char* state, int brightness)
+{
+    if (!payload)
+        return false;
+    const json j = json::parse(*payload, nullptr, false);
+    return j.is_object() && j.value("state", "") == state && j.value("brightness", -1) == brightness;
+}
+
+TEST_F(ProgramWithBroker, TheBusSwitchesUnitsAndSeesTheirStates)
+{
+    ASSERT_TRUE(waitFor([&] { return watcher->value("homeassistant/light/lumora_a1/config").has_value(); }));
+    EXPECT_TRUE(waitFor([&] { return watcher->value("homeassistant/switch/lumora_a2/config").has_value(); }));
+    EXPECT_TRUE(lampIs(watcher->value("lumora/A1/state"), "OFF", 100));
+
+    watcher->publish("lumora/A1/set", R"({"state":"ON","brightness":50})");
+    ASSERT_TRUE(waitFor([&] { return lampIs(watcher->value("lumora/A1/state"), "ON", 50); }))
+        << watcher->value("lumora/A1/state").value_or("none");
+    // The icon follows as for the window's own command.
+    EXPECT_TRUE(trackedOn(0, 1));
+    EXPECT_EQ(frame->context().unitStates.trackedLevel(0, 1), 8);
+    // The Monitor's line went to the bus too.
+    EXPECT_TRUE(waitFor([&] { return watcher->value("lumora/monitor").has_value(); }));
+
+    sim.send("report A2 on");
+    EXPECT_TRUE(waitFor([&] { return watcher->value("lumora/A2/state") == "ON"; }));
+    EXPECT_FALSE(messages.sawText("No response from X10, check COM Port (Interface Menu)"));
+}
+
+TEST_F(ProgramWithBroker, ABadPayloadIsNotedInTheMonitorAndNothingIsSent)
+{
+    watcher->publish("lumora/A1/set", R"({"state":"ON","brightness":500})");
+    ASSERT_TRUE(waitUntil([&] { return monitorShows("MQTT: ignored lumora/A1/set"); }));
+    EXPECT_FALSE(trackedOn(0, 1));
+    // The note is the program's own: not put on the bus.
+    waitFor([] { return false; }, 300);
+    for (const auto& [topic, payload] : watcher->messages()) {
+        if (topic == "lumora/monitor") {
+            EXPECT_EQ(payload.find("MQTT:"), std::string::npos) << payload;
+        }
+    }
+}
+
+TEST_F(ProgramWithBroker, ADeletedUnitHasItsConfigClearedAndTheEndSaysOffline)
+{
+    ASSERT_TRUE(waitFor([&] { return watcher->value("homeassistant/switch/lumora_a2/config").has_value(); }));
+    // Delete A2 in the Units window (the current unit), answering Yes.
+    frame->units().setCurrentIndex(unitIndex(0, 2));
+    messages.answer(MsgAnswer::Yes);
+    frame->command(cmd::Del);
+    ASSERT_EQ(unitIndex(0, 2), -1);
+    EXPECT_TRUE(waitFor([&] { return watcher->value("homeassistant/switch/lumora_a2/config") == ""; }, 5000));
+    EXPECT_TRUE(watcher->value("homeassistant/light/lumora_a1/config").value_or("").size() > 2);
+
+    frame->hide();
+    frame.reset();
+    EXPECT_TRUE(waitFor([&] { return watcher->value("lumora/status") == "offline"; }));
+}
+
+}  // namespace
+}  // namespace lumora

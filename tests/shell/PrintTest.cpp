@@ -1,0 +1,625 @@
+// Printouts to PDF files read back with pdftotext: the units list and the
+// event lists from their windows inside the real frame, page breaks at a
+// fixed number of lines per page, Cancel between pages, and failures that
+// leave nothing under the chosen name.
+#include "core/CommandIds.h"
+#include "events/EventBuilder.h"
+#include "events/EventList.h"
+#include "events/gui/EventPrint.h"
+#include "events/gui/EventWindow.h"
+#include "platform/Printing.h"
+#include "shell/gui/EventChildren.h"
+#include "shell/gui/MainFrame.h"
+#include "support/FakeChannel.h"
+#include "support/Files.h"
+#include "support/RunProgram.h"
+#include "support/ScopedTimeZone.h"
+#include "support/ScriptedMessages.h"
+#include "support/TempDir.h"
+#include "units/UnitsPrintLayout.h"
+#include "units/gui/UnitsPrint.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLibrary>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <regex>
+#include <iostream>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+
+namespace lumora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EventBuilder;
+
+// 21 Dec 1992 14:05:09 UTC, a Monday.
+constexpr std::time_t kJobTime = 724946709;
+constexpr const char* kJobDate = "Mon Dec 21 14:05:09 1992";
+
+bool haveTools()
+{
+    return fs::exists("/usr/bin/pdftotext") && fs::exists("/usr/bin/pdfinfo");
+}
+
+// The text of one page as pdftotext lays it out, one string per line.
+std::vector<std::string> pageLines(const fs::path& pdf, int page)
+{
+    const auto r = testing::runProgram("/usr/bin/pdftotext", {"-layout", "-f", std::to_string(page), "-l",
+                                                               std::to_string(page), pdf.string(), "-"});
+    std::vector<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\f')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos)
+        lines.pop_back();
+    return lines;
+}
+
+int pageCount(const fs::path& pdf)
+{
+    const auto r = testing::runProgram("/usr/bin/pdfinfo", {pdf.string()});
+    const auto at = r.out.find("Pages:");
+    return at == std::string::npos ? -1 : std::stoi(r.out.substr(at + 6));
+}
+
+// A word of a page where it stands: its character column and printer line
+// (from the page's top-left word, "Units" or "Event" at column 0, row 0),
+// and where it ends, in columns.
+struct Word {
+    int column = 0;
+    int row = 0;
+    double endColumn = 0;
+    std::string text;
+};
+
+std::vector<Word> pageWords(const fs::path& pdf, int page, const platform::PrintMetrics& m, int resolution)
+{
+    const auto r = testing::runProgram("/usr/bin/pdftotext", {"-bbox", "-f", std::to_string(page), "-l",
+                                                               std::to_string(page), pdf.string(), "-"});
+    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+    struct Raw {
+        double x, y, xEnd;
+        std::string text;
+    };
+    std::vector<Raw> raw;
+    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), word); it != std::sregex_iterator(); ++it)
+        raw.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), (*it)[4]});
+    std::vector<Word> words;
+    if (raw.empty())
+        return words;
+    // The printable area's corner: the page's first word is at column 0 of
+    // row 0 on every page these tests print.
+    const double x0 = raw.front().x, y0 = raw.front().y;
+    const double cw = m.charWidth * 72.0 / resolution, lh = m.lineHeight * 72.0 / resolution;
+    for (const Raw& w : raw)
+        words.push_back({static_cast<int>(std::lround((w.x - x0) / cw)), static_cast<int>(std::lround((w.y - y0) / lh)),
+                         (w.xEnd - x0) / cw, w.text});
+    return words;
+}
+
+const Word* findWord(const std::vector<Word>& words, const std::string& text, int row = -1)
+{
+    for (const Word& w : words)
+        if (w.text == text && (row < 0 || w.row == row))
+            return &w;
+    return nullptr;
+}
+
+// Lines of a page that hold some text, without the empty ones.
+std::vector<std::string> textLines(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+        if (l.find_first_not_of(' ') != std::string::npos)
+            out.push_back(l);
+    return out;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (const auto& l : lines)
+        if (l.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The job's temporary files left in a folder.
+std::vector<fs::path> partFiles(const fs::path& dir)
+{
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".part")
+            found.push_back(entry.path());
+    return found;
+}
+
+class PrintTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveTools())
+            GTEST_SKIP() << "pdftotext/pdfinfo (poppler-utils) are not installed";
+    }
+
+    void start(const std::string& units = "")
+    {
+        std::ofstream(dir / "X10.INI") << "[Options]\nFirstTime=1\n[Units]\n" << units;
+        config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
+        ChildFactories factories;
+        addEventWindows(factories, {});
+        auto fake = std::make_unique<testing::FakeChannel>(testing::FakeChannel::AnsweringPort{});
+        frame = std::make_unique<MainFrame>(*config, factories, std::move(fake));
+        frame->resize(1000, 700);
+        frame->show();
+        ASSERT_TRUE(frame->startUp({dir.path(), nullptr}));
+        settle();
+        messages.shown.clear();
+        platform::PrintSettings& s = frame->printSettings();
+        s.clock = [] { return kJobTime; };
+        s.chooser = [this](QPrinter& printer, QWidget*) {
+            ++dialogs;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(pdf.string()));
+            return chooseOk;
+        };
+    }
+    void TearDown() override
+    {
+        // LUMORA_PRINT_KEEP=folder keeps each test's printout to look at.
+        if (const char* keep = std::getenv("LUMORA_PRINT_KEEP"); keep && fs::exists(pdf)) {
+            std::error_code ec;
+            fs::copy_file(pdf, fs::path(keep) / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".pdf"),
+                          fs::copy_options::overwrite_existing, ec);
+        }
+        if (frame)
+            frame->hide();
+        frame.reset();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    // A page exactly `lines` printer lines high (and a half to spare).
+    void fixLinesPerPage(int lines)
+    {
+        QPrinter& printer = frame->printSettings().printer();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setResolution(1200);
+        const QFontMetrics fm(frame->printSettings().font(), &printer);
+        const double lineHeight = fm.height() + std::max(0, fm.leading());
+        const double heightPoints = (lines + 0.5) * lineHeight * 72.0 / printer.resolution() + 72.0;
+        printer.setPageLayout(QPageLayout(QPageSize(QSizeF(612, heightPoints), QPageSize::Point), QPageLayout::Portrait,
+                                          QMarginsF(36, 36, 36, 36), QPageLayout::Point));
+        ASSERT_EQ(platform::printMetrics(frame->printSettings().font(), printer).linesPerPage, lines);
+    }
+
+    std::vector<Word> words(int page)
+    {
+        QPrinter& printer = frame->printSettings().printer();
+        return pageWords(pdf, page, platform::printMetrics(frame->printSettings().font(), printer), printer.resolution());
+    }
+    // "text" at (column, row) of the page's words.
+    static ::testing::AssertionResult at(const std::vector<Word>& words, const std::string& text, int column, int row)
+    {
+        const Word* w = findWord(words, text, row);
+        if (!w)
+            return ::testing::AssertionFailure() << "\"" << text << "\" is not on row " << row;
+        if (w->column != column)
+            return ::testing::AssertionFailure() << "\"" << text << "\" at column " << w->column << ", not " << column;
+        return ::testing::AssertionSuccess();
+    }
+
+    void unitsPrint()
+    {
+        frame->mdiArea()->setActiveSubWindow(frame->subWindowOf(frame->child(ChildKind::Units)));
+        settle();
+        frame->command(cmd::Print);
+        settle();
+    }
+
+    EventWindow* newEventWindow()
+    {
+        frame->command(cmd::NewEventWindow);
+        settle();
+        return qobject_cast<EventWindow*>(frame->activeChild()->widget());
+    }
+    static void fill(EventWindow* w, const std::vector<TimerEvent>& events)
+    {
+        for (std::size_t i = 0; i < events.size(); ++i)
+            w->data().eventSlots()[i] = events[i];
+        w->refillList(kKeepSelectedEvent);
+    }
+
+    testing::ScopedTimeZone utc{"UTC0"};
+    testing::TempDir dir;
+    testing::ScriptedMessages messages;
+    std::unique_ptr<ConfigStore> config;
+    std::unique_ptr<MainFrame> frame;
+    fs::path pdf = dir.path() / "out.pdf";
+    bool chooseOk = true;
+    int dialogs = 0;
+};
+
+std::string unitsIni(int count)
+{
+    std::string keys, sections;
+    for (int i = 0; i < count; ++i) {
+        const std::string key = std::string(1, static_cast<char>('A' + i / 16)) + std::to_string(i % 16 + 1);
+        keys += key + "=\n";
+        sections += "[" + key + "]\nTYPE=" + (i % 2 ? "Appliance" : "Lamp") + "\nLocation=Room" +
+                    std::to_string(i + 1) + "\nDESCR=Unit " + std::to_string(i + 1) + "\n";
+    }
+    return keys + sections;
+}
+
+TEST_F(PrintTest, EmptyUnitTablePrintsTheHeadingAndRuleOnly)
+{
+    start();
+    unitsPrint();
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_TRUE(fs::exists(pdf)) << (messages.shown.empty() ? "" : messages.shown[0].text);
+    EXPECT_EQ(pageCount(pdf), 1);
+    const auto lines = textLines(pageLines(pdf, 1));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], std::string("Units defined as of ") + kJobDate);
+    EXPECT_EQ(lines[2], std::string(81, '-'));
+    const auto w = words(1);
+    EXPECT_TRUE(at(w, "HU", 0, 2));
+    EXPECT_TRUE(at(w, "Location", 5, 2));
+    EXPECT_TRUE(at(w, "Type", 63, 2));  // " Type" at column 62
+    EXPECT_TRUE(at(w, "Txt", 74, 2));
+    EXPECT_TRUE(at(w, std::string(81, '-'), 0, 3));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PrintTest, FullUnitTableRunsOnToASecondPageWithoutHeading)
+{
+    // 64 units, the table's most, at 60 lines a page: units 1..56 on the
+    // first page under the four heading rows, 57..64 from the top of the
+    // second.
+    start(unitsIni(kMaxUnits));
+    fixLinesPerPage(60);
+    unitsPrint();
+    ASSERT_EQ(pageCount(pdf), 2);
+    const auto first = pageLines(pdf, 1);
+    const auto second = pageLines(pdf, 2);
+    const auto firstText = textLines(first);
+    ASSERT_EQ(firstText.size(), 3u + 56u);
+    EXPECT_EQ(firstText[3].rfind("A 1", 0), 0u);
+    EXPECT_NE(firstText[3].find("Room1 Unit 1"), std::string::npos);
+    EXPECT_NE(firstText.back().find("Room56 Unit 56"), std::string::npos);
+    EXPECT_EQ(firstText.back().rfind("D 8", 0), 0u);
+    const auto secondText = textLines(second);
+    ASSERT_EQ(secondText.size(), 8u);
+    EXPECT_EQ(second.front().rfind("D 9", 0), 0u);  // the top row
+    EXPECT_NE(secondText.front().find("Room57 Unit 57"), std::string::npos);
+    EXPECT_NE(secondText.back().find("Room64 Unit 64"), std::string::npos);
+    EXPECT_FALSE(contains(second, "Units defined"));
+    EXPECT_NE(firstText[3].find("Lamp"), std::string::npos);
+    EXPECT_NE(firstText[3].find("Yes"), std::string::npos);
+}
+
+TEST_F(PrintTest, LongDescriptionIsCutBeforeTheTypeColumn)
+{
+    start("A1=\n[A1]\nTYPE=Appliance\nLocation=Hall\nDESCR=" + std::string(60, 'x') + "\n");
+    unitsPrint();
+    const auto w = words(1);
+    EXPECT_TRUE(at(w, "A", 0, 4));
+    EXPECT_TRUE(at(w, "Hall", 5, 4));
+    EXPECT_TRUE(at(w, "Appliance", 63, 4));
+    EXPECT_TRUE(at(w, "Yes", 74, 4));
+    // The x's that fit before column 62, none beyond.
+    const Word* cut = nullptr;
+    for (const Word& word : w)
+        if (word.row == 4 && word.text[0] == 'x')
+            cut = &word;
+    ASSERT_TRUE(cut);
+    EXPECT_GE(cut->text.size(), 50u);
+    EXPECT_TRUE(at(w, cut->text, 10, 4));
+    EXPECT_LE(cut->endColumn, 62.0);
+}
+
+TEST_F(PrintTest, CancelledPrintDialogPrintsNothing)
+{
+    start();
+    chooseOk = false;
+    unitsPrint();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(fs::exists(pdf));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PrintTest, EventListWithThreeConditionsAndInactiveLines)
+{
+    start("A1=\n[A1]\nTYPE=Lamp\nLocation=Hall\nDESCR=Ceiling\n");
+    EventsState* state = eventsStateOf(*frame);
+    ASSERT_TRUE(state);
+    state->conditions.names[0] = "Away";
+    state->conditions.names[1] = "Guests";
+    state->conditions.names[4] = "Winter";
+    state->conditions.setTrue(2, true);
+    state->offsetScale = 4;
+    EventWindow* w = newEventWindow();
+    ASSERT_TRUE(w);
+    fill(w, {EventBuilder().at(7, 30).units({1, 2, 3}), EventBuilder().at(22, 0).freeze()});
+    ASSERT_EQ(w->model().lines().size(), 4u);
+    frame->command(cmd::Print);
+    settle();
+    ASSERT_TRUE(fs::exists(pdf)) << (messages.shown.empty() ? "" : messages.shown[0].text);
+    const auto lines = pageLines(pdf, 1);
+    ASSERT_GE(lines.size(), 12u);
+    EXPECT_EQ(lines[0], std::string("Event file Untitled printed on ") + kJobDate);
+    const auto words = this->words(1);
+    EXPECT_TRUE(at(words, "Conditionals:", 0, 1));
+    EXPECT_TRUE(at(words, "Vacation:", 40, 1));
+    EXPECT_TRUE(at(words, "Offset", 60, 1));
+    EXPECT_NE(lines[1].find("Vacation: False"), std::string::npos);
+    EXPECT_NE(lines[1].find("Offset scale: 4"), std::string::npos);
+    EXPECT_TRUE(at(words, "[1]", 6, 2));
+    EXPECT_TRUE(at(words, "[2]", 40, 2));
+    EXPECT_TRUE(at(words, "[5]", 6, 3));
+    EXPECT_NE(lines[2].find("[1] Away : False"), std::string::npos);
+    EXPECT_NE(lines[2].find("[2] Guests : True"), std::string::npos);
+    EXPECT_NE(lines[3].find("[5] Winter : False"), std::string::npos);
+    EXPECT_EQ(lines[3].find("Guests"), std::string::npos);
+    EXPECT_EQ(lines[4].find_first_not_of(' '), std::string::npos);
+    // Rows 5, 7, 9, 11: the list's four lines, double-spaced, exactly as
+    // the list orders them, each column at its printing stop; the frozen
+    // event's line starts with "!".
+    const auto& shown = w->model().lines();
+    const auto stops = tabStops(printColumnWidths(w->data().sortMode), 1000);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const int row = 5 + 2 * static_cast<int>(i);
+        const std::string& text = lines[static_cast<std::size_t>(row)];
+        const auto pieces = splitAtTabs(stripKeys(shown[i].text));
+        EXPECT_NE(text.find(pieces.front()), std::string::npos) << text;
+        const std::string firstWord = pieces.front().substr(0, pieces.front().find(' '));
+        const bool marked = !shown[i].active;
+        EXPECT_TRUE(at(words, marked ? "!" + firstWord : firstWord, marked ? 0 : 1, row)) << text;
+        // Every column at its printing stop (the font is fixed-pitch:
+        // a character is a column).
+        std::vector<int> widths;
+        for (const auto& p : pieces)
+            widths.push_back(static_cast<int>(p.size()) * 1000);
+        const auto xs = tabbedPositions(widths, stops);
+        for (std::size_t k = 1; k < pieces.size(); ++k) {
+            if (!pieces[k].empty() && pieces[k][0] != ' ') {
+                EXPECT_TRUE(at(words, pieces[k].substr(0, pieces[k].find(' ')), 1 + xs[k] / 1000, row)) << text;
+            }
+        }
+        EXPECT_EQ(lines[static_cast<std::size_t>(row) + 1].find_first_not_of(' '), std::string::npos);
+    }
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const EventListLine& l) { return !l.active; }), 1);
+}
+
+TEST_F(PrintTest, TwentyEightEventLinesOnTheFirstPage)
+{
+    start();
+    fixLinesPerPage(60);
+    EventWindow* w = newEventWindow();
+    std::vector<TimerEvent> events;
+    for (int i = 0; i < 30; ++i)
+        events.push_back(EventBuilder().at(i % 24, i).units({i % 16 + 1}));
+    fill(w, events);
+    ASSERT_EQ(w->model().lines().size(), 30u);
+    ASSERT_TRUE(frame->printSettings().choose(w));
+    EXPECT_FALSE(printEventList(*w, frame->printSettings()));
+    ASSERT_EQ(pageCount(pdf), 2);
+    const auto first = pageLines(pdf, 1);
+    const auto eventRows = textLines(std::vector<std::string>(first.begin() + 3, first.end()));
+    EXPECT_EQ(eventRows.size(), 28u);
+    EXPECT_EQ(first[2].find_first_not_of(' '), std::string::npos);
+    EXPECT_NE(first[3].find_first_not_of(' '), std::string::npos);
+    const auto second = pageLines(pdf, 2);
+    EXPECT_EQ(textLines(second).size(), 2u);
+    EXPECT_NE(second.front().find_first_not_of(' '), std::string::npos);  // row 0
+}
+
+TEST_F(PrintTest, CancelBetweenPagesRemovesThePrintout)
+{
+    start(unitsIni(kMaxUnits));
+    fixLinesPerPage(20);
+    std::ofstream(pdf) << "the old printout";
+    bool disabledAfterCancel = false;
+    bool boxHiddenAtOnce = false;
+    bool pressed = false;
+    bool closeRefused = false;
+    // Presses Cancel once the first page is drawn; the job is then between
+    // pages, letting the program's events through.
+    std::function<void()> watch = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<platform::PrintingDialog*>(w);
+            if (box && box->isVisible() && box->pagesDone() >= 1) {
+                // The window manager's close waits for the job.
+                closeRefused = !frame->close();
+                box->cancelButton()->click();
+                pressed = true;
+                boxHiddenAtOnce = !box->isVisible();
+                disabledAfterCancel = !frame->isEnabled();
+                return;
+            }
+        }
+        QTimer::singleShot(0, watch);
+    };
+    QTimer::singleShot(0, watch);
+    platform::PrintSettings& s = frame->printSettings();
+    ASSERT_TRUE(s.choose(frame.get()));
+    const auto outcome = printUnitsList(s, frame->child(ChildKind::Units)->widget(), frame->units());
+    EXPECT_EQ(outcome, platform::PrintOutcome::Cancelled);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(closeRefused);
+    EXPECT_TRUE(boxHiddenAtOnce);
+    EXPECT_TRUE(disabledAfterCancel);  // the windows come back after the body stopped
+    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_EQ(testfiles::readAll(pdf), "the old printout");
+    EXPECT_EQ(partFiles(dir.path()), std::vector<fs::path>{});
+    EXPECT_TRUE(messages.shown.empty());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<platform::PrintingDialog*>(w));
+}
+
+TEST_F(PrintTest, AFontTallerThanThePageStillPrintsEveryLineOnePerPage)
+{
+    start(unitsIni(3));
+    QFont huge = frame->printSettings().font();
+    huge.setPointSize(700);
+    frame->printSettings().setFont(huge);
+    QPrinter& printer = frame->printSettings().printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    ASSERT_LE(platform::printMetrics(huge, printer).linesPerPage, 1);
+    unitsPrint();
+    // The heading's page, then one unit a page; no endless run of pages.
+    EXPECT_EQ(pageCount(pdf), 4);
+
+    // An event line asks for its row + 2 to be on the page, which no row
+    // of a one-line page is: still one line a page.
+    EventWindow* w = newEventWindow();
+    fill(w, {EventBuilder().at(7, 0), EventBuilder().at(8, 0), EventBuilder().at(9, 0)});
+    frame->command(cmd::Print);
+    settle();
+    EXPECT_EQ(pageCount(pdf), 4);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PrintTest, PrintSetupChoosesWithoutPrinting)
+{
+    start(unitsIni(1));
+    frame->command(cmd::PrintSetup);
+    settle();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(fs::exists(pdf));
+    // Without a stand-in the platform's dialog opens in its setup form.
+    frame->printSettings().chooser = nullptr;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            title = dialog->windowTitle();
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        }
+    });
+    frame->command(cmd::PrintSetup);
+    settle();
+    EXPECT_EQ(title, "Print Setup");
+    EXPECT_FALSE(fs::exists(pdf));
+}
+
+TEST_F(PrintTest, FailuresAreReportedAndLeaveNothingUnderTheName)
+{
+    start(unitsIni(3));
+    // A folder that is not there.
+    pdf = dir.path() / "missing" / "out.pdf";
+    unitsPrint();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, "Print");
+    EXPECT_NE(messages.shown[0].text.find((dir.path() / "missing" / "out.pdf").string()), std::string::npos);
+    EXPECT_FALSE(fs::exists(pdf));
+    EXPECT_TRUE(frame->isEnabled());
+}
+
+TEST_F(PrintTest, FullDiskKeepsTheOldFile)
+{
+    start(unitsIni(kMaxUnits));
+    std::ofstream(pdf) << "the old printout";
+    // The disk runs full after 2 KB: writes beyond it fail (EFBIG).
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 2048;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    platform::PrintSettings& s = frame->printSettings();
+    ASSERT_TRUE(s.choose(frame.get()));
+    const auto outcome = printUnitsList(s, frame->child(ChildKind::Units)->widget(), frame->units());
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(outcome, platform::PrintOutcome::Failed);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("out.pdf"), std::string::npos);
+    EXPECT_EQ(testfiles::readAll(pdf), "the old printout");
+    EXPECT_EQ(partFiles(dir.path()), std::vector<fs::path>{});
+}
+
+TEST_F(PrintTest, PrinterQueueGetsTheFinishedPdfAndItsRefusalIsReported)
+{
+    start(unitsIni(2));
+    platform::PrintSettings& s = frame->printSettings();
+    std::vector<platform::SpoolRequest> queued;
+    std::string queuedText;
+    QString refusal;
+    s.spool = [&](const platform::SpoolRequest& r) {
+        queued.push_back(r);
+        queuedText = testing::runProgram("/usr/bin/pdftotext", {"-layout", r.file.toStdString(), "-"}).out;
+        return refusal;
+    };
+    platform::PrintTarget laser;
+    laser.file = false;
+    laser.queue.printerName = QStringLiteral("hall-laser");
+    laser.queue.copies = 2;
+    QWidget* units = frame->child(ChildKind::Units)->widget();
+    const auto body = [this](const platform::PrintMetrics& m, const std::string& date) {
+        return layoutUnitsList(frame->units(), date, m.linesPerPage);
+    };
+    EXPECT_EQ(platform::printDocument(s, {QStringLiteral("Units"), units}, body, laser),
+              platform::PrintOutcome::Printed);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].title, "Units");
+    EXPECT_EQ(queued[0].printerName, "hall-laser");
+    EXPECT_EQ(queued[0].copies, 2);
+    EXPECT_NE(queuedText.find("Room2 Unit 2"), std::string::npos);
+    EXPECT_FALSE(fs::exists(queued[0].file.toStdString()));  // the temporary file is gone
+    EXPECT_TRUE(messages.shown.empty());
+
+    refusal = QStringLiteral("The printer or class does not exist");
+    EXPECT_EQ(platform::printDocument(s, {QStringLiteral("Units"), units}, body, laser),
+              platform::PrintOutcome::Failed);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Cannot print \"Units\" on hall-laser: The printer or class does not exist.");
+    EXPECT_FALSE(fs::exists(queued.back().file.toStdString()));
+    EXPECT_TRUE(frame->isEnabled());
+}
+
+TEST(PrintQueue, APrinterThatIsGoneRefusesTheJob)
+{
+    if (!QLibrary(QStringLiteral("cups"), 2).load())
+        GTEST_SKIP() << "libcups.so.2 is not installed";
+    testing::TempDir dir(false);
+    const fs::path file = dir.path() / "job.pdf";
+    std::ofstream(file) << "%PDF-1.4\n%%EOF\n";
+    platform::SpoolRequest request;
+    request.printerName = QStringLiteral("lumora-no-such-printer");
+    request.file = QString::fromStdString(file.string());
+    request.title = QStringLiteral("Units");
+    EXPECT_FALSE(platform::spoolToCups(request).isEmpty());
+}
+
+TEST(PrintPdf, IncompleteFileIsNoPrintout)
+{
+    testing::TempDir dir(false);
+    const fs::path cut = dir.path() / "cut.pdf";
+    std::ofstream(cut) << "%PDF-1.4\n1 0 obj\n<< >>\nendobj\n";
+    EXPECT_FALSE(platform::pdfComplete(QString::fromStdString(cut.string())));
+    std::ofstream(cut, std::ios::app) << "trailer\n<< >>\n%%EOF\n";
+    EXPECT_TRUE(platform::pdfComplete(QString::fromStdString(cut.string())));
+}
+
+}  // namespace
+}  // namespace lumora

@@ -1,0 +1,125 @@
+// A mosquitto broker of its own for one test: a free port on 127.0.0.1, a
+// tiny config file (that listener, anonymous clients allowed, nothing
+// persisted), stopped when the object goes. It can be stopped and started
+// again on the same port. available() is false when mosquitto is not
+// installed: the test skips then.
+#pragma once
+
+#include "support/TempDir.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace lumora::testing {
+
+class BrokerProcess {
+public:
+    BrokerProcess() : dir_(false)
+    {
+        binary_ = findBinary();
+        if (binary_.empty())
+            return;
+        port_ = freePort();
+        config_ = (dir_.path() / "mosquitto.conf").string();
+        std::ofstream(config_) << "listener " << port_ << " 127.0.0.1\nallow_anonymous true\npersistence false\n";
+        start();
+    }
+    ~BrokerProcess() { stop(); }
+    BrokerProcess(const BrokerProcess&) = delete;
+    BrokerProcess& operator=(const BrokerProcess&) = delete;
+
+    static std::string findBinary()
+    {
+        for (const char* p : {"/usr/sbin/mosquitto", "/usr/bin/mosquitto", "/usr/local/sbin/mosquitto"})
+            if (::access(p, X_OK) == 0)
+                return p;
+        return {};
+    }
+    bool available() const { return !binary_.empty(); }
+    bool running() const { return pid_ > 0; }
+    int port() const { return port_; }
+    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+    // True when the broker takes connections.
+    bool start()
+    {
+        if (binary_.empty() || pid_ > 0)
+            return pid_ > 0;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        const std::string log = (dir_.path() / "mosquitto.log").string();
+        posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&fa, STDOUT_FILENO, STDERR_FILENO);
+        std::vector<char*> argv{const_cast<char*>(binary_.c_str()), const_cast<char*>("-c"),
+                                const_cast<char*>(config_.c_str()), nullptr};
+        if (posix_spawn(&pid_, binary_.c_str(), &fa, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
+            if (accepts())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    void stop()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+
+private:
+    static int freePort()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = 0;
+        socklen_t len = sizeof a;
+        int port = 0;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port = ntohs(a.sin_port);
+        ::close(fd);
+        return port;
+    }
+    bool accepts() const
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<std::uint16_t>(port_));
+        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    TempDir dir_;
+    std::string binary_;
+    std::string config_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+}  // namespace lumora::testing
