@@ -314,6 +314,22 @@ TEST_F(BrokerTest, ABrokerThatComesBackGetsEveryStateAgain)
     EXPECT_TRUE(w.waitValue("lumora/A3/state", "OFF"));
 }
 
+// At boot the bridge may start before the broker.
+TEST_F(BrokerTest, ABrokerThatIsNotThereYetIsWaitedFor)
+{
+    startSim();
+    broker_.stop();
+    BackgroundProgram bridge(buildProgram("src/tools/lumoractl/lumoractl"),
+                             {"--device", sim_->slavePath(), "mqtt", "--broker", broker_.address()});
+    ASSERT_TRUE(bridge.waitForErr("the broker cannot be reached", 10000)) << bridge.err();
+    ASSERT_TRUE(broker_.start());
+    ASSERT_TRUE(bridge.waitForErr("connected to the broker", 40000)) << bridge.err();
+    MqttWatcher w(broker_.port());
+    ASSERT_TRUE(w.waitConnected());
+    EXPECT_TRUE(w.waitValue("lumora/status", "online"));
+    EXPECT_TRUE(w.waitValue("lumora/A3/state", "OFF"));
+}
+
 TEST_F(BrokerTest, SigtermPublishesOfflineAndFreesThePort)
 {
     startSim();
