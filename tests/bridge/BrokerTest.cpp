@@ -115,7 +115,17 @@ TEST_F(BrokerTest, DiscoveryConfigsAndStatesAreRetainedAfterConnect)
     auto bridge = startBridge();
     MqttWatcher w(broker_.port());
     ASSERT_TRUE(w.waitConnected());
-    ASSERT_TRUE(w.waitFor([&] { return w.value("lumora/B2/state").has_value(); }, 10000));
+    // Retained messages reach a new subscriber in the broker's order, not
+    // in the order they were published: wait for each one looked at.
+    ASSERT_TRUE(w.waitFor(
+        [&] {
+            for (const char* topic : {"lumora/status", "lumora/A1/state", "lumora/A3/state", "lumora/B2/state",
+                                      "homeassistant/light/lumora_a1/config", "homeassistant/switch/lumora_a3/config"})
+                if (!w.value(topic))
+                    return false;
+            return true;
+        },
+        10000));
     EXPECT_EQ(w.value("lumora/status"), "online");
     EXPECT_TRUE(lampState(w.value("lumora/A1/state"), "OFF", 100));
     EXPECT_EQ(w.value("lumora/A3/state"), "OFF");
