@@ -81,6 +81,29 @@ protected:
     platform::FileDialogDriver previous = nullptr;
 };
 
+// On a first start the Monitor and the Current window are both minimized:
+// two icons side by side along the bottom, each with its own title and
+// picture, neither hiding the other.
+TEST_F(EventFilesTest, TheMinimizedMonitorAndCurrentShowTwoIconsOfTheirOwn)
+{
+    writeIni("[Options]\nFirstTime=1\n");
+    start();
+    QMdiSubWindow* monitorIcon = frame->subWindowOf(frame->child(ChildKind::Monitor));
+    QMdiSubWindow* currentIcon = frame->subWindowOf(frame->child(ChildKind::Current));
+    ASSERT_NE(currentIcon, nullptr);
+    ASSERT_TRUE(monitorIcon->isMinimized());
+    ASSERT_TRUE(currentIcon->isMinimized());
+    EXPECT_EQ(currentIcon->windowTitle(), "Current");
+    EXPECT_FALSE(monitorIcon->geometry().intersects(currentIcon->geometry()))
+        << "Monitor at " << monitorIcon->x() << "," << monitorIcon->y() << ", Current at " << currentIcon->x()
+        << "," << currentIcon->y();
+    const int bottom = frame->mdiArea()->viewport()->height();
+    EXPECT_EQ(monitorIcon->geometry().bottom() + 1, bottom);
+    EXPECT_EQ(currentIcon->geometry().bottom() + 1, bottom);
+    // What each icon shows: the Current icon is not a copy of the Monitor's.
+    EXPECT_NE(currentIcon->grab().toImage(), monitorIcon->grab().toImage());
+}
+
 TEST_F(EventFilesTest, AFileMadeThroughTheMenusAndTheDialogReopensWithTheSameLines)
 {
     writeIni("[Options]\nFirstTime=1\n[Units]\nA1=\nB3=\n"

@@ -1,5 +1,6 @@
 #include "core/ConfigKeys.h"
 #include "core/ConfigStore.h"
+#include "core/SafeFile.h"
 #include "events/Conditions.h"
 #include "events/ConditionalsModel.h"
 #include "events/EventDialogModel.h"
@@ -9,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+
+#include <unistd.h>
 
 namespace lumora {
 namespace {
@@ -125,6 +129,35 @@ TEST_F(ConditionsTest, AFailedSaveLeavesTheSectionAsItWas)
     c.names[0] = "Visitors";
     EXPECT_FALSE(saveConditions(config, c));
     EXPECT_EQ(iniText(), before);
+}
+
+TEST_F(ConditionsTest, ADiskThatFillsDuringTheSaveNeverLeavesHalfASection)
+{
+    // The first write to the disk goes through, every later one finds it
+    // full: X10.INI holds either the old section or the new one, whole.
+    writeIni("[Conditions]\nVacation=0\nGuests=1\nHeating=0\n");
+    const std::string before = iniText();
+    ConditionState c = loaded();
+    c.names[0] = "Visitors";
+    c.names[2] = "Winter";
+    c.setTrue(3, true);
+    int writes = 0;
+    (void)setWriteHookForTesting([&writes](int fd, const void* data, std::size_t size) -> long {
+        if (++writes > 1) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::write(fd, data, size);
+    });
+    const bool saved = saveConditions(config, c);
+    (void)setWriteHookForTesting(nullptr);
+    if (saved) {
+        const ConditionState back = loaded();
+        EXPECT_EQ(back.names, c.names);
+        EXPECT_EQ(back.bits.userConds(), c.bits.userConds());
+    } else {
+        EXPECT_EQ(iniText(), before);
+    }
 }
 
 TEST_F(ConditionsTest, NamesThatWouldNotReadBackAsThemselvesAreRefused)

@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
@@ -370,6 +371,25 @@ void MainFrame::closeActiveChild()
         closeChild(window, false);
 }
 
+void MainFrame::arrangeIcons()
+{
+    // Minimized children in a row along the bottom of the client area.
+    int x = 0;
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+        if (!w->isMinimized())
+            continue;
+        const QSize s = w->size();
+        w->move(x, mdi_->viewport()->height() - s.height());
+        x += s.width();
+        // A sub-window keeps the look of its title bar from its last
+        // resize: one minimized before the frame had its size and style
+        // would go on showing another window's title and icon.
+        QResizeEvent same(s, s);
+        QCoreApplication::sendEvent(w, &same);
+        w->update();
+    }
+}
+
 bool MainFrame::closeWalk(CloseWalk walk)
 {
     if (refusalStopsWalk(walk)) {
@@ -442,18 +462,7 @@ void MainFrame::command(int id)
     case F::NoPlix: noPlix(); break;
     case F::Cascade: mdi_->cascadeSubWindows(); break;
     case F::Tile: mdi_->tileSubWindows(); break;
-    case F::ArrangeIcons: {
-        // Minimized children in a row along the bottom of the client area.
-        int x = 0;
-        for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) {
-            if (!w->isMinimized())
-                continue;
-            const QSize s = w->size();
-            w->move(x, mdi_->viewport()->height() - s.height());
-            x += s.width();
-        }
-        break;
-    }
+    case F::ArrangeIcons: arrangeIcons(); break;
     case F::CloseAll: closeWalk(CloseWalk::CloseAll); break;
     case F::CloseAllEventWindows: closeWalk(CloseWalk::CloseAllEventWindows); break;
     case F::Use3D: toggle3D(); break;
@@ -683,6 +692,9 @@ bool MainFrame::startUp(const StartupOptions& options)
         if (QWidget* content = chosen->widget())
             content->setFocus(Qt::OtherFocusReason);
     }
+    // The icons of the minimized windows (Monitor, Current) side by side
+    // along the bottom, once the frame shows at its own size.
+    QMetaObject::invokeMethod(this, [this] { arrangeIcons(); }, Qt::QueuedConnection);
     return true;
 }
 

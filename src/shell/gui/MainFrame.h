@@ -136,6 +136,7 @@ private:
 
     // Commands.
     void closeActiveChild();
+    void arrangeIcons();
     // False: a child refused in the exit walk.
     bool closeWalk(CloseWalk walk);
     bool closeChild(QMdiSubWindow* window, bool savePlacement);
