@@ -157,6 +157,20 @@ TEST_F(TransferCli, ADeviceThatStopsAnsweringMidDownloadIsExitOneAndNoDownloadIs
     EXPECT_EQ(memory[TimerEvent::kHour], 1);
 }
 
+TEST_F(TransferCli, AnX10IniThatCannotBeWrittenIsSaidOnReadableLines)
+{
+    Cp290SimProcess sim({"--fast"});
+    EventSlots slots{};
+    slots[0] = EventBuilder().at(1, 0).event;
+    const std::string file = write("one.x10", slots);
+    std::filesystem::permissions(dir / "X10.INI", std::filesystem::perms::owner_read);
+    const auto result = runOn(sim, {"download", file});
+    std::filesystem::permissions(dir / "X10.INI", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(result.exitCode, 0) << "the events are in the CP290";
+    EXPECT_NE(result.err.find("Settings changed in this run are not being saved."), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\r'), std::string::npos) << "a carriage return would overwrite the reason";
+}
+
 TEST_F(TransferCli, ADamagedUploadIsExitOneAndWritesNoFile)
 {
     Cp290SimProcess sim({"--fast", "--fill"});
