@@ -79,6 +79,7 @@ protected:
             result.code = 1;
             result.end = EventDialogEnd::Ok;
             result.lastSlot = r.slot;
+            result.unsent = unsent;
             return result;
         };
         options.printEventList = [this](EventWindow& w, EventsState&) { printed.push_back(&w); };
@@ -162,6 +163,7 @@ protected:
     testing::ScriptedMessages messages;
     RecordingPort port;
     std::optional<TimerEvent> stored;
+    bool unsent = false;  // the dialog's immediate send did not reach the CP290
     std::vector<EventDialogRequest> requests;
     std::vector<EventWindow*> printed;
     std::unique_ptr<ConfigStore> config;
@@ -349,6 +351,30 @@ TEST_F(EventWindowsTest, ImmediateModeGreysTheEventMenuButNotTheFileWindowsMenu)
     activate(current());
     frame->command(cmd::ImmediateMode);
     EXPECT_TRUE(action(MenuKind::Event, cmd::Append)->isEnabled());
+}
+
+// In immediate mode the dialog sends what it stores; an event it could not
+// send leaves the Current list different from the CP290, and says so.
+TEST_F(EventWindowsTest, AnImmediateAddThatWasNotSentMarksTheCurrentWindowChanged)
+{
+    start();
+    activate(current());
+    frame->command(cmd::ImmediateMode);
+    settle();
+    current()->data().changed = false;
+    stored = EventBuilder().house('D').units({7}).at(7, 15);
+    frame->command(cmd::Add);
+    settle();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].immediate);
+    EXPECT_FALSE(current()->data().changed) << "sent: the list still mirrors the CP290";
+
+    unsent = true;
+    stored = EventBuilder().house('D').units({8}).at(8, 15);
+    frame->command(cmd::Add);
+    settle();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(current()->data().changed);
 }
 
 TEST_F(EventWindowsTest, AddAndChangeGoThroughTheDialog)
