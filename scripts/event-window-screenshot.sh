@@ -99,10 +99,12 @@ Location=Hall
 DESCR=Heater
 EOF
 
-export DISPLAY=:57
-Xvfb :57 -screen 0 1280x800x24 >/dev/null 2>&1 &
+# A display of Xvfb's own choosing: other X servers may run on this machine.
+Xvfb -displayfd 3 -screen 0 1280x800x24 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-sleep 1
+for _ in 1 2 3 4 5 6 7 8 9 10; do [ -s "$work/display" ] && break; sleep 0.5; done
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
 openbox >/dev/null 2>&1 &
 ob=$!
 sleep 1

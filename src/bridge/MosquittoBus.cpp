@@ -4,6 +4,7 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <thread>
@@ -85,6 +86,8 @@ bool MosquittoBus::start(const BusOptions& o, std::string& error)
         return false;
     }
     mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // Small messages go out at once, not held back for the peer's ACK.
+    mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_connect_callback_set(mosq_, &MosquittoBus::onConnect);
     mosquitto_disconnect_callback_set(mosq_, &MosquittoBus::onDisconnect);
     mosquitto_message_callback_set(mosq_, &MosquittoBus::onMessage);
@@ -111,14 +114,18 @@ bool MosquittoBus::start(const BusOptions& o, std::string& error)
             return false;
         }
     }
-    // A broker that is not there yet is retried by the library's thread.
     const int rc = mosquitto_connect_async(mosq_, o.host.c_str(), o.port, o.keepAliveSeconds);
-    if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO) {
+    if (rc == MOSQ_ERR_ERRNO) {
+        // The library's thread only reconnects a connection it once had.
+        push(BusEvent{BusEvent::Kind::Disconnected, {}, {}, false, mosquitto_strerror(rc)});
+        running_ = true;
+        connectLater(o.host, o.port, o.keepAliveSeconds);
+        return true;
+    }
+    if (rc != MOSQ_ERR_SUCCESS) {
         error = std::string("cannot connect to ") + o.host + ": " + mosquitto_strerror(rc);
         return false;
     }
-    if (rc == MOSQ_ERR_ERRNO)
-        push(BusEvent{BusEvent::Kind::Disconnected, {}, {}, false, mosquitto_strerror(rc)});
     if (mosquitto_loop_start(mosq_) != MOSQ_ERR_SUCCESS) {
         error = "cannot start the MQTT client's thread";
         return false;
@@ -127,10 +134,36 @@ bool MosquittoBus::start(const BusOptions& o, std::string& error)
     return true;
 }
 
+void MosquittoBus::connectLater(std::string host, int port, int keepAlive)
+{
+    connector_ = std::thread([this, host = std::move(host), port, keepAlive] {
+        int delay = 1;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (stopWait_.wait_for(lock, std::chrono::seconds(delay), [this] { return stopping_; }))
+                return;
+            lock.unlock();
+            const bool ok = mosquitto_connect_async(mosq_, host.c_str(), port, keepAlive) == MOSQ_ERR_SUCCESS &&
+                            mosquitto_loop_start(mosq_) == MOSQ_ERR_SUCCESS;
+            lock.lock();
+            if (ok)
+                return;
+            delay = std::min(delay * 2, 30);
+        }
+    });
+}
+
 void MosquittoBus::stop(int ms)
 {
     if (!running_)
         return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stopWait_.notify_all();
+    if (connector_.joinable())
+        connector_.join();
     // Wait until the broker has taken every message sent with QoS 1.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {

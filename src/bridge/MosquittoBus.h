@@ -6,8 +6,10 @@
 
 #include "bridge/PubSub.h"
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,9 +76,15 @@ private:
     static void onMessage(struct mosquitto*, void* self, const struct mosquitto_message* message);
     static void onPublish(struct mosquitto*, void* self, int mid);
     void push(BusEvent event);
+    // A broker that was not there at start: tried again with the same
+    // doubling delay until it answers or stop() is called.
+    void connectLater(std::string host, int port, int keepAlive);
 
     struct mosquitto* mosq_ = nullptr;
     bool running_ = false;
+    std::thread connector_;
+    std::condition_variable stopWait_;
+    bool stopping_ = false;
     int wake_[2] = {-1, -1};
     mutable std::mutex mutex_;
     std::deque<BusEvent> events_;

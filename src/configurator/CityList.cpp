@@ -124,7 +124,8 @@ int preselectedCity(const std::vector<CityEntry>& fileOrder, const std::vector<C
 
 std::optional<std::pair<int, int>> cityEntryNumbers(std::string_view text)
 {
-    const auto tab = text.find('\t');
+    // The entry ends in "\t%4d, %4d": its last tab, since a name may hold one.
+    const auto tab = text.rfind('\t');
     if (tab == std::string_view::npos)
         return std::nullopt;
     const auto comma = text.find(',', tab);

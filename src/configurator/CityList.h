@@ -42,7 +42,7 @@ std::vector<CityEntry> sortedCityList(std::vector<CityEntry> entries);
 int preselectedCity(const std::vector<CityEntry>& fileOrder, const std::vector<CityEntry>& sorted, int latitude,
                     int longitude);
 
-// The numbers of a list entry: after the tab, and after the next comma.
+// The numbers of a list entry: after its last tab, and after the next comma.
 std::optional<std::pair<int, int>> cityEntryNumbers(std::string_view text);
 
 }  // namespace lumora

@@ -147,7 +147,12 @@ TemplateResult installIniTemplate(const std::filesystem::path& installDirectory,
     source.replace_extension(templateExtension(screenWidth, screenHeight));
 
     TemplateResult result = TemplateResult::Failed;
-    if (std::ifstream(destination).is_open()) {
+    // Anything already at the destination is this user's configuration and
+    // is kept, without opening it: a link to a file not yet made stays a
+    // link, a named pipe does not hold the configurator.
+    std::error_code exists;
+    if (std::filesystem::symlink_status(destination, exists).type() != std::filesystem::file_type::not_found &&
+        !exists) {
         result = TemplateResult::Kept;
     } else {
         std::error_code ec;

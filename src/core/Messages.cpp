@@ -27,11 +27,27 @@ MsgAnswer defaultAnswerFor(MsgButtons buttons)
     return MsgAnswer::Ok;
 }
 
+std::string messageLines(std::string_view text)
+{
+    std::string lines;
+    lines.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            lines += text[i];
+            continue;
+        }
+        lines += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+    }
+    return lines;
+}
+
 MsgAnswer showMessage(const Message& message)
 {
     if (auto& handler = handlerSlot())
         return handler(message);
-    std::fprintf(stderr, "%s: %s\n", message.caption.c_str(), message.text.c_str());
+    std::fprintf(stderr, "%s: %s\n", message.caption.c_str(), messageLines(message.text).c_str());
     return message.defaultAnswer;
 }
 

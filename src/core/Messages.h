@@ -41,6 +41,10 @@ BeepHandler setBeepHandler(BeepHandler handler);
 // looked at again. A "%s" without an argument stays as it is.
 std::string fillText(std::string_view pattern, std::initializer_list<std::string_view> args);
 
+// A box text as lines for a terminal or a log: its line breaks ("\r", as
+// the boxes take them, or "\r\n") become "\n", so that a carriage return
+// never sends the cursor back over what was written before it.
+std::string messageLines(std::string_view text);
 // The answer a box gives when nobody can be asked: the first button.
 MsgAnswer defaultAnswerFor(MsgButtons buttons);
 

@@ -24,8 +24,11 @@ ChannelOpen PosixSerialChannel::open(const std::string& devicePath)
         setOpenError(errno);
         return portBusyError(errno) ? ChannelOpen::InUse : ChannelOpen::CannotOpen;
     }
+    bool claimed = false;
     auto fail = [&](ChannelOpen result, int error) {
         setOpenError(error);
+        if (claimed)
+            releaseSerialDevice(fd);
         ::close(fd);
         return result;
     };
@@ -34,6 +37,7 @@ ChannelOpen PosixSerialChannel::open(const std::string& devicePath)
         return fail(ChannelOpen::CannotConfigure, errno ? errno : ENOTTY);
     if (const int error = claimSerialDevice(fd))
         return fail(portBusyError(error) ? ChannelOpen::InUse : ChannelOpen::CannotOpen, error);
+    claimed = true;
     ::cfmakeraw(&tio);
     tio.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS | CSIZE);
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -52,8 +56,10 @@ ChannelOpen PosixSerialChannel::open(const std::string& devicePath)
 
 void PosixSerialChannel::close()
 {
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
+        releaseSerialDevice(fd_);
         ::close(fd_);
+    }
     fd_ = -1;
     queue_.clear();
 }

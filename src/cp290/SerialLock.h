@@ -28,6 +28,15 @@ inline int claimSerialDevice(int fd)
     return 0;
 }
 
+// Hands the port back as claimSerialDevice took it, before the descriptor
+// closes. The kernel keeps exclusive mode on a terminal whose other side
+// stays open (a pseudo-terminal, a port another program watches) and would
+// go on refusing every later open by anyone but root.
+inline void releaseSerialDevice(int fd)
+{
+    (void)::ioctl(fd, TIOCNXCL);
+}
+
 // Open errors that mean "someone else has the port".
 inline bool portBusyError(int error)
 {

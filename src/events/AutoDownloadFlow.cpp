@@ -69,15 +69,41 @@ bool AutoDownloadFlow::commandLineWindowRead(Window window, bool onlyNowEvents, 
     return true;
 }
 
+void AutoDownloadFlow::forwardedDownload(Window window, bool busy)
+{
+    if (!window)
+        return;
+    if (!busy && statusArrived_ && !pending_ && waiting_.empty()) {
+        host_.downloadWindow(window);
+        return;
+    }
+    waiting_.push_back(window);
+}
+
 void AutoDownloadFlow::startPendingDownload()
 {
     statusArrived_ = true;
     if (pending_)
         host_.downloadWindow(pending_);
+    else
+        transferEnded();
+}
+
+void AutoDownloadFlow::transferEnded()
+{
+    if (!statusArrived_ || waiting_.empty())
+        return;
+    const Window next = waiting_.front();
+    waiting_.pop_front();
+    host_.downloadWindow(next);
 }
 
 void AutoDownloadFlow::afterDownload()
 {
+    // A file handed on meanwhile goes first (when this transfer has ended);
+    // the run ends, or asks, after the last of them.
+    if (!waiting_.empty())
+        return;
     if (commandList_) {
         if (automatic_ && nextPending_ && nextPending_ != pending_) {
             pending_ = nextPending_;
@@ -109,6 +135,7 @@ void AutoDownloadFlow::afterDownload()
 
 void AutoDownloadFlow::windowGone(Window window)
 {
+    std::erase(waiting_, window);
     if (nextPending_ == window)
         nextPending_ = nullptr;
     if (pending_ == window) {

@@ -8,6 +8,7 @@
 
 #include "core/ConfigStore.h"
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -55,12 +56,29 @@ public:
     // events, or none at all) when portOpen; true when it became one.
     bool commandLineWindowRead(Window window, bool onlyNowEvents, bool portOpen);
 
+    // A file handed on by a later start that is to be sent (a command
+    // list). It goes at once when nothing else is under way; while a
+    // transfer runs (busy), or before the CP290 has first answered, or
+    // while the run's own windows wait, it waits its turn and goes when the
+    // transfer before it has ended. What ends the run (the exit after a
+    // command list, the closing question) waits until these have gone.
+    void forwardedDownload(Window window, bool busy);
+    std::size_t waitingCount() const { return waiting_.size(); }
+
     // The CP290 answered the start-up status request.
     void startPendingDownload();
     // After a download's finish step.
     void afterDownload();
-    // "Stop Download": a stopped command list does not end the program.
-    void stopPressed() { commandList_ = false; }
+    // After every transfer's end (download, upload, timeout): the next
+    // handed-on file, if one waits.
+    void transferEnded();
+    // "Stop Download": a stopped command list does not end the program, and
+    // nothing that waited goes after it.
+    void stopPressed()
+    {
+        commandList_ = false;
+        waiting_.clear();
+    }
     // A window that goes away is no longer waited for.
     void windowGone(Window window);
 
@@ -74,6 +92,7 @@ private:
     bool statusArrived_ = false;
     Window pending_ = nullptr;
     Window nextPending_ = nullptr;
+    std::deque<Window> waiting_;  // handed-on files, in the order they came
 };
 
 }  // namespace lumora

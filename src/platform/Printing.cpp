@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
@@ -108,8 +109,10 @@ public:
         jobRunning = true;
         if (job.owner)
             frame_ = job.owner->window();
-        if (frame_)
+        if (frame_ && frame_->isEnabled())
             frame_->setEnabled(false);
+        else
+            frame_ = nullptr;
         // Without a parent: a child of the disabled frame would be disabled
         // with it. It stays above the frame as its transient window.
         dialog_ = new PrintingDialog(title);
@@ -236,10 +239,23 @@ void PrintSettings::setup(QWidget* owner)
 #endif
 }
 
-bool PrintSettings::choose(QWidget* owner)
+bool PrintSettings::choose(QWidget* owner, const QString& documentName)
 {
+    if (!documentName.isEmpty())
+        printer_->setDocName(documentName.left(kJobTitleLength));
     if (chooser)
         return chooser(*printer_, owner);
+    // Printing to a file (always so without printers): a file named after
+    // the window in the home folder is proposed, unless the user chose
+    // another name in this run.
+    if (printer_->outputFormat() == QPrinter::PdfFormat &&
+        (printer_->outputFileName().isEmpty() || printer_->outputFileName() == proposedFile_)) {
+        QString base = QFileInfo(printer_->docName()).completeBaseName();
+        base.replace(QLatin1Char('/'), QLatin1Char('_'));
+        proposedFile_ = QDir::homePath() + QLatin1Char('/') +
+                        (base.isEmpty() ? QStringLiteral("print") : base) + QStringLiteral(".pdf");
+        printer_->setOutputFileName(proposedFile_);
+    }
 #if QT_CONFIG(printdialog)
     QPrintDialog dialog(printer_.get(), owner);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);

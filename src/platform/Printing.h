@@ -68,8 +68,10 @@ public:
     // File > Print Setup: the print dialog in its setup form; OK keeps the
     // printer and its page setup, nothing is printed.
     void setup(QWidget* owner);
-    // The print dialog before a job. False: cancelled, nothing is printed.
-    bool choose(QWidget* owner);
+    // The print dialog before a job; the document name (the printing
+    // window's title) gives the proposed PDF file name. False: cancelled,
+    // nothing is printed.
+    bool choose(QWidget* owner, const QString& documentName = {});
 
     // The printer's default font: the desktop's fixed-pitch font at 10
     // points, as a printer's built-in typeface.
@@ -89,6 +91,7 @@ public:
 private:
     std::unique_ptr<QPrinter> printer_;
     QFont font_;
+    QString proposedFile_;
 };
 
 // The modeless "Printing:" box (template "PRINTER"): no caption bar, a

@@ -3,6 +3,7 @@
 #include "cp290/SerialLock.h"
 
 #include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 
 namespace lumora {
@@ -11,6 +12,8 @@ SerialPortChannel::SerialPortChannel(QObject* parent) : QObject(parent)
 {
     connect(&port_, &QSerialPort::readyRead, this, [this] { notifyDataArrived(); });
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialPortChannel::onError);
+    watch_.setInterval(1000);
+    connect(&watch_, &QTimer::timeout, this, &SerialPortChannel::checkStillThere);
 }
 
 SerialPortChannel::~SerialPortChannel()
@@ -67,11 +70,14 @@ ChannelOpen SerialPortChannel::open(const std::string& devicePath)
         return ChannelOpen::CannotConfigure;
     }
     port_.clear();
+    path_ = devicePath;
+    watch_.start();
     return ChannelOpen::Ok;
 }
 
 void SerialPortChannel::close()
 {
+    watch_.stop();
     if (port_.isOpen())
         port_.close();
 }
@@ -111,10 +117,27 @@ void SerialPortChannel::onError(QSerialPort::SerialPortError error)
 {
     // An adapter pulled out (or the far end of a pseudo-terminal gone):
     // close, and let the pending request end by its timeout.
-    if (error == QSerialPort::ResourceError && port_.isOpen()) {
-        port_.close();
-        notifyLost();
+    if (error == QSerialPort::ResourceError && port_.isOpen())
+        lose();
+}
+
+void SerialPortChannel::checkStillThere()
+{
+    if (!port_.isOpen()) {
+        watch_.stop();
+        return;
     }
+    pollfd line{static_cast<int>(port_.handle()), 0, 0};
+    const bool hungUp = ::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL));
+    if (hungUp || ::access(path_.c_str(), F_OK) != 0)
+        lose();
+}
+
+void SerialPortChannel::lose()
+{
+    watch_.stop();
+    port_.close();
+    notifyLost();
 }
 
 }  // namespace lumora

@@ -8,6 +8,9 @@
 
 #include <QObject>
 #include <QSerialPort>
+#include <QTimer>
+
+#include <string>
 
 namespace lumora {
 
@@ -27,8 +30,16 @@ public:
 
 private:
     void onError(QSerialPort::SerialPortError error);
+    // The look once a second at a port that is open and quiet.
+    void checkStillThere();
+    void lose();
 
     QSerialPort port_;
+    // QSerialPort hears of a hang-up only through a read that fails; a
+    // device that goes while nothing arrives (or whose hang-up notice is
+    // missed under load) is found by this look at the line and the path.
+    QTimer watch_;
+    std::string path_;
 };
 
 }  // namespace lumora

@@ -106,7 +106,11 @@ IconDialogModel::Next IconDialogModel::ok()
             showMessage("Cannot modify internal icon without new on and off icons", "", MsgIcon::Exclamation);
             return Next::StayOpen;
         }
-        if (!name_.empty() && name_ != type_->name && !isStorableIniKey(name_)) {
+        // The key that will be written: the new name, or the kept one (a
+        // name read from a hand-edited file may not be storable either;
+        // it is checked before its old key is removed).
+        const std::string& keptOrNew = !name_.empty() && name_ != type_->name ? name_ : type_->name;
+        if (!isStorableIniKey(keptOrNew)) {
             showMessage(kIconNameSyntaxMessage, "", MsgIcon::Exclamation);
             return Next::StayOpen;
         }

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -113,7 +115,17 @@ TEST_F(BrokerTest, DiscoveryConfigsAndStatesAreRetainedAfterConnect)
     auto bridge = startBridge();
     MqttWatcher w(broker_.port());
     ASSERT_TRUE(w.waitConnected());
-    ASSERT_TRUE(w.waitFor([&] { return w.value("lumora/B2/state").has_value(); }, 10000));
+    // Retained messages reach a new subscriber in the broker's order, not
+    // in the order they were published: wait for each one looked at.
+    ASSERT_TRUE(w.waitFor(
+        [&] {
+            for (const char* topic : {"lumora/status", "lumora/A1/state", "lumora/A3/state", "lumora/B2/state",
+                                      "homeassistant/light/lumora_a1/config", "homeassistant/switch/lumora_a3/config"})
+                if (!w.value(topic))
+                    return false;
+            return true;
+        },
+        10000));
     EXPECT_EQ(w.value("lumora/status"), "online");
     EXPECT_TRUE(lampState(w.value("lumora/A1/state"), "OFF", 100));
     EXPECT_EQ(w.value("lumora/A3/state"), "OFF");
@@ -312,6 +324,22 @@ TEST_F(BrokerTest, ABrokerThatComesBackGetsEveryStateAgain)
     EXPECT_TRUE(w.waitValue("lumora/A3/state", "OFF"));
 }
 
+// At boot the bridge may start before the broker.
+TEST_F(BrokerTest, ABrokerThatIsNotThereYetIsWaitedFor)
+{
+    startSim();
+    broker_.stop();
+    BackgroundProgram bridge(buildProgram("src/tools/lumoractl/lumoractl"),
+                             {"--device", sim_->slavePath(), "mqtt", "--broker", broker_.address()});
+    ASSERT_TRUE(bridge.waitForErr("the broker cannot be reached", 10000)) << bridge.err();
+    ASSERT_TRUE(broker_.start());
+    ASSERT_TRUE(bridge.waitForErr("connected to the broker", 40000)) << bridge.err();
+    MqttWatcher w(broker_.port());
+    ASSERT_TRUE(w.waitConnected());
+    EXPECT_TRUE(w.waitValue("lumora/status", "online"));
+    EXPECT_TRUE(w.waitValue("lumora/A3/state", "OFF"));
+}
+
 TEST_F(BrokerTest, SigtermPublishesOfflineAndFreesThePort)
 {
     startSim();
@@ -351,6 +379,30 @@ TEST_F(BrokerTest, ALostDeviceIsOffline)
     EXPECT_TRUE(bridge->waitForErr("ignored lumora/A3/set: the interface is offline", 5000)) << bridge->err();
 }
 
+// The device comes back under the same path (a restarted cp290sim behind
+// the link the bridge was given, as udev gives an adapter plugged in again).
+TEST_F(BrokerTest, ADeviceThatComesBackIsOnlineAgain)
+{
+    startSim();
+    const auto link = dir_.path() / "ttyCP290";
+    std::filesystem::create_symlink(sim_->slavePath(), link);
+    auto bridge = std::make_unique<BackgroundProgram>(
+        buildProgram("src/tools/lumoractl/lumoractl"),
+        std::vector<std::string>{"--device", link.string(), "mqtt", "--broker", broker_.address()});
+    ASSERT_TRUE(bridge->waitForErr("connected to the broker", 10000)) << bridge->err();
+    MqttWatcher w(broker_.port());
+    ASSERT_TRUE(w.waitConnected());
+    ASSERT_TRUE(w.waitValue("lumora/status", "online"));
+    sim_->stop(SIGKILL);
+    ASSERT_TRUE(w.waitValue("lumora/status", "offline"));
+    startSim();
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(sim_->slavePath(), link);
+    EXPECT_TRUE(w.waitValue("lumora/status", "online", 15000)) << bridge->err();
+    w.publish("lumora/A3/set", "ON");
+    EXPECT_TRUE(w.waitValue("lumora/A3/state", "ON"));
+}
+
 TEST_F(BrokerTest, ABadSettingIsAUsageError)
 {
     startSim();
@@ -362,6 +414,73 @@ TEST_F(BrokerTest, ABadSettingIsAUsageError)
         runProgram(buildProgram("src/tools/lumoractl/lumoractl"), {"--device", sim_->slavePath(), "mqtt"}, 20000);
     EXPECT_EQ(none.exitCode, 2);
     EXPECT_NE(none.err.find("no broker is configured"), std::string::npos) << none.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A CP290 that takes every frame and answers none: each command ends with
+// the link's timeout, and the next one still goes.
+TEST_F(BrokerTest, ACommandWithoutAnswerTimesOutAndTheNextStillGoes)
+{
+    startSim({"--fast", "--silent"});
+    auto bridge = startBridge();
+    MqttWatcher w(broker_.port());
+    ASSERT_TRUE(w.waitConnected());
+    ASSERT_TRUE(w.waitValue("lumora/status", "online"));
+    w.publish("lumora/A3/set", "ON");
+    w.publish("lumora/A1/set", R"({"state":"OFF"})");
+    ASSERT_TRUE(waitFrames(2, 15000));
+    EXPECT_NE(bridge->err().find("No response from X10"), std::string::npos) << bridge->err();
+    const auto got = frames();
+    EXPECT_EQ(got[0].mask, unitBit(3));
+    EXPECT_EQ(got[1].mask, unitBit(1));
+    // No echo, no state change.
+    EXPECT_EQ(w.value("lumora/A3/state"), "OFF");
+}
+
+// A broker that lets in one user: the password comes from its file, and
+// is never written anywhere by the bridge.
+TEST(BrokerLogin, ThePasswordFileLetsTheBridgeInAndThePasswordIsNeverShown)
+{
+    const std::string password = "pw-Xq7-never-shown";
+    BrokerProcess broker("lumora", password);
+    if (!broker.available())
+        GTEST_SKIP() << "mosquitto (with mosquitto_passwd) is not installed: the broker tests are skipped";
+    ASSERT_TRUE(broker.running());
+    TempDir dir;
+    std::ofstream(dir.path() / "X10.INI") << "[Units]\nA3=\n[A3]\nTYPE=Appliance\n";
+    const std::string good = (dir.path() / "good.pass").string();
+    const std::string bad = (dir.path() / "bad.pass").string();
+    std::ofstream(good) << password << "\n";
+    std::ofstream(bad) << "wrong-" << password << "\n";
+    ::chmod(good.c_str(), 0600);
+    ::chmod(bad.c_str(), 0600);
+    Cp290SimProcess sim({"--fast"});
+    ASSERT_FALSE(sim.slavePath().empty());
+    const std::string lumoractl = buildProgram("src/tools/lumoractl/lumoractl");
+
+    BackgroundProgram refused(lumoractl, {"--device", sim.slavePath(), "mqtt", "--broker", broker.address(), "--user",
+                                          "lumora", "--password-file", bad});
+    EXPECT_TRUE(refused.waitForErr("the broker cannot be reached", 10000)) << refused.err();
+    refused.signal(SIGTERM);
+    EXPECT_EQ(refused.wait(10000), 0);
+
+    BackgroundProgram bridge(lumoractl, {"--device", sim.slavePath(), "mqtt", "--broker", broker.address(), "--user",
+                                         "lumora", "--password-file", good});
+    ASSERT_TRUE(bridge.waitForErr("connected to the broker", 10000)) << bridge.err();
+    bridge.signal(SIGTERM);
+    EXPECT_EQ(bridge.wait(10000), 0);
+    for (const std::string* text : {&refused.err(), &refused.out(), &bridge.err(), &bridge.out()})
+        EXPECT_EQ(text->find(password), std::string::npos) << *text;
+    // A password file others can read is said (not refused).
+    ::chmod(good.c_str(), 0644);
+    BackgroundProgram open(lumoractl, {"--device", sim.slavePath(), "mqtt", "--broker", broker.address(), "--user",
+                                       "lumora", "--password-file", good});
+    EXPECT_TRUE(open.waitForErr("can be read by other users", 10000)) << open.err();
+    open.signal(SIGTERM);
+    open.wait(10000);
 }
 
 }  // namespace

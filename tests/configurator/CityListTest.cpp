@@ -99,6 +99,12 @@ TEST(CityList, ADoubleClickReadsTheNumbersBehindTheTab)
     EXPECT_EQ(cityEntryNumbers(cityEntryText("Alpha, BB", 42, 71)), std::pair(42, 71));
     EXPECT_EQ(cityEntryNumbers(cityEntryText("Hobart, Tasmania", -43, -147)), std::pair(-43, -147));
     EXPECT_EQ(cityEntryNumbers("no tab here"), std::nullopt);
+    // A tab typed inside a place's name (after its comma, in a hand-made
+    // file) is not the one before the numbers.
+    const auto entries = readCityList("Alpha,\tBB, 42, 71\r\nGamma\t\tCity, DD, -12, 130\r\n");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(cityEntryNumbers(entries[0].text), std::pair(42, 71));
+    EXPECT_EQ(cityEntryNumbers(entries[1].text), std::pair(-12, 130));
 }
 
 }  // namespace

@@ -8,7 +8,13 @@
 #include "support/RunProgram.h"
 #include "support/ScriptedMessages.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
 #include <pwd.h>
 #include <sys/wait.h>
 #include <sys/resource.h>
@@ -93,6 +99,53 @@ TEST_F(Pass, AnExistingX10IniIsKept)
     EXPECT_EQ(installIniTemplate(install, 640, 480), TemplateResult::Kept);
     EXPECT_EQ(readAll(dir / "X10.INI"), "[Interface]\r\nPort=COM2:\r\n");
     EXPECT_TRUE(templatesGone()) << "this user's configuration is in place";
+}
+
+// Whatever stands at X10.INI's place is the user's: a link to a file not
+// made yet, or a named pipe, is neither replaced by the template nor opened
+// (a pipe would hold the configurator until something writes to it).
+TEST_F(Pass, AnX10IniThatIsNoPlainFileIsKeptWithoutOpeningIt)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        bool isLink;
+    };
+    const Case cases[] = {
+        {"a link to a file not made yet",
+         [this](const std::filesystem::path& p) { std::filesystem::create_symlink(dir / "dotfiles/X10.INI", p); },
+         true},
+        {"a named pipe", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeTemplates();
+        const auto ini = dir / "X10.INI";
+        c.make(ini);
+        // Should the configurator open the pipe, a writer lets it go on
+        // after a while, and the test says so.
+        std::atomic<bool> done{false}, unblocked{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 200 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!done && !c.isLink) {
+                unblocked = true;
+                const int fd = ::open(ini.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+        const auto result = installIniTemplate(install, 800, 600);
+        done = true;
+        watchdog.join();
+        EXPECT_FALSE(unblocked) << "the configurator waited on the pipe";
+        EXPECT_EQ(result, TemplateResult::Kept);
+        const auto status = std::filesystem::symlink_status(ini);
+        EXPECT_EQ(std::filesystem::is_symlink(status), c.isLink);
+        EXPECT_EQ(std::filesystem::is_fifo(status), !c.isLink);
+        EXPECT_TRUE(messages.shown.empty());
+        std::filesystem::remove(ini);
+    }
 }
 
 TEST_F(Pass, AMissingTemplateIsReportedAndNothingIsDeleted)

@@ -17,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <fstream>
 #include <filesystem>
 #include <functional>
@@ -152,6 +155,35 @@ TEST(Pty, QSerialPortChannelStatusAndDirectCommand)
     deviceGoesAway(rig, sim);
 }
 
+// An adapter whose device node goes while nothing arrives (no read fails,
+// so QSerialPort itself says nothing) is found lost by the channel's own
+// look within two seconds, and said once.
+TEST(Pty, QSerialPortChannelFindsAQuietDeviceWhoseNodeWent)
+{
+    int argc = 1;
+    char name[] = "cp290_pty_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    testing::Cp290SimProcess sim;
+    testing::TempDir dir;
+    const auto path = dir / "ttyUSB0";
+    std::filesystem::create_symlink(sim.slavePath(), path);
+    testing::ScriptedMessages messages;
+    ConfigStore config = ConfigStore::x10Ini();
+    ASSERT_TRUE(config.writeString(SEC_DEVICES, "COM1", std::string_view(path.string())));
+    SerialPortChannel channel;
+    PollingLinkHost host;
+    Cp290Link link{channel, host, config};
+    ASSERT_TRUE(link.openPort(0));
+    std::filesystem::remove(path);
+    const auto end = Clock::now() + std::chrono::milliseconds(2500);
+    while (!link.deviceLost() && Clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(link.deviceLost());
+    EXPECT_FALSE(link.portOpen());
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
 // A device that comes back under the same path is opened again without a
 // word, and the link is no longer lost.
 TEST(Pty, LostDeviceIsOpenedAgainWhenItsPathReturns)
@@ -224,6 +256,47 @@ TEST(Pty, APortInUseIsRefusedByBothChannels)
 
         holder->close();
         EXPECT_EQ(other->open(sim.slavePath()), ChannelOpen::Ok) << "free again once the holder closed";
+    }
+}
+
+// The kernel keeps a terminal's exclusive mode after the last of our
+// descriptors closes while the other side stays open (a pseudo-terminal, a
+// port another program watches), and then refuses every later open by
+// anyone but root: the port must be handed back as it was taken.
+TEST(Pty, ClosingThePortEndsItsExclusiveMode)
+{
+    int argc = 1;
+    char name[] = "cp290_pty_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    testing::Cp290SimProcess sim;
+    struct Case {
+        const char* channel;
+        std::function<std::unique_ptr<ByteChannel>()> make;
+    };
+    const Case cases[] = {{"termios", [] { return std::unique_ptr<ByteChannel>(new PosixSerialChannel); }},
+                          {"QSerialPort", [] { return std::unique_ptr<ByteChannel>(new SerialPortChannel); }}};
+    auto exclusive = [&] {
+        const int fd = ::open(sim.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(fd, 0) << "root may always open it";
+        int on = -1;
+        EXPECT_EQ(::ioctl(fd, TIOCGEXCL, &on), 0);
+        ::close(fd);
+        return on != 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channel);
+        for (const bool byDestructor : {false, true}) {
+            SCOPED_TRACE(byDestructor ? "destroyed" : "closed");
+            auto channel = c.make();
+            ASSERT_EQ(channel->open(sim.slavePath()), ChannelOpen::Ok);
+            EXPECT_TRUE(exclusive()) << "held for this program alone while open";
+            if (byDestructor)
+                channel.reset();
+            else
+                channel->close();
+            EXPECT_FALSE(exclusive());
+        }
     }
 }
 

@@ -8,6 +8,9 @@
 #include "support/Cp290SimProcess.h"
 #include "support/MqttWatcher.h"
 
+#include "plix/SimulatedPlixBoard.h"
+#include "shell/gui/PlixWiring.h"
+
 #include <nlohmann/json.hpp>
 
 namespace lumora {
@@ -111,6 +114,62 @@ TEST_F(ProgramWithBroker, ADeletedUnitHasItsConfigClearedAndTheEndSaysOffline)
     frame->hide();
     frame.reset();
     EXPECT_TRUE(waitFor([&] { return watcher->value("lumora/status") == "offline"; }));
+}
+
+}  // namespace
+}  // namespace lumora
+
+namespace lumora {
+namespace {
+
+TEST_F(ProgramWithBroker, ALostDeviceIsOfflineOnTheBus)
+{
+    sim.stop(SIGKILL);
+    EXPECT_TRUE(waitFor([&] { return watcher->value("lumora/status") == "offline"; }));
+    watcher->publish("lumora/A2/set", "ON");
+    EXPECT_TRUE(waitUntil([&] { return monitorShows("MQTT: ignored lumora/A2/set: the interface is offline"); }));
+}
+
+}  // namespace
+}  // namespace lumora
+
+namespace lumora {
+namespace {
+
+// With the PLIX board the commands go to it, still one at a time: the
+// board holds one waiting command, and a second would replace it.
+class PlixWithBroker : public testing::ProgramFixture {
+protected:
+    testing::BrokerProcess broker;
+};
+
+TEST_F(PlixWithBroker, EveryCommandOfABurstReachesTheBoard)
+{
+    if (!broker.available())
+        GTEST_SKIP() << "mosquitto is not installed: the broker tests are skipped";
+    ASSERT_TRUE(broker.running());
+    writeIni("[Options]\nFirstTime=1\n[Devices]\nLPT1=sim\n[MQTT]\nBroker=" + broker.address() +
+             "\n[Units]\nA1=\nA2=\n[A1]\nTYPE=Lamp\nLocation=Hall\nDESCR=Ceiling\n[A2]\nTYPE=Fan\nDESCR=Attic fan\n");
+    start();
+    frame->command(cmd::Lpt1);
+    ASSERT_TRUE(waitUntil([&] { return frame->isCheckedEverywhere(cmd::Lpt1); }, 5000));
+    auto* board = dynamic_cast<SimulatedPlixBoard*>(frame->plixWiring().port());
+    ASSERT_NE(board, nullptr);
+    testing::MqttWatcher watcher(broker.port());
+    const auto waitFor = [&](const std::function<bool()>& condition) {
+        return waitUntil([&] {
+            watcher.poll();
+            return condition();
+        }, 10000);
+    };
+    ASSERT_TRUE(waitFor([&] { return watcher.value("lumora/status") == "online"; }));
+    watcher.publish("lumora/A2/set", "ON");
+    watcher.publish("lumora/A1/set", R"({"state":"ON"})");
+    const std::vector<PowerLineFrame> sent = {{6, 7, 2}, {6, 20, 2}, {6, 6, 2}, {6, 20, 2}};  // A2 On, A1 On
+    ASSERT_TRUE(waitUntil([&] { return board->powerLine().history() == sent; }, 10000))
+        << board->powerLine().history().size() << " frames";
+    EXPECT_TRUE(waitFor([&] { return watcher.value("lumora/A2/state") == "ON"; }));
+    EXPECT_TRUE(waitFor([&] { return lampIs(watcher.value("lumora/A1/state"), "ON", 100); }));
 }
 
 }  // namespace

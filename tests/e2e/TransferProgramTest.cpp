@@ -112,6 +112,18 @@ TEST_F(ProgramTransfers, ACommandListOnTheCommandLineIsSentAndTheProgramEndsWith
         ADD_FAILURE() << "unexpected message: " << m.text;
 }
 
+// A file without any used slot counts as a command list that holds no
+// command: it goes down like any list, so the CP290 is emptied, and the
+// program ends.
+TEST_F(ProgramTransfers, AnEventFileWithoutEventsOnTheCommandLineEmptiesTheCp290AndTheProgramEnds)
+{
+    setUpSim({"--fast", "--fill"});
+    ASSERT_GT(cp290Events(), 0);
+    startWith(writeList("nothing.x10", EventSlots{}));
+    ASSERT_TRUE(waitUntil([&] { return !frame->isVisible(); }, 15000)) << "the program did not end by itself";
+    EXPECT_EQ(cp290Events(), 0);
+}
+
 TEST_F(ProgramTransfers, AFileWithATimerEventOnTheCommandLineOnlyOpens)
 {
     setUpSim({"--fast"});

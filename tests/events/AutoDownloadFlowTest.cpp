@@ -131,5 +131,72 @@ TEST_F(FlowRig, TheClosingQuestionOfAnAutomaticDownload)
     }
 }
 
+// Files handed on by later starts (two started at once, a script starting
+// several) each reach the CP290 in turn; none is turned away because another
+// was being sent, and the run ends only after the last.
+TEST_F(FlowRig, HandedOnFilesWaitTheirTurnAndTheRunEndsAfterTheLast)
+{
+    int second = 0, third = 0;
+    ASSERT_TRUE(flow.commandLineWindowRead(&listWindow, true, true));
+    flow.forwardedDownload(&second, false);  // before the CP290 first answered
+    EXPECT_TRUE(host.downloads.empty());
+    flow.startPendingDownload();
+    EXPECT_EQ(host.downloads, std::vector<AutoDownloadFlow::Window>{&listWindow});
+    flow.forwardedDownload(&third, true);  // while the first is sent
+    EXPECT_EQ(flow.waitingCount(), 2u);
+
+    const std::vector<AutoDownloadFlow::Window> order{&listWindow, &second, &third};
+    for (std::size_t sent = 1; sent <= order.size(); ++sent) {
+        SCOPED_TRACE(sent);
+        flow.afterDownload();
+        flow.transferEnded();
+        EXPECT_EQ(host.downloads, std::vector<AutoDownloadFlow::Window>(order.begin(), order.begin() + std::min(sent + 1, order.size())));
+        EXPECT_EQ(host.frameCloses, sent == order.size() ? 1 : 0) << "the run ends after the last list";
+    }
+}
+
+TEST_F(FlowRig, AHandedOnFileInAnOrdinaryRunGoesAtOnceOrAfterTheRunningTransfer)
+{
+    flow.startPendingDownload();  // the CP290 answered; nothing waited
+    int first = 0, second = 0;
+    flow.forwardedDownload(&first, false);
+    EXPECT_EQ(host.downloads, std::vector<AutoDownloadFlow::Window>{&first});
+    flow.forwardedDownload(&second, true);
+    EXPECT_EQ(host.downloads.size(), 1u);
+    flow.afterDownload();
+    flow.transferEnded();  // also the end of an upload
+    EXPECT_EQ(host.downloads, (std::vector<AutoDownloadFlow::Window>{&first, &second}));
+    EXPECT_EQ(host.frameCloses, 0);
+    EXPECT_TRUE(messages.shown.empty());
+
+    // Stop Download: what waited stays in its window and is not sent.
+    flow.forwardedDownload(&first, true);
+    flow.stopPressed();
+    flow.transferEnded();
+    EXPECT_EQ(host.downloads.size(), 2u);
+    // A window closed while it waited is not waited for.
+    flow.forwardedDownload(&first, true);
+    flow.windowGone(&first);
+    flow.transferEnded();
+    EXPECT_EQ(host.downloads.size(), 2u);
+}
+
+TEST_F(FlowRig, TheAutomaticDownloadAsksItsClosingQuestionAfterTheHandedOnFiles)
+{
+    flow.setAutomatic(true);
+    flow.autoWindowRead(&autoWindow);
+    flow.startPendingDownload();
+    int handedOn = 0;
+    flow.forwardedDownload(&handedOn, true);
+    messages.answer(MsgAnswer::No);
+    flow.afterDownload();
+    EXPECT_TRUE(messages.shown.empty()) << "not while a handed-on file waits";
+    flow.transferEnded();
+    EXPECT_EQ(host.downloads, (std::vector<AutoDownloadFlow::Window>{&autoWindow, &handedOn}));
+    flow.afterDownload();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(host.closed, std::vector<AutoDownloadFlow::Window>{&autoWindow}) << "No closes the automatic window";
+}
+
 }  // namespace
 }  // namespace lumora

@@ -3,6 +3,7 @@
 #include "events/Conditions.h"
 #include "events/ConditionalsModel.h"
 #include "events/EventDialogModel.h"
+#include "support/DiskFull.h"
 #include "support/Files.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
@@ -125,6 +126,30 @@ TEST_F(ConditionsTest, AFailedSaveLeavesTheSectionAsItWas)
     c.names[0] = "Visitors";
     EXPECT_FALSE(saveConditions(config, c));
     EXPECT_EQ(iniText(), before);
+}
+
+TEST_F(ConditionsTest, ADiskThatFillsDuringTheSaveNeverLeavesHalfASection)
+{
+    // The first write to the disk goes through, every later one finds it
+    // full: X10.INI holds either the old section or the new one, whole.
+    writeIni("[Conditions]\nVacation=0\nGuests=1\nHeating=0\n");
+    const std::string before = iniText();
+    ConditionState c = loaded();
+    c.names[0] = "Visitors";
+    c.names[2] = "Winter";
+    c.setTrue(3, true);
+    bool saved = false;
+    {
+        testing::DiskFullAfter full(1);
+        saved = saveConditions(config, c);
+    }
+    if (saved) {
+        const ConditionState back = loaded();
+        EXPECT_EQ(back.names, c.names);
+        EXPECT_EQ(back.bits.userConds(), c.bits.userConds());
+    } else {
+        EXPECT_EQ(iniText(), before);
+    }
 }
 
 TEST_F(ConditionsTest, NamesThatWouldNotReadBackAsThemselvesAreRefused)

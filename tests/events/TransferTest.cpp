@@ -302,6 +302,10 @@ TEST_F(TransferRig, ATimeoutMidDownloadKeepsTheEventsSentAndSettlesNothing)
     events.currentList = listWith({{2, EventBuilder().at(1, 0)},
                               {5, EventBuilder().at(2, 0)},
                               {9, EventBuilder().at(3, 0)}});
+    // Conditions and offset scale edited but never sent: a download that
+    // does not finish has not sent them either.
+    events.settingsChanged.conditions = true;
+    events.settingsChanged.offsetScale = true;
     ASSERT_TRUE(transfer->startDownload(events.currentList, true, false));
     run([&] {
         if (transfer->eventsSent() == 2)
@@ -322,6 +326,8 @@ TEST_F(TransferRig, ATimeoutMidDownloadKeepsTheEventsSentAndSettlesNothing)
     // Nothing claims the download happened, and no event is there twice.
     EXPECT_FALSE(config.readString(szSec_options, KEY_LastDownload).has_value());
     EXPECT_TRUE(currentData.changed);
+    EXPECT_TRUE(events.settingsChanged.conditions);
+    EXPECT_TRUE(events.settingsChanged.offsetScale);
     EXPECT_FALSE(transfer->currentMirrorsCp290());
     EXPECT_EQ(usedInCurrent(), 3);
     EXPECT_EQ(events.currentList[2].hour(), 3);

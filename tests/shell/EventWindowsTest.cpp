@@ -6,6 +6,7 @@
 #include "events/EventRules.h"
 #include "events/TransferPort.h"
 #include "events/EventBuilder.h"
+#include "events/RecordingPort.h"
 #include "support/FakeChannel.h"
 #include "shell/gui/EventChildren.h"
 #include "shell/gui/HouseCodeDialog.h"
@@ -37,6 +38,7 @@ namespace lumora {
 namespace {
 
 using testing::EventBuilder;
+using testing::RecordingPort;
 
 std::string g_pick;
 void pickAndAccept(QFileDialog& dialog)
@@ -45,24 +47,9 @@ void pickAndAccept(QFileDialog& dialog)
     QMetaObject::invokeMethod(&dialog, "accept");
 }
 
-class RecordingPort : public TransferPort {
-public:
-    bool present = false;
-    int uploads = 0;
-    std::vector<int> sent;
-    bool cp290Present() const override { return present; }
-    void startDownload(EventWindowData&, bool) override {}
-    void startUpload(bool) override { ++uploads; }
-    bool downloadSlotNow(EventWindowData&, int slot) override
-    {
-        sent.push_back(slot);
-        return true;
-    }
-    ImmediateSender* immediateSender() override { return nullptr; }
-};
-
 class EventWindowsTest : public ::testing::Test {
 protected:
+    EventWindowsTest() { port.present = false; }  // demo mode unless a test says otherwise
     void start(const std::string& ini = "[Options]\nFirstTime=1\n[Units]\nA1=\n[A1]\nTYPE=Lamp\nLocation=Hall\nDESCR=Ceiling\n")
     {
         std::ofstream(dir / "X10.INI") << ini;
@@ -79,6 +66,7 @@ protected:
             result.code = 1;
             result.end = EventDialogEnd::Ok;
             result.lastSlot = r.slot;
+            result.unsent = unsent;
             return result;
         };
         options.printEventList = [this](EventWindow& w, EventsState&) { printed.push_back(&w); };
@@ -162,6 +150,7 @@ protected:
     testing::ScriptedMessages messages;
     RecordingPort port;
     std::optional<TimerEvent> stored;
+    bool unsent = false;  // the dialog's immediate send did not reach the CP290
     std::vector<EventDialogRequest> requests;
     std::vector<EventWindow*> printed;
     std::unique_ptr<ConfigStore> config;
@@ -349,6 +338,30 @@ TEST_F(EventWindowsTest, ImmediateModeGreysTheEventMenuButNotTheFileWindowsMenu)
     activate(current());
     frame->command(cmd::ImmediateMode);
     EXPECT_TRUE(action(MenuKind::Event, cmd::Append)->isEnabled());
+}
+
+// In immediate mode the dialog sends what it stores; an event it could not
+// send leaves the Current list different from the CP290, and says so.
+TEST_F(EventWindowsTest, AnImmediateAddThatWasNotSentMarksTheCurrentWindowChanged)
+{
+    start();
+    activate(current());
+    frame->command(cmd::ImmediateMode);
+    settle();
+    current()->data().changed = false;
+    stored = EventBuilder().house('D').units({7}).at(7, 15);
+    frame->command(cmd::Add);
+    settle();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].immediate);
+    EXPECT_FALSE(current()->data().changed) << "sent: the list still mirrors the CP290";
+
+    unsent = true;
+    stored = EventBuilder().house('D').units({8}).at(8, 15);
+    frame->command(cmd::Add);
+    settle();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(current()->data().changed);
 }
 
 TEST_F(EventWindowsTest, AddAndChangeGoThroughTheDialog)

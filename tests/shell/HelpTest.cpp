@@ -38,11 +38,13 @@ QString resourceText(const QString& path)
 }
 
 // Every context number the program's code opens (a literal argument of
-// showContext, or a help-context constant) has its anchor on its page.
+// showContext or okHelpButtons, or a help-context constant) has its anchor
+// on its page.
 TEST(Help, EveryContextNumberInTheCodeHasItsAnchor)
 {
     std::set<int> used;
     const QRegularExpression call(QStringLiteral("showContext\\((\\d+)\\)"));
+    const QRegularExpression okHelp(QStringLiteral("okHelpButtons\\([^,()]+,[^,()]+,\\s*(\\d+)\\)"));
     const QRegularExpression constant(QStringLiteral("constexpr int k\\w*Help\\w*\\s*=\\s*(\\d+);"));
     for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(LUMORA_SOURCE_DIR) + "/src")) {
         if (!entry.is_regular_file() || (entry.path().extension() != ".cpp" && entry.path().extension() != ".h"))
@@ -51,7 +53,7 @@ TEST(Help, EveryContextNumberInTheCodeHasItsAnchor)
         std::stringstream text;
         text << in.rdbuf();
         const QString code = QString::fromStdString(text.str());
-        for (const QRegularExpression* re : {&call, &constant})
+        for (const QRegularExpression* re : {&call, &okHelp, &constant})
             for (auto it = re->globalMatch(code); it.hasNext();)
                 used.insert(it.next().captured(1).toInt());
     }

@@ -9,6 +9,7 @@
 #include "events/gui/EventWindow.h"
 #include "platform/Printing.h"
 #include "shell/gui/EventChildren.h"
+#include "shell/gui/FrameLinkHost.h"
 #include "shell/gui/MainFrame.h"
 #include "support/FakeChannel.h"
 #include "support/Files.h"
@@ -20,6 +21,9 @@
 #include "units/gui/UnitsPrint.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QTest>
 #include <QFontMetrics>
 #include <QLibrary>
 #include <QMdiArea>
@@ -120,6 +124,17 @@ const Word* findWord(const std::vector<Word>& words, const std::string& text, in
         if (w.text == text && (row < 0 || w.row == row))
             return &w;
     return nullptr;
+}
+
+// Runs f on the next modal dialog once it is open.
+void whenModal(std::function<void(QWidget*)> f)
+{
+    QTimer::singleShot(0, [f = std::move(f)]() mutable {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            f(dialog);
+        else
+            whenModal(std::move(f));
+    });
 }
 
 // Lines of a page that hold some text, without the empty ones.
@@ -338,6 +353,47 @@ TEST_F(PrintTest, LongDescriptionIsCutBeforeTheTypeColumn)
     EXPECT_LE(cut->endColumn, 62.0);
 }
 
+TEST_F(PrintTest, ThePrintDialogsPdfFileIsPrintedTo)
+{
+    start(unitsIni(2));
+    platform::PrintSettings& s = frame->printSettings();
+    s.chooser = nullptr;
+    s.printer().setOutputFormat(QPrinter::PdfFormat);
+    s.printer().setOutputFileName(QString::fromStdString(pdf.string()));
+    QString title;
+    whenModal([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    unitsPrint();
+    EXPECT_FALSE(title.isEmpty());
+    ASSERT_TRUE(fs::exists(pdf)) << (messages.shown.empty() ? "" : messages.shown[0].text);
+    EXPECT_TRUE(contains(pageLines(pdf, 1), "Room2 Unit 2"));
+}
+
+TEST_F(PrintTest, ThePrintDialogProposesAFileNamedAfterTheWindow)
+{
+    start();
+    platform::PrintSettings& s = frame->printSettings();
+    s.chooser = nullptr;
+    s.printer().setOutputFormat(QPrinter::PdfFormat);
+    QStringList proposed;
+    const auto look = [&](QWidget* dialog) {
+        proposed << s.printer().outputFileName();
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    };
+    whenModal(look);
+    EXPECT_FALSE(s.choose(frame.get(), QStringLiteral("Units")));
+    whenModal(look);
+    EXPECT_FALSE(s.choose(frame.get(), QStringLiteral("HOUSE.X10")));
+    EXPECT_EQ(proposed, (QStringList{QDir::homePath() + "/Units.pdf", QDir::homePath() + "/HOUSE.pdf"}));
+    // A name the user gave stays for the run.
+    s.printer().setOutputFileName(QString::fromStdString(pdf.string()));
+    whenModal(look);
+    EXPECT_FALSE(s.choose(frame.get(), QStringLiteral("Units")));
+    EXPECT_EQ(proposed.back().toStdString(), pdf.string());
+}
+
 TEST_F(PrintTest, CancelledPrintDialogPrintsNothing)
 {
     start();
@@ -451,7 +507,10 @@ TEST_F(PrintTest, CancelBetweenPagesRemovesThePrintout)
             if (box && box->isVisible() && box->pagesDone() >= 1) {
                 // The window manager's close waits for the job.
                 closeRefused = !frame->close();
-                box->cancelButton()->click();
+                // A CP290 exchange's input lock lets the box's Cancel through.
+                frame->linkHost().inputLock().setLocked(true);
+                QTest::mouseClick(box->cancelButton(), Qt::LeftButton);
+                frame->linkHost().inputLock().setLocked(false);
                 pressed = true;
                 boxHiddenAtOnce = !box->isVisible();
                 disabledAfterCancel = !frame->isEnabled();
@@ -510,15 +569,19 @@ TEST_F(PrintTest, PrintSetupChoosesWithoutPrinting)
     // Without a stand-in the platform's dialog opens in its setup form.
     frame->printSettings().chooser = nullptr;
     QString title;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            title = dialog->windowTitle();
-            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
-        }
+    bool offersPdf = false;
+    whenModal([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        // With no printer installed, printing to a PDF file is there.
+        for (QComboBox* printers : dialog->findChildren<QComboBox*>())
+            for (int i = 0; i < printers->count(); ++i)
+                offersPdf |= printers->itemText(i).contains(QStringLiteral("PDF"));
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
     });
     frame->command(cmd::PrintSetup);
     settle();
     EXPECT_EQ(title, "Print Setup");
+    EXPECT_TRUE(offersPdf);
     EXPECT_FALSE(fs::exists(pdf));
 }
 
@@ -533,6 +596,27 @@ TEST_F(PrintTest, FailuresAreReportedAndLeaveNothingUnderTheName)
     EXPECT_NE(messages.shown[0].text.find((dir.path() / "missing" / "out.pdf").string()), std::string::npos);
     EXPECT_FALSE(fs::exists(pdf));
     EXPECT_TRUE(frame->isEnabled());
+
+    // A folder under the chosen name stays a folder.
+    pdf = dir.path() / "folder.pdf";
+    fs::create_directory(pdf);
+    unitsPrint();
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_NE(messages.shown[1].text.find("folder.pdf"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(pdf));
+    EXPECT_EQ(partFiles(dir.path()), std::vector<fs::path>{});
+}
+
+TEST_F(PrintTest, ASymlinkIsPrintedThrough)
+{
+    start(unitsIni(1));
+    const fs::path real = dir.path() / "real.pdf";
+    fs::create_symlink(real, pdf);
+    unitsPrint();
+    EXPECT_TRUE(fs::is_symlink(pdf));
+    ASSERT_TRUE(fs::exists(real));
+    EXPECT_TRUE(platform::pdfComplete(QString::fromStdString(real.string())));
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(PrintTest, FullDiskKeepsTheOldFile)

@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <netinet/in.h>
 #include <spawn.h>
@@ -27,15 +29,33 @@ namespace lumora::testing {
 
 class BrokerProcess {
 public:
-    BrokerProcess() : dir_(false)
+    // user and password given: only that user is let in (a password file
+    // made with mosquitto_passwd).
+    explicit BrokerProcess(const std::string& user = {}, const std::string& password = {}) : dir_(false)
     {
         binary_ = findBinary();
         if (binary_.empty())
             return;
         port_ = freePort();
         config_ = (dir_.path() / "mosquitto.conf").string();
-        std::ofstream(config_) << "listener " << port_ << " 127.0.0.1\nallow_anonymous true\npersistence false\n";
-        start();
+        std::ofstream conf(config_);
+        conf << "listener " << port_ << " 127.0.0.1\npersistence false\n";
+        if (user.empty()) {
+            conf << "allow_anonymous true\n";
+        } else {
+            // Run as root, mosquitto reads the file as its own user.
+            ::chmod(dir_.path().c_str(), 0755);
+            const std::string passwords = (dir_.path() / "passwords").string();
+            const std::string command = "mosquitto_passwd -b -c '" + passwords + "' '" + user + "' '" + password + "'";
+            if (std::system(command.c_str()) != 0) {
+                binary_.clear();  // no mosquitto_passwd: as if no broker
+                return;
+            }
+            ::chmod(passwords.c_str(), 0644);
+            conf << "allow_anonymous false\npassword_file " << passwords << "\n";
+        }
+        conf.close();
+        accepting_ = start();
     }
     ~BrokerProcess() { stop(); }
     BrokerProcess(const BrokerProcess&) = delete;
@@ -49,7 +69,8 @@ public:
         return {};
     }
     bool available() const { return !binary_.empty(); }
-    bool running() const { return pid_ > 0; }
+    // Started and taking connections.
+    bool running() const { return pid_ > 0 && accepting_; }
     int port() const { return port_; }
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
 
@@ -58,6 +79,7 @@ public:
     {
         if (binary_.empty() || pid_ > 0)
             return pid_ > 0;
+        accepting_ = false;
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         const std::string log = (dir_.path() / "mosquitto.log").string();
@@ -71,7 +93,7 @@ public:
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
             if (accepts())
-                return true;
+                return accepting_ = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
@@ -120,6 +142,7 @@ private:
     std::string config_;
     int port_ = 0;
     pid_t pid_ = -1;
+    bool accepting_ = false;
 };
 
 }  // namespace lumora::testing

@@ -47,6 +47,8 @@ public:
         }
     }
     bool connected() const { return connected_; }
+    // Readable when something came (for loops that wait on it).
+    int wakeFd() const { return bus_.wakeFd(); }
     // Takes what came; true when until() holds within ms.
     bool waitFor(const std::function<bool()>& until, int ms)
     {

@@ -157,6 +157,20 @@ TEST_F(TransferCli, ADeviceThatStopsAnsweringMidDownloadIsExitOneAndNoDownloadIs
     EXPECT_EQ(memory[TimerEvent::kHour], 1);
 }
 
+TEST_F(TransferCli, AnX10IniThatCannotBeWrittenIsSaidOnReadableLines)
+{
+    Cp290SimProcess sim({"--fast"});
+    EventSlots slots{};
+    slots[0] = EventBuilder().at(1, 0).event;
+    const std::string file = write("one.x10", slots);
+    std::filesystem::permissions(dir / "X10.INI", std::filesystem::perms::owner_read);
+    const auto result = runOn(sim, {"download", file});
+    std::filesystem::permissions(dir / "X10.INI", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(result.exitCode, 0) << "the events are in the CP290";
+    EXPECT_NE(result.err.find("Settings changed in this run are not being saved."), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\r'), std::string::npos) << "a carriage return would overwrite the reason";
+}
+
 TEST_F(TransferCli, ADamagedUploadIsExitOneAndWritesNoFile)
 {
     Cp290SimProcess sim({"--fast", "--fill"});
@@ -300,6 +314,69 @@ TEST_F(TransferCli, ASecondLumoraHandsItsCommandListToTheRunningOne)
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_TRUE(sent) << testfiles::readAll(log);
     EXPECT_TRUE(stillRunning) << "the running LUMORA must go on";
+}
+
+// A command list handed on while the running LUMORA still sends its own
+// (at the real pace): both reach the CP290, then the program ends.
+TEST_F(TransferCli, ACommandListHandedOnDuringAnotherIsSentAfterIt)
+{
+    const auto log = dir / "sim.log";
+    Cp290SimProcess sim({"--log", log.string()});
+    ASSERT_FALSE(sim.slavePath().empty());
+    configureLumora(sim);
+    EventSlots first{}, second{};
+    for (int i = 0; i < 3; ++i) {
+        first[static_cast<std::size_t>(i)] = EventBuilder().mode(EventMode::Now).units({1 + i}).event;
+        second[static_cast<std::size_t>(i)] = EventBuilder().mode(EventMode::Now).units({5 + i}).event;
+    }
+    const std::string firstFile = write("first.x10", first);
+    const std::string secondFile = write("second.x10", second);
+    const std::string program = testing::buildProgram("src/shell/lumora");
+
+    std::string arg0 = program, arg1 = firstFile;
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t running = -1;
+    ASSERT_EQ(posix_spawn(&running, program.c_str(), &fa, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    auto count = [&] {
+        const std::string frames = testfiles::readAll(log);
+        int n = 0;
+        for (auto at = frames.find("direct command"); at != std::string::npos; at = frames.find("direct command", at + 1))
+            ++n;
+        return n;
+    };
+    auto waitFor = [&](int frames, int ms) {
+        for (int waited = 0; waited < ms; waited += 20) {
+            if (count() >= frames)
+                return true;
+            ::usleep(20000);
+        }
+        return false;
+    };
+    // The first list is on its way: hand on the second now.
+    const bool sending = waitFor(1, 20000);
+    const auto handedOn = sending ? testing::runProgram(program, {secondFile}, 15000) : ProgramResult{};
+    const bool allSent = sending && waitFor(6, 20000);
+    int status = -1;
+    bool ended = false;
+    for (int waited = 0; waited < 10000 && !ended; waited += 50) {
+        ended = ::waitpid(running, &status, WNOHANG) == running;
+        if (!ended)
+            ::usleep(50000);
+    }
+    if (!ended) {
+        ::kill(running, SIGKILL);
+        ::waitpid(running, &status, 0);
+    }
+    ASSERT_TRUE(sending) << "the first list never went out";
+    EXPECT_EQ(handedOn.exitCode, 0);
+    EXPECT_TRUE(allSent) << testfiles::readAll(log);
+    EXPECT_EQ(count(), 6);
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program ends after both lists";
 }
 
 }  // namespace

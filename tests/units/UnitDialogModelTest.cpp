@@ -311,6 +311,31 @@ TEST(IconDialog, NamesThatCannotStandAsKeysAreRefused)
     }
 }
 
+TEST(IconDialog, AnUnstorableNameFromTheFileIsKeptUntilRenamed)
+{
+    // "Sp[ot" reads as a key, but could not be written back: changing its
+    // icons keeps the old line until the type gets a name that can be.
+    IconFixture f;
+    f.writeIni("[LampIcons]\nSp[ot=/i/on.ico,/i/off.ico\n");
+    f.types = IconTypeList{};
+    f.load();
+    IconType* odd = f.types.findByName("Sp[ot");
+    ASSERT_NE(odd, nullptr);
+    {
+        auto d = f.dialog(odd);
+        d.chooseOnFile("/i/other.ico");
+        EXPECT_EQ(d.ok(), IconDialogModel::Next::StayOpen);
+        EXPECT_EQ(f.messages.texts().back(), kIconNameSyntaxMessage);
+        EXPECT_EQ(f.config.readString("LampIcons", "Sp[ot", ""), "/i/on.ico,/i/off.ico");
+    }
+    auto d = f.dialog(odd);
+    d.chooseOnFile("/i/other.ico");
+    d.setName("Spot");
+    EXPECT_EQ(d.ok(), IconDialogModel::Next::Close);
+    EXPECT_EQ(f.config.sectionKeys("LampIcons"), std::vector<std::string>{"Spot"});
+    EXPECT_EQ(f.config.readString("LampIcons", "Spot", ""), "/i/other.ico,/i/off.ico");
+}
+
 TEST(IconDialog, TypeNamesAreCutByCharacters)
 {
     IconFixture f;

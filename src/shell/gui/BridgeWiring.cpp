@@ -4,6 +4,7 @@
 #include "bridge/BridgeSettings.h"
 #include "bridge/MosquittoBus.h"
 #include "shell/gui/MainFrame.h"
+#include "shell/gui/PlixWiring.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -20,7 +21,12 @@ class FramePort : public BridgePort, public Requester {
 public:
     explicit FramePort(MainFrame& frame) : frame_(frame) {}
     bool deviceAvailable() const override { return !frame_.link().deviceLost(); }
-    bool readyForCommand() const override { return frame_.link().idle(); }
+    // The PLIX board takes one command at a time too: a second one queued
+    // before the first went would replace it.
+    bool readyForCommand() const override
+    {
+        return frame_.link().idle() && !(frame_.plixActive() && frame_.plixWiring().sendPending());
+    }
     void sendUnitCommand(int commandId, HouseCode house, UnitMask mask, int level) override
     {
         frame_.link().sendUnitCommand(this, commandId, house, mask, level);

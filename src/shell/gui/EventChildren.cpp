@@ -141,7 +141,7 @@ public:
                 return;
             }
             platform::PrintSettings& settings = context_.frame.printSettings();
-            if (settings.choose(window_))
+            if (settings.choose(window_, window_->windowTitleNow()))
                 printEventList(*window_, settings);
         });
         QObject::connect(window_, &EventWindow::menuStateChanged, window_, [this] {

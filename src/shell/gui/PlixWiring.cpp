@@ -50,6 +50,7 @@ public:
     bool plixActive() const override { return link_.active(); }
     std::optional<int> selection() const override { return link_.selection(); }
     ParallelPort* port() const override { return link_.port(); }
+    bool sendPending() const override { return link_.sendPending(); }
     void shutdown() override
     {
         link_.shutdown();

@@ -23,6 +23,8 @@ public:
     // The open port (the simulated board for "sim"), or null.
     virtual ParallelPort* port() const = 0;
     virtual void shutdown() = 0;
+    // A queued command has not gone to the board yet (the board holds one).
+    virtual bool sendPending() const = 0;
 
     // A download's Now command went out through the board (or the board
     // stopped answering): the download goes on.

@@ -73,7 +73,7 @@ public:
         context.unitStates.onUnitChanged = [this](int index) { window_->unitStateChanged(index); };
         QObject::connect(window_, &UnitsWindow::printRequested, window_, [this] {
             platform::PrintSettings& settings = context_.frame.printSettings();
-            if (settings.choose(window_))
+            if (settings.choose(window_, QStringLiteral("Units")))
                 printUnitsList(settings, window_, context_.units);
         });
     }

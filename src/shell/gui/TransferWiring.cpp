@@ -116,6 +116,8 @@ public:
     }
     void transferEnded() override
     {
+        if (flow)
+            flow->transferEnded();
         if (!closeDeferred)
             return;
         closeDeferred = false;
@@ -150,8 +152,12 @@ public:
     {
         QTimer::singleShot(0, frame, [this, window] {
             FrameChild* child = childOf(window);
-            if (!child)
+            if (!child) {
+                // Closed while it waited: the next one's turn.
+                if (flow)
+                    flow->transferEnded();
                 return;
+            }
             if (QMdiSubWindow* sub = frame->subWindowOf(child))
                 frame->mdiArea()->setActiveSubWindow(sub);
             child->command(kDownloadCommand);
@@ -262,8 +268,10 @@ void TransferWiring::openForwarded(const std::string& path, bool automatic)
     h.frame->mdiArea()->setActiveSubWindow(sub);
     if (automatic || !h.frame->link().portOpen())
         return;
+    // One that comes while another is sent (two starts at once, a script
+    // starting several) waits its turn instead of being turned away.
     if (auto* events = qobject_cast<EventWindow*>(child->widget()); events && onlyNowEvents(events->data().eventSlots()))
-        h.downloadWindow(child);
+        h.flow->forwardedDownload(child, h.transfer && h.transfer->inProgress());
 }
 
 bool TransferWiring::cp290Present() const { return host_->frame && host_->frame->link().portOpen(); }

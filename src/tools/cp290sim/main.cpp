@@ -48,6 +48,11 @@ constexpr const char* kUsage =
     "                       that stops answering in the middle of a transfer)\n"
     "  --log FILE           log every frame received, in hex; FILE - is\n"
     "                       standard error\n"
+    "  --stamps FILE        write 'rx-first US' for the first byte of every\n"
+    "                       frame received (after 100 ms of quiet) and\n"
+    "                       'tx-last US' for the last byte of every answer or\n"
+    "                       report sent; US is the monotonic clock in\n"
+    "                       microseconds (for latency benchmarks)\n"
     "  --help               this text\n"
     "\n"
     "Lines on standard input:\n"
@@ -104,6 +109,7 @@ struct Args {
     bool fill = false;
     char base = 'A';
     std::string logFile;
+    std::string stampFile;
 };
 
 bool parseArgs(int argc, char** argv, Args& a)
@@ -150,6 +156,9 @@ bool parseArgs(int argc, char** argv, Args& a)
         } else if (arg == "--log") {
             if (!value(a.logFile))
                 return false;
+        } else if (arg == "--stamps") {
+            if (!value(a.stampFile))
+                return false;
         } else
             return false;
     }
@@ -178,6 +187,20 @@ int main(int argc, char** argv)
         }
         logOut = &logFile;
     }
+
+    std::ofstream stampFile;
+    if (!args.stampFile.empty()) {
+        stampFile.open(args.stampFile, std::ios::app);
+        if (!stampFile) {
+            std::cerr << "cp290sim: cannot open stamp file " << args.stampFile << "\n";
+            return 1;
+        }
+    }
+    const auto stamp = [&stampFile](const char* what, long long us) {
+        if (stampFile.is_open())
+            stampFile << what << ' ' << us << std::endl;
+    };
+    long long lastInputUs = 0;
 
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -235,6 +258,7 @@ int main(int argc, char** argv)
         const bool ready = !out.empty() && nowMs() >= device.readyAt();
 
         // Send what is due.
+        const bool wasSending = ready;
         if (ready) {
             if (args.fast) {
                 std::uint8_t buf[512];
@@ -263,6 +287,9 @@ int main(int argc, char** argv)
         if (out.empty())
             lineIdle = true;
 
+        if (wasSending && out.empty())
+            stamp("tx-last", nowUs());
+
         // Wake for the next byte to send, the next byte to hand to the
         // device, the device's own hold, or input; at most every 200 ms.
         long long wakeUs = nowUs() + 200000;
@@ -289,6 +316,12 @@ int main(int argc, char** argv)
         if (r > 0 && (fds[0].revents & POLLIN)) {
             std::uint8_t buf[512];
             const ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0) {
+                const long long at = nowUs();
+                if (at - lastInputUs > 100000)
+                    stamp("rx-first", at);
+                lastInputUs = at;
+            }
             for (ssize_t i = 0; i < n; ++i) {
                 if (args.fast) {
                     device.receive(buf[i], nowMs());

@@ -53,10 +53,11 @@ struct MessageCapture {
     {
         previous = setMessageHandler([this](const Message& m) {
             last = m;
+            const std::string text = messageLines(m.text);
             if (printToStdout && m.caption == "TestX10")
-                std::printf("%s\n", m.text.c_str());
+                std::printf("%s\n", text.c_str());
             else
-                std::fprintf(stderr, "lumoractl: %s\n", m.text.c_str());
+                std::fprintf(stderr, "lumoractl: %s\n", text.c_str());
             return m.defaultAnswer;
         });
     }
