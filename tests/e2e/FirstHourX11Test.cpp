@@ -2,8 +2,9 @@
 // driven by keystrokes through xdotool, read back from the files they
 // write and from screenshots: lumconf on an empty configuration starts
 // lumora, three units are added, one is switched on in demo mode, an event
-// file with a sunset event is made through the menus, saved and reopened,
-// and a second start finds the windows where the first left them; then the
+// file with a sunset event is made through the menus, saved, reopened and
+// printed to PDF, and a second start finds the windows where the first left
+// them; then the
 // same against cp290sim with a download, an upload, and the simulator
 // unplugged and plugged back. The whole test runs as "nobody" (lumconf
 // refuses root). Skipped with the reason when no X server or xdotool is
@@ -345,6 +346,26 @@ TEST_F(FirstHour, ADemoSessionFromTheConfiguratorToASecondStart)
     inFileDialog("Open", events);
     EXPECT_TRUE(focusWindow("LUMORA"));
     pause(800);
+
+    // Printed to PDF: File > Print, "Print to File (PDF)" (the only
+    // printer here), the output file by its mnemonic.
+    const fs::path pdf = dir / "evening.pdf";
+    menu("alt+f", "p");
+    ASSERT_TRUE(focusWindow("Print")) << "the print dialog";
+    key("alt+f");
+    key("ctrl+a");
+    typeText(pdf.string());
+    key("Return");
+    for (int i = 0; i < 100 && !fs::exists(pdf); ++i)
+        pause(100);
+    ASSERT_TRUE(fs::exists(pdf)) << "the PDF is written";
+    const auto printed = testing::runProgram("/usr/bin/env", {"pdftotext", "-layout", pdf.string(), "-"}, 15000);
+    EXPECT_NE(printed.out.find("Porch Light"), std::string::npos) << printed.out;
+    EXPECT_NE(printed.out.find("evening.x10"), std::string::npos) << printed.out;
+    // The event is at sunset: its time is marked "ss".
+    const auto line = printed.out.find("Porch Light");
+    EXPECT_NE(printed.out.substr(line, printed.out.find('\n', line) - line).find(" ss"), std::string::npos)
+        << printed.out;
 
     exitLumora();
     const std::string saved = readAll(ini);
