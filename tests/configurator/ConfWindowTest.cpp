@@ -6,6 +6,7 @@
 
 #include "ConfTestSupport.h"
 #include "core/ConfigKeys.h"
+#include "platform/HelpViewer.h"
 #include "platform/InstallWindowServer.h"
 #include "platform/ProgramManager.h"
 #include "support/Files.h"
@@ -13,8 +14,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QLocalServer>
 #include <QRadioButton>
 #include <QTest>
@@ -151,6 +154,52 @@ TEST_F(City, OkChecksBothValuesBeforeWritingEither)
             EXPECT_EQ(config.readString(szSec_options, KEY_Longitude), c.lon);
         }
     }
+}
+
+// The buttons of both set-up dialogs: OK goes through the dialog's own
+// check, Help opens the dialog's help context.
+TEST_F(City, OkAndHelpButtonsOfBothSetUpDialogs)
+{
+    const auto button = [](QDialog& d, QDialogButtonBox::StandardButton which) {
+        auto* box = d.findChild<QDialogButtonBox*>();
+        return box ? box->button(which) : nullptr;
+    };
+    const auto helpButton = [](QDialog& d, int id) -> QPushButton* {
+        for (auto* b : d.findChildren<QPushButton*>())
+            if (b->property("controlId").toInt() == id)
+                return b;
+        return nullptr;
+    };
+    writeAll(file, "Alpha, BB, 42, 71\n");
+    {
+        CityDialog city(config, file, nullptr);
+        city.show();
+        city.latitude()->setText(QStringLiteral("181"));
+        QPushButton* ok = button(city, QDialogButtonBox::Ok);
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "Missing or invalid Latitude");
+        EXPECT_TRUE(city.isVisible());
+        QPushButton* help = helpButton(city, cityid::Help);
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->text(), QStringLiteral("&Help"));
+        help->click();
+        EXPECT_EQ(platform::helpViewer().currentUrl(), platform::HelpViewer::contextUrl(3));
+    }
+    {
+        CommDialog comm(config, kPorts, nullptr);
+        comm.show();
+        QPushButton* help = helpButton(comm, commid::Help);
+        ASSERT_NE(help, nullptr);
+        help->click();
+        EXPECT_EQ(platform::helpViewer().currentUrl(), platform::HelpViewer::contextUrl(2));
+        QPushButton* ok = button(comm, QDialogButtonBox::Ok);
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+        EXPECT_EQ(comm.result(), QDialog::Accepted);
+    }
+    platform::closeHelp();
 }
 
 TEST_F(City, TheShippedListHasSeveralHundredPlaces)

@@ -1,6 +1,7 @@
 #include "core/ConfigKeys.h"
 #include "core/SafeFile.h"
 #include "core/Workspace.h"
+#include "support/DiskFull.h"
 #include "support/ScriptedMessages.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
@@ -207,14 +208,12 @@ TEST_F(WorkspaceTest, AFullDiskAtExitLeavesBothCopiesOfTheWorkspace)
     Workspace ws;
     ws.openAtStartup(config, start);
     ws.scan();
-    // The disk is full: every write gives ENOSPC.
-    (void)setWriteHookForTesting([](int, const void*, std::size_t) -> long {
-        errno = ENOSPC;
-        return -1;
-    });
     int placements = 0;
-    const auto result = ws.saveAtExit(config, start, {[&] { ++placements; }, {}});
-    (void)setWriteHookForTesting(nullptr);
+    Workspace::SaveResult result{};
+    {
+        testing::DiskFullAfter full(0);  // the disk is full: every write gives ENOSPC
+        result = ws.saveAtExit(config, start, {[&] { ++placements; }, {}});
+    }
     EXPECT_EQ(result, Workspace::SaveResult::NotCreated);
     EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Error during copy to " + (data / "default.bak").string(),
                                                           "Could not create " + data.string() + "/default.pla"}));

@@ -1,19 +1,16 @@
 #include "core/ConfigKeys.h"
 #include "core/ConfigStore.h"
-#include "core/SafeFile.h"
 #include "events/Conditions.h"
 #include "events/ConditionalsModel.h"
 #include "events/EventDialogModel.h"
+#include "support/DiskFull.h"
 #include "support/Files.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
-
-#include <unistd.h>
 
 namespace lumora {
 namespace {
@@ -141,16 +138,11 @@ TEST_F(ConditionsTest, ADiskThatFillsDuringTheSaveNeverLeavesHalfASection)
     c.names[0] = "Visitors";
     c.names[2] = "Winter";
     c.setTrue(3, true);
-    int writes = 0;
-    (void)setWriteHookForTesting([&writes](int fd, const void* data, std::size_t size) -> long {
-        if (++writes > 1) {
-            errno = ENOSPC;
-            return -1;
-        }
-        return ::write(fd, data, size);
-    });
-    const bool saved = saveConditions(config, c);
-    (void)setWriteHookForTesting(nullptr);
+    bool saved = false;
+    {
+        testing::DiskFullAfter full(1);
+        saved = saveConditions(config, c);
+    }
     if (saved) {
         const ConditionState back = loaded();
         EXPECT_EQ(back.names, c.names);

@@ -1,6 +1,7 @@
 #include "events/EventWindowModel.h"
 #include "events/TransferPort.h"
 #include "EventBuilder.h"
+#include "RecordingPort.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
 
@@ -13,24 +14,8 @@ namespace lumora {
 namespace {
 
 using testing::EventBuilder;
+using testing::RecordingPort;
 using testing::ScriptedMessages;
-
-// Records the immediate sends; answers as a link that can or cannot send.
-class FakePort : public TransferPort {
-public:
-    bool present = true;
-    bool sends = true;
-    std::vector<int> sent;
-    bool cp290Present() const override { return present; }
-    void startDownload(EventWindowData&, bool) override {}
-    void startUpload(bool) override {}
-    bool downloadSlotNow(EventWindowData&, int slot) override
-    {
-        sent.push_back(slot);
-        return sends;
-    }
-    ImmediateSender* immediateSender() override { return nullptr; }
-};
 
 class EventWindowModelTest : public ::testing::Test {
 protected:
@@ -71,7 +56,7 @@ protected:
     EventWindowData fileData;
     std::unique_ptr<EventWindowData> currentData;
     std::unique_ptr<EventWindowModel> model;
-    FakePort port;
+    RecordingPort port;
 };
 
 TEST_F(EventWindowModelTest, SixteenUnitEventShowsSixteenLinesAndDeletesAsAWhole)

@@ -14,6 +14,7 @@
 #include "support/TempDir.h"
 
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +63,34 @@ struct ScriptedDialogs : InstallDialogs {
     std::vector<std::optional<std::string>> diskAnswers;
     bool windowFindable = false;
 };
+
+// Runs an install window from disk1 until it ends (20 s at most); its exit
+// code. `started` sees the window before its event loop runs, `ending` once
+// the loop is over, before the window goes.
+int runInstallWindow(const std::filesystem::path& disk1, const std::filesystem::path& system,
+                     const std::shared_ptr<InstallDialogs>& dialogs,
+                     const std::function<void(InstallWindow&)>& started,
+                     const std::function<void(InstallWindow&)>& ending)
+{
+    InstallOptions options;
+    options.sourceDirectory = disk1.string();
+    options.systemDirectory = system.string();
+    options.timerIntervalMs = 40;
+    int code = -1;
+    InstallWindow window(options, dialogs);
+    QEventLoop loop;
+    QObject::connect(&window, &InstallWindow::ended, &loop, [&](int c) {
+        code = c;
+        loop.quit();
+    });
+    if (started)
+        started(window);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (ending)
+        ending(window);
+    return code;
+}
 
 class Installer : public ::testing::Test {
 protected:
@@ -123,25 +152,14 @@ protected:
     // Runs the installer until it ends; its exit code.
     int run()
     {
-        InstallOptions options;
-        options.sourceDirectory = disk1.string();
-        options.systemDirectory = system.string();
-        options.timerIntervalMs = 40;
-        int code = -1;
-        {
-            InstallWindow window(options, dialogs);
-            EXPECT_EQ(window.windowTitle(), "LumSetup");
-            EXPECT_EQ(window.objectName(), "Install");
-            EXPECT_FALSE(window.isVisible()) << "hidden until the copy phase";
-            QEventLoop loop;
-            QObject::connect(&window, &InstallWindow::ended, &loop, [&](int c) {
-                code = c;
-                loop.quit();
-            });
-            QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-            loop.exec();
-            notInstalled = window.notInstalled();
-        }
+        const int code = runInstallWindow(
+            disk1, system, dialogs,
+            [](InstallWindow& window) {
+                EXPECT_EQ(window.windowTitle(), "LumSetup");
+                EXPECT_EQ(window.objectName(), "Install");
+                EXPECT_FALSE(window.isVisible()) << "hidden until the copy phase";
+            },
+            [this](InstallWindow& window) { notInstalled = window.notInstalled(); });
         // Programs started without waiting may still be writing.
         for (int i = 0; i < 100 && std::filesystem::exists(target / "ran.log") &&
                         readAll(target / "ran.log").find("second") == std::string::npos;
@@ -379,26 +397,10 @@ protected:
 
     int run()
     {
-        InstallOptions options;
-        options.sourceDirectory = disk1.string();
-        options.systemDirectory = system.string();
-        options.timerIntervalMs = 40;
-        int code = -1;
-        {
-            InstallWindow window(options, dialogs);
-            QEventLoop loop;
-            QObject::connect(&window, &InstallWindow::ended, &loop, [&](int c) {
-                code = c;
-                loop.quit();
-            });
-            if (onStart)
-                onStart(window);
-            QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-            loop.exec();
+        return runInstallWindow(disk1, system, dialogs, onStart, [this](InstallWindow& window) {
             notInstalled = window.notInstalled();
             installDirectory = window.installDirectory();
-        }
-        return code;
+        });
     }
     std::function<void(InstallWindow&)> onStart;
 

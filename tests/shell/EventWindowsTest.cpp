@@ -6,6 +6,7 @@
 #include "events/EventRules.h"
 #include "events/TransferPort.h"
 #include "events/EventBuilder.h"
+#include "events/RecordingPort.h"
 #include "support/FakeChannel.h"
 #include "shell/gui/EventChildren.h"
 #include "shell/gui/HouseCodeDialog.h"
@@ -37,6 +38,7 @@ namespace lumora {
 namespace {
 
 using testing::EventBuilder;
+using testing::RecordingPort;
 
 std::string g_pick;
 void pickAndAccept(QFileDialog& dialog)
@@ -45,24 +47,9 @@ void pickAndAccept(QFileDialog& dialog)
     QMetaObject::invokeMethod(&dialog, "accept");
 }
 
-class RecordingPort : public TransferPort {
-public:
-    bool present = false;
-    int uploads = 0;
-    std::vector<int> sent;
-    bool cp290Present() const override { return present; }
-    void startDownload(EventWindowData&, bool) override {}
-    void startUpload(bool) override { ++uploads; }
-    bool downloadSlotNow(EventWindowData&, int slot) override
-    {
-        sent.push_back(slot);
-        return true;
-    }
-    ImmediateSender* immediateSender() override { return nullptr; }
-};
-
 class EventWindowsTest : public ::testing::Test {
 protected:
+    EventWindowsTest() { port.present = false; }  // demo mode unless a test says otherwise
     void start(const std::string& ini = "[Options]\nFirstTime=1\n[Units]\nA1=\n[A1]\nTYPE=Lamp\nLocation=Hall\nDESCR=Ceiling\n")
     {
         std::ofstream(dir / "X10.INI") << ini;

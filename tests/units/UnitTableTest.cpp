@@ -1,11 +1,9 @@
 #include "UnitsFixture.h"
 
 #include "core/ConfigKeys.h"
-#include "core/SafeFile.h"
+#include "support/DiskFull.h"
 
-#include <cerrno>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace lumora {
 namespace {
@@ -251,17 +249,12 @@ TEST(UnitTable, AUnitIsStoredWholeOrNotAtAll)
         // that save (a [Units] key alone would read back as "Unknown").
         UnitsFixture f;
         f.writeIni(unitsIni({"A1"}) + "[A1]\nTYPE=Lamp\n");
-        int writes = 0;
-        (void)setWriteHookForTesting([&writes](int fd, const void* data, std::size_t size) -> long {
-            if (++writes > 1) {
-                errno = ENOSPC;
-                return -1;
-            }
-            return ::write(fd, data, size);
-        });
-        const bool stored = WriteUnitEntry(f.config, 2, 5, "Fan", "Ceiling", "Den");
-        const bool storedAgain = WriteUnitEntry(f.config, 2, 6, "Fan", "Ceiling", "Hall");
-        (void)setWriteHookForTesting(nullptr);
+        bool stored = false, storedAgain = false;
+        {
+            testing::DiskFullAfter full(1);
+            stored = WriteUnitEntry(f.config, 2, 5, "Fan", "Ceiling", "Den");
+            storedAgain = WriteUnitEntry(f.config, 2, 6, "Fan", "Ceiling", "Hall");
+        }
         EXPECT_TRUE(stored);
         EXPECT_FALSE(storedAgain);
         EXPECT_EQ(f.config.sectionKeys(SEC_UNITS), (std::vector<std::string>{"A1", "C5"}));

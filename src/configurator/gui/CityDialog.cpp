@@ -4,9 +4,8 @@
 #include "core/Messages.h"
 #include "events/LatLong.h"
 #include "platform/DialogLook.h"
-#include "platform/HelpViewer.h"
+#include "shared/gui/OkHelpButtons.h"
 
-#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QLabel>
@@ -70,13 +69,7 @@ CityDialog::CityDialog(ConfigStore& config, const std::filesystem::path& cityFil
     form->addRow(QStringLiteral("L&ongitude:"), longitude_);
     layout->addLayout(form);
     layout->addWidget(new QLabel(QStringLiteral("Use the Options menu to change later."), this));
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
-    QPushButton* help = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
-    help->setProperty("controlId", cityid::Help);
-    connect(ok, &QPushButton::clicked, this, &CityDialog::accept);
-    connect(help, &QPushButton::clicked, this, [] { platform::helpViewer().showContext(3); });
-    layout->addWidget(buttons);
+    layout->addWidget(okHelpButtons(this, cityid::Help, 3));
 
     int lat = config.readInt(szSec_options, KEY_Latitude, kAbsent);
     int lon = config.readInt(szSec_options, KEY_Longitude, kAbsent);

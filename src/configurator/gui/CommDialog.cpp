@@ -2,12 +2,11 @@
 
 #include "core/ConfigKeys.h"
 #include "platform/DialogLook.h"
-#include "platform/HelpViewer.h"
+#include "shared/gui/OkHelpButtons.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,13 +82,7 @@ CommDialog::CommDialog(ConfigStore& config, const std::vector<SerialPortChoice>&
     layout->addWidget(new QLabel(QStringLiteral("Use the Interface menu to change"), this));
     layout->addWidget(new QLabel(QStringLiteral("later."), this));
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
-    QPushButton* help = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
-    help->setProperty("controlId", commid::Help);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(help, &QPushButton::clicked, this, [] { platform::helpViewer().showContext(2); });
-    layout->addWidget(buttons);
+    layout->addWidget(okHelpButtons(this, commid::Help, 2));
 
     radios_[commPreselection(config)]->setChecked(true);
     connect(group, &QButtonGroup::idClicked, this, &CommDialog::choosePort);

@@ -159,7 +159,7 @@ QWidget* EventEditDialog::buildHouseAndUnits()
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto* houseGroup = new QGroupBox(tr("House Code"), box);
+    auto* houseGroup = new QGroupBox(tr("&House Code"), box);
     auto* houseGrid = new QGridLayout(houseGroup);
     houseGrid->setHorizontalSpacing(2);
     for (int h = 0; h < 16; ++h) {
@@ -169,7 +169,7 @@ QWidget* EventEditDialog::buildHouseAndUnits()
     }
     layout->addWidget(houseGroup);
 
-    auto* unitGroup = new QGroupBox(tr("Units"), box);
+    auto* unitGroup = new QGroupBox(tr("U&nits"), box);
     auto* unitGrid = new QGridLayout(unitGroup);
     unitGrid->setHorizontalSpacing(2);
     for (int u = 1; u <= 16; ++u) {
@@ -187,7 +187,7 @@ QWidget* EventEditDialog::buildHouseAndUnits()
 
 QWidget* EventEditDialog::buildFunction()
 {
-    auto* group = new QGroupBox(tr("Function"), this);
+    auto* group = new QGroupBox(tr("&Function"), this);
     auto* layout = new QGridLayout(group);
     const struct { const char* label; int id; int function; } items[] = {
         {"On", eventid::On, cp290fn::On},   {"Off", eventid::Off, cp290fn::Off},
@@ -244,7 +244,7 @@ QWidget* EventEditDialog::buildDays()
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto* dayGroup = new QGroupBox(tr("Days"), box);
+    auto* dayGroup = new QGroupBox(tr("&Days"), box);
     auto* dayGrid = new QGridLayout(dayGroup);
     static constexpr const char* kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
     for (int d = 0; d < 7; ++d) {
@@ -271,7 +271,7 @@ QWidget* EventEditDialog::buildDays()
 
 QWidget* EventEditDialog::buildModes()
 {
-    auto* modeGroup = new QGroupBox(tr("Mode"), this);
+    auto* modeGroup = new QGroupBox(tr("M&ode"), this);
     auto* modeGrid = new QGridLayout(modeGroup);
     const struct { const char* label; int id; EventMode mode; } modes[] = {
         {"Today", eventid::Today, EventMode::Today},
@@ -292,7 +292,7 @@ QWidget* EventEditDialog::buildModes()
 
 QWidget* EventEditDialog::buildTime()
 {
-    auto* group = new QGroupBox(tr("Time"), this);
+    auto* group = new QGroupBox(tr("&Time"), this);
     auto* layout = new QVBoxLayout(group);
     auto* buttonRows = new QHBoxLayout;
 
@@ -378,7 +378,7 @@ QWidget* EventEditDialog::buildTime()
 
 QWidget* EventEditDialog::buildMonths()
 {
-    auto* group = new QGroupBox(tr("Months"), this);
+    auto* group = new QGroupBox(tr("&Months"), this);
     auto* grid = new QGridLayout(group);
     grid->setHorizontalSpacing(4);
     static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -407,7 +407,7 @@ QWidget* EventEditDialog::buildMonths()
 
 QWidget* EventEditDialog::buildConditions()
 {
-    auto* group = new QGroupBox(tr("Conditions"), this);
+    auto* group = new QGroupBox(tr("&Conditions"), this);
     auto* grid = new QGridLayout(group);
     freeze_ = addButton(new QCheckBox(tr("Freeze"), group), eventid::Freeze);
     vacation_ = addButton(new QCheckBox(tr("Vacation"), group), eventid::Vacation);

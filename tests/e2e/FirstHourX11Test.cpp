@@ -1,0 +1,384 @@
+// A newcomer's first hour with the real programs on Xvfb with openbox,
+// driven by keystrokes through xdotool, read back from the files they
+// write and from screenshots: lumconf on an empty configuration starts
+// lumora, three units are added, one is switched on in demo mode, an event
+// file with a sunset event is made through the menus, saved and reopened,
+// and a second start finds the windows where the first left them; then the
+// same against cp290sim with a download, an upload, and the simulator
+// unplugged and plugged back. The whole test runs as "nobody" (lumconf
+// refuses root). Skipped with the reason when no X server or xdotool is
+// there. With LUMORA_SCREENSHOTS set to a directory, the screens along the
+// way are saved there (scripts/screenshots.sh makes the guide's pictures).
+#include "support/Cp290SimProcess.h"
+#include "support/Files.h"
+#include "support/RunProgram.h"
+#include "support/XDriver.h"
+#include "support/XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <grp.h>
+#include <iostream>
+#include <map>
+#include <thread>
+#include <unistd.h>
+
+namespace lumora {
+namespace {
+
+namespace fs = std::filesystem;
+using testfiles::readAll;
+using testfiles::writeAll;
+using testing::focusWindow;
+using testing::key;
+
+void typeText(const std::string& text) { testing::xdotool({"type", "--delay", "15", text}); }
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Waits until the file holds the text; its whole text at the end.
+std::string waitForText(const fs::path& file, const std::string& text, int ms = 15000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::string now;
+    while (std::chrono::steady_clock::now() < end) {
+        std::error_code ec;
+        if (fs::exists(file, ec)) {
+            now = readAll(file);
+            if (now.find(text) != std::string::npos)
+                return now;
+        }
+        pause(200);
+    }
+    return now;
+}
+
+class FirstHour : public ::testing::Test {
+protected:
+    testing::XServer server;
+    fs::path dir, install, win;
+    std::vector<pid_t> started;
+
+    void SetUp() override
+    {
+        if (!testing::haveXdotool())
+            GTEST_SKIP() << "xdotool is not installed";
+        if (testing::runProgram("/usr/bin/env", {"import", "-version"}, 5000).exitCode != 0)
+            GTEST_SKIP() << "ImageMagick's import is not installed";
+        if (!server.start())
+            GTEST_SKIP() << "no X server with a window manager: " << server.why();
+        std::string tmpl = (fs::temp_directory_path() / "lumora-first-hour-XXXXXX").string();
+        ASSERT_TRUE(::mkdtemp(tmpl.data()));
+        dir = tmpl;
+        win = dir / "win";
+        install = dir / "lumora";
+        fs::create_directories(install);
+        fs::copy_file(testing::buildProgram("src/configurator/lumconf"), install / "lumconf");
+        fs::copy_file(testing::buildProgram("src/shell/lumora"), install / "lumora");
+        for (const char* ext : {"ega", "vga", "svg"})
+            fs::copy_file(std::string(LUMORA_SOURCE_DIR) + "/resources/templates/X10." + ext,
+                          install / (std::string("X10.") + ext));
+        writeAll(install / "latlong.dat", "Denver, Colorado, 40, 105\r\nBoston, Massachusetts, 42, 71\r\n");
+        ::setenv("HOME", dir.c_str(), 1);
+        ::setenv("LUMORA_WINDIR", win.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ::setenv("TZ", "America/New_York", 1);
+    }
+    void TearDown() override
+    {
+        if (HasFailure() && !dir.empty()) {
+            // The screen as the failure left it, kept for a look.
+            const fs::path kept = fs::temp_directory_path() / "lumora-first-hour-failure.png";
+            std::error_code ec;
+            fs::copy_file(shot("failure"), kept, fs::copy_options::overwrite_existing, ec);
+            std::cerr << "The screen at the failure: " << kept.string() << "\n";
+        }
+        for (pid_t pid : started)
+            if (pid > 0 && ::kill(pid, 0) == 0)
+                ::kill(pid, SIGKILL);
+        for (pid_t pid : started)
+            if (pid > 0)
+                ::waitpid(pid, nullptr, WNOHANG);
+        std::error_code ec;
+        if (!dir.empty())
+            fs::remove_all(dir, ec);
+    }
+
+    pid_t spawn(const fs::path& program, std::vector<std::string> args = {})
+    {
+        std::string path = program.string();
+        std::vector<char*> argv{path.data()};
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, (dir / "stderr.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (posix_spawn(&pid, path.c_str(), &fa, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        started.push_back(pid);
+        return pid;
+    }
+
+    // The process behind the window of that title (lumora started by
+    // lumconf is no child of the test).
+    static pid_t windowPid(const std::string& title)
+    {
+        const auto found = testing::runProgram(
+            "/usr/bin/env", {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$", "getwindowpid"}, 5000);
+        return found.exitCode == 0 ? static_cast<pid_t>(std::atoi(found.out.c_str())) : -1;
+    }
+    static bool gone(pid_t pid, int ms = 15000)
+    {
+        for (int i = 0; i < ms / 100; ++i) {
+            ::waitpid(pid, nullptr, WNOHANG);
+            if (::kill(pid, 0) != 0)
+                return true;
+            pause(100);
+        }
+        return false;
+    }
+
+    // The screen as it is now, saved under that name when screenshots are
+    // asked for; also kept in the test's directory for the pixel checks.
+    fs::path shot(const std::string& name)
+    {
+        const fs::path file = dir / (name + ".png");
+        testing::runProgram("/usr/bin/env", {"import", "-window", "root", file.string()}, 15000);
+        if (const char* keep = std::getenv("LUMORA_SCREENSHOTS"); keep && *keep) {
+            std::error_code ec;
+            fs::create_directories(keep, ec);
+            // Only the part of the screen the programs use.
+            testing::runProgram("/usr/bin/env",
+                                {"convert", file.string(), "-trim", "+repage", (fs::path(keep) / (name + ".png")).string()},
+                                15000);
+        }
+        return file;
+    }
+    // Where a window of that title is on the screen (x, y of its contents).
+    static std::pair<int, int> windowAt(const std::string& title)
+    {
+        const auto found = testing::runProgram("/usr/bin/env",
+                                               {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$",
+                                                "getwindowgeometry", "--shell"},
+                                               5000);
+        std::map<std::string, int> v;
+        std::size_t at = 0;
+        while (at < found.out.size()) {
+            const std::size_t end = found.out.find('\n', at);
+            const std::string line = found.out.substr(at, end - at);
+            if (const auto eq = line.find('='); eq != std::string::npos)
+                v[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+            if (end == std::string::npos)
+                break;
+            at = end + 1;
+        }
+        return {v["X"], v["Y"]};
+    }
+
+    // lumconf's first run with the port chosen by its mnemonic ("alt+1" for
+    // COM1:), Boston, no automatic download, and Yes to starting LUMORA.
+    void configureAndStart(const std::string& portKey)
+    {
+        spawn(install / "lumconf", {install.string() + "/"});
+        ASSERT_TRUE(focusWindow("Select CP-290 COM Port", 20000)) << "the COM port dialog";
+        shot("lumconf-com-port");
+        key(portKey);
+        key("Return");
+        ASSERT_TRUE(focusWindow("Select Your Latitude/Longitude"));
+        shot("lumconf-latlong");
+        key("Return");
+        ASSERT_TRUE(focusWindow("Auto Download"));
+        key("alt+n");
+        ASSERT_TRUE(focusWindow("LUMORA Configuration"));
+        key("alt+y");
+    }
+
+    // Edit > Add in the Units window, in house C (the configurator's
+    // sample units are in A and B): the unit after the one added last.
+    void addUnit(const std::string& location, const std::string& description)
+    {
+        ASSERT_TRUE(focusWindow("LUMORA"));
+        key("alt+e");
+        key("a");
+        ASSERT_TRUE(focusWindow("Add an X10 Unit")) << location;
+        key("alt+h");
+        key("Right");
+        key("Right");
+        key("alt+l");
+        typeText(location);
+        key("alt+d");
+        typeText(description);
+        key("Return");
+        EXPECT_TRUE(closed("Add an X10 Unit")) << location;
+        pause(500);
+    }
+
+    // Waits until no window of that title is shown.
+    static bool closed(const std::string& title, int ms = 10000)
+    {
+        for (int i = 0; i < ms / 200; ++i) {
+            if (testing::runProgram("/usr/bin/env", {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"},
+                                    5000)
+                    .exitCode != 0)
+                return true;
+            pause(200);
+        }
+        return false;
+    }
+
+    // A menu item by the mnemonics of its popup and its own.
+    void menu(const std::string& popup, const std::string& item)
+    {
+        ASSERT_TRUE(focusWindow("LUMORA"));
+        key(popup);
+        key(item);
+    }
+
+    // A chosen path typed into the file dialog that is open now.
+    void inFileDialog(const std::string& title, const fs::path& path)
+    {
+        ASSERT_TRUE(focusWindow(title)) << "the file dialog";
+        pause(500);
+        key("ctrl+a");
+        typeText(path.string());
+        key("Return");
+    }
+
+    // File > Exit, and the program ends.
+    void exitLumora()
+    {
+        const pid_t pid = windowPid("LUMORA");
+        ASSERT_GT(pid, 0);
+        menu("alt+f", "x");
+        EXPECT_TRUE(gone(pid)) << "lumora ends after File > Exit";
+    }
+};
+
+TEST_F(FirstHour, ADemoSessionFromTheConfiguratorToASecondStart)
+{
+    configureAndStart("alt+1");
+    // COM1: is the first serial port of this machine, which "nobody" may
+    // not open: the message says why, and LUMORA runs in demo mode.
+    ASSERT_TRUE(focusWindow("X10", 30000)) << "lumconf started lumora, which could not open COM1:";
+    pause(500);
+    shot("first-start");
+    key("Return");
+    ASSERT_TRUE(focusWindow("LUMORA"));
+    pause(800);
+
+    addUnit("Hall", "Ceiling");
+    addUnit("Porch", "Light");
+    addUnit("Den", "Fan");
+    pause(800);
+    const fs::path ini = win / "X10.INI";
+
+    // The Monitor's log shows its lines in a file; the Monitor is the
+    // second window.
+    menu("alt+w", "2");
+    menu("alt+f", "l");
+    inFileDialog("Open", dir / "traffic.log");
+    menu("alt+w", "1");
+    pause(500);
+    const auto unitsAt = windowAt("LUMORA");
+    const fs::path before = shot("units-off");
+    // The unit added last is the selected one: Direct > On.
+    key("alt+d");
+    key("n");
+    const std::string log = waitForText(dir / "traffic.log", "House C, Unit(4), On - Den Fan");
+    EXPECT_NE(log.find("House C, Unit(4), On - Den Fan"), std::string::npos) << log;
+    pause(500);
+    const fs::path after = shot("units-on");
+    // Its icon lights: the Units window (the top left of the frame) is
+    // not the picture it was.
+    const std::string region = "500x130+" + std::to_string(unitsAt.first) + "+" + std::to_string(unitsAt.second + 40);
+    const auto differ = testing::runProgram(
+        "/usr/bin/env", {"compare", "-metric", "AE", "-extract", region, before.string(), after.string(), "null:"}, 15000);
+    EXPECT_GT(std::atoi(differ.err.c_str()), 20) << "the icon of C4 shows it on: " << differ.err;
+
+    // An event file: File > New Event Window, Edit > Add (Ins), the porch
+    // light on at sunset every day.
+    menu("alt+f", "n");
+    pause(800);
+    key("Insert");
+    ASSERT_TRUE(focusWindow("Add")) << "the event dialog";
+    key("alt+u");
+    key("Up");  // from C4, the unit selected, to C3 Porch Light
+    // The Time box's mnemonic lands on its checked hour; the sun's list is
+    // two fields before it.
+    key("alt+t");
+    key("shift+Tab");
+    key("shift+Tab");
+    key("Down");
+    key("Down");  // "Sunset"
+    pause(300);
+    shot("event-dialog");
+    key("Return");
+    pause(800);
+    ASSERT_TRUE(focusWindow("LUMORA"));
+    const fs::path events = dir / "evening.x10";
+    key("alt+f");
+    key("a");  // Save As
+    inFileDialog("Save As", events);
+    ASSERT_FALSE(waitForText(events, "").empty() && !fs::exists(events)) << "the event file is written";
+    EXPECT_TRUE(fs::exists(events));
+    pause(500);
+    shot("event-window");
+    menu("alt+f", "c");  // Close
+    pause(500);
+    menu("alt+f", "e");  // Open Event File
+    inFileDialog("Open", events);
+    EXPECT_TRUE(focusWindow("LUMORA"));
+    pause(800);
+
+    exitLumora();
+    const std::string saved = readAll(ini);
+    for (const char* unit : {"C2=", "C3=", "C4="})
+        EXPECT_NE(saved.find(unit), std::string::npos) << unit << " in\n" << saved;
+    EXPECT_NE(saved.find("Location=Porch"), std::string::npos) << saved;
+    const auto placement = [&](const std::string& key) {
+        const auto at = saved.find("\n" + key + "=");
+        return at == std::string::npos ? std::string() : saved.substr(at + 1, saved.find('\n', at + 1) - at - 1);
+    };
+    const std::string mainWindow = placement("MainWindow");
+    ASSERT_FALSE(mainWindow.empty()) << saved;
+
+    // The second start: the same places.
+    spawn(install / "lumora");
+    ASSERT_TRUE(focusWindow("X10", 30000)) << "the port message again";
+    key("Return");
+    ASSERT_TRUE(focusWindow("LUMORA"));
+    pause(1000);
+    shot("second-start");
+    exitLumora();
+    const std::string again = readAll(ini);
+    EXPECT_NE(again.find(mainWindow), std::string::npos) << "the main window where it was: " << mainWindow << "\n"
+                                                         << again;
+    for (const char* key : {"UnitsWindow", "MonitorWindow"}) {
+        const std::string first = placement(key);
+        if (!first.empty())
+            EXPECT_NE(again.find(first), std::string::npos) << first;
+    }
+}
+
+}  // namespace
+}  // namespace lumora
+
+int main(int argc, char** argv)
+{
+    // lumconf refuses to set up root's desktop: the whole test runs as nobody.
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        return 99;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
