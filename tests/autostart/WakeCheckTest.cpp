@@ -275,7 +275,7 @@ TEST(WakeProgram, NothingDueEndsSilentlyWithoutADisplay)
     ConfigStore config(dir / "X10.INI");
     EXPECT_TRUE(wakeWillAsk(nullptr, config, 10));
     EXPECT_FALSE(wakeWillAsk("/opt/lum/lumora", config, 10));
-    config.writeInt(szSec_options, KEY_LastDownload, 1);
+    ASSERT_TRUE(config.writeInt(szSec_options, KEY_LastDownload, 1));
     EXPECT_TRUE(wakeWillAsk("/opt/lum/lumora", config, 10));
 }
 
