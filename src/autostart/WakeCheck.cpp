@@ -43,7 +43,15 @@ std::string markedEventFile(const std::string& autoFile, const ConfigStore& conf
 {
     if (autoFile.empty())
         return {};
-    std::string path = resolveAutoFile(autoFile, dataDirectory(config).string()).string();
+    // LUMORA takes the mark only on a full path: a relative one (a
+    // hand-written folder or file) is made full from here, where LUMORA
+    // starts too.
+    std::filesystem::path file = resolveAutoFile(autoFile, dataDirectory(config).string());
+    std::error_code ec;
+    if (file.is_relative())
+        if (auto full = std::filesystem::absolute(file, ec); !ec)
+            file = std::move(full);
+    std::string path = file.string();
     reinterpret_cast<unsigned char&>(path.front()) |= 0x80;
     return path;
 }

@@ -47,25 +47,30 @@ void AutoDownloadFlow::openAutoDownloadFile(const std::filesystem::path& file)
     host_.openAutoDownloadWindow(file);
 }
 
-void AutoDownloadFlow::makePending(Window window)
+void AutoDownloadFlow::makePending(Window window, bool busy)
 {
     if (!pending_)
         pending_ = window;
     else
         nextPending_ = window;
-    // The CP290 already answered: nothing else will start it.
-    if (statusArrived_ && pending_ == window)
-        host_.downloadWindow(window);
+    // The CP290 already answered: nothing else will start it. A transfer
+    // under way would turn it away; it goes when that one has ended.
+    if (statusArrived_ && pending_ == window) {
+        if (busy)
+            waiting_.push_back(window);
+        else
+            host_.downloadWindow(window);
+    }
 }
 
-void AutoDownloadFlow::autoWindowRead(Window window) { makePending(window); }
+void AutoDownloadFlow::autoWindowRead(Window window, bool busy) { makePending(window, busy); }
 
 bool AutoDownloadFlow::commandLineWindowRead(Window window, bool onlyNowEvents, bool portOpen)
 {
     if (!portOpen || !onlyNowEvents)
         return false;
     commandList_ = true;
-    makePending(window);
+    makePending(window, false);
     return true;
 }
 

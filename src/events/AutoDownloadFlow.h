@@ -50,8 +50,10 @@ public:
     // open event file for auto download." and clears the automatic flag.
     void openAutoDownloadFile(const std::filesystem::path& file);
 
-    // A window of the automatic download has read its file.
-    void autoWindowRead(Window window);
+    // A window of the automatic download has read its file. One that comes
+    // while a transfer runs (busy: handed on by LUMWAKE during a download)
+    // goes when that transfer has ended.
+    void autoWindowRead(Window window, bool busy = false);
     // The command-line window has read its file: a command list (only Now
     // events, or none at all) when portOpen; true when it became one.
     bool commandLineWindowRead(Window window, bool onlyNowEvents, bool portOpen);
@@ -83,7 +85,7 @@ public:
     void windowGone(Window window);
 
 private:
-    void makePending(Window window);
+    void makePending(Window window, bool busy);
 
     ConfigStore& config_;
     Host& host_;

@@ -1,6 +1,8 @@
 #include "autostart/WakeCheck.h"
 
+#include "core/AutoDownload.h"
 #include "core/ConfigKeys.h"
+#include "core/DataDirectory.h"
 #include "platform/InstallProgramStart.h"
 #include "support/Files.h"
 #include "support/RunProgram.h"
@@ -180,6 +182,22 @@ TEST_F(Wake, ABareEventFileIsPassedAsAnAbsolutePathInTheDataDirectory)
     EXPECT_TRUE(config.writeString(szSec_options, KEY_DIR, (dir / "events/").string()));
     EXPECT_EQ(unmark(markedEventFile("Été.x10", config)), (dir / "events/Été.x10").string());
     EXPECT_EQ(markedEventFile("", config), "");
+    // A hand-written relative folder (or file) still leads to a full path,
+    // which alone LUMORA takes as marked.
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    for (const auto& [folder, file] : {std::pair<std::string, std::string>{"events", "week.x10"},
+                                       std::pair<std::string, std::string>{(dir / "events").string(), "../week.x10"},
+                                       std::pair<std::string, std::string>{"", "./week.x10"}}) {
+        SCOPED_TRACE(folder + " | " + file);
+        EXPECT_TRUE(config.writeString(szSec_options, KEY_DIR, folder));
+        marked = markedEventFile(file, config);
+        ASSERT_FALSE(marked.empty());
+        EXPECT_EQ(static_cast<unsigned char>(marked[0]), 0x80u | '/');
+        EXPECT_EQ(std::filesystem::path(unmark(marked)),
+                  std::filesystem::absolute(resolveAutoFile(file, dataDirectory(config).string())));
+    }
+    std::filesystem::current_path(cwd);
     ::unsetenv("XDG_DATA_HOME");
 }
 
@@ -257,7 +275,7 @@ TEST(WakeProgram, NothingDueEndsSilentlyWithoutADisplay)
     ConfigStore config(dir / "X10.INI");
     EXPECT_TRUE(wakeWillAsk(nullptr, config, 10));
     EXPECT_FALSE(wakeWillAsk("/opt/lum/lumora", config, 10));
-    config.writeInt(szSec_options, KEY_LastDownload, 1);
+    ASSERT_TRUE(config.writeInt(szSec_options, KEY_LastDownload, 1));
     EXPECT_TRUE(wakeWillAsk("/opt/lum/lumora", config, 10));
 }
 

@@ -35,6 +35,18 @@ using testing::Bytes;
 
 const Bytes kOnA1Report = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x62, 0x00, 0x80, 0x60, 0x43};
 
+// The Qt event loop that the QSerialPort channel's notices need, for one test.
+class QtEventLoop {
+public:
+    QtEventLoop() : app_(argc_, argv_) {}
+
+private:
+    int argc_ = 1;
+    char name_[16] = "cp290_pty_tests";
+    char* argv_[2] = {name_, nullptr};
+    QCoreApplication app_;
+};
+
 // One link on one channel kind, pointed at the simulator as COM1.
 template <typename Channel>
 class Rig {
@@ -145,10 +157,7 @@ TEST(Pty, LostDeviceWithTheTermiosChannel)
 
 TEST(Pty, QSerialPortChannelStatusAndDirectCommand)
 {
-    int argc = 1;
-    char name[] = "cp290_pty_tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    QtEventLoop app;
     testing::Cp290SimProcess sim;
     Rig<SerialPortChannel> rig(sim);
     statusAndDirectCommand(rig);
@@ -160,10 +169,7 @@ TEST(Pty, QSerialPortChannelStatusAndDirectCommand)
 // look within two seconds, and said once.
 TEST(Pty, QSerialPortChannelFindsAQuietDeviceWhoseNodeWent)
 {
-    int argc = 1;
-    char name[] = "cp290_pty_tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    QtEventLoop app;
     testing::Cp290SimProcess sim;
     testing::TempDir dir;
     const auto path = dir / "ttyUSB0";
@@ -222,10 +228,7 @@ TEST(Pty, LostDeviceIsOpenedAgainWhenItsPathReturns)
 // One program at a time on a port, whichever channel holds it first.
 TEST(Pty, APortInUseIsRefusedByBothChannels)
 {
-    int argc = 1;
-    char name[] = "cp290_pty_tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    QtEventLoop app;
     testing::Cp290SimProcess sim;
     const std::string expected = "COM1: (" + sim.slavePath() + ") is in use by another program";
     struct Case {
@@ -265,10 +268,7 @@ TEST(Pty, APortInUseIsRefusedByBothChannels)
 // anyone but root: the port must be handed back as it was taken.
 TEST(Pty, ClosingThePortEndsItsExclusiveMode)
 {
-    int argc = 1;
-    char name[] = "cp290_pty_tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    QtEventLoop app;
     testing::Cp290SimProcess sim;
     struct Case {
         const char* channel;

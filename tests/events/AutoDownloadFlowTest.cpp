@@ -198,5 +198,26 @@ TEST_F(FlowRig, TheAutomaticDownloadAsksItsClosingQuestionAfterTheHandedOnFiles)
     EXPECT_EQ(host.closed, std::vector<AutoDownloadFlow::Window>{&autoWindow}) << "No closes the automatic window";
 }
 
+// LUMWAKE hands its file on while the user's own download runs: the
+// automatic download goes after it, and only then comes its closing question
+// (not after the user's download, for a file never sent).
+TEST_F(FlowRig, AnAutomaticDownloadHandedOnDuringADownloadGoesAfterIt)
+{
+    flow.startPendingDownload();
+    flow.setAutomatic(true);
+    flow.autoWindowRead(&autoWindow, true);
+    EXPECT_TRUE(host.downloads.empty()) << "the running download would turn it away";
+    messages.answer(MsgAnswer::Cancel);
+    flow.afterDownload();  // the user's download ends
+    EXPECT_TRUE(messages.shown.empty());
+    flow.transferEnded();
+    EXPECT_EQ(host.downloads, std::vector<AutoDownloadFlow::Window>{&autoWindow});
+    flow.afterDownload();
+    flow.transferEnded();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, "Auto Download");
+    EXPECT_EQ(host.downloads.size(), 1u);
+}
+
 }  // namespace
 }  // namespace lumora

@@ -64,6 +64,26 @@ protected:
         return {b[0], b[1], b[2], b[3], b[5], b[4], b[6], b[7]};
     }
 
+    // Starts program with args, its output thrown away, without waiting
+    // for it; -1 when it could not start.
+    static pid_t startQuietly(const std::string& program, std::vector<std::string> args)
+    {
+        args.insert(args.begin(), program);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        return pid;
+    }
+
     testing::TempDir dir;
 };
 
@@ -285,15 +305,8 @@ TEST_F(TransferCli, ASecondLumoraHandsItsCommandListToTheRunningOne)
     const std::string file = write("now.x10", slots);
 
     const std::string program = testing::buildProgram("src/shell/lumora");
-    std::string arg0 = program;
-    char* argv[] = {arg0.data(), nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t first = -1;
-    ASSERT_EQ(posix_spawn(&first, program.c_str(), &fa, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
+    const pid_t first = startQuietly(program, {});
+    ASSERT_GT(first, 0);
     auto waitFor = [&](const std::string& text, int ms) {
         for (int waited = 0; waited < ms; waited += 50) {
             if (testfiles::readAll(log).find(text) != std::string::npos)
@@ -332,16 +345,8 @@ TEST_F(TransferCli, ACommandListHandedOnDuringAnotherIsSentAfterIt)
     const std::string firstFile = write("first.x10", first);
     const std::string secondFile = write("second.x10", second);
     const std::string program = testing::buildProgram("src/shell/lumora");
-
-    std::string arg0 = program, arg1 = firstFile;
-    char* argv[] = {arg0.data(), arg1.data(), nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t running = -1;
-    ASSERT_EQ(posix_spawn(&running, program.c_str(), &fa, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
+    const pid_t running = startQuietly(program, {firstFile});
+    ASSERT_GT(running, 0);
     auto count = [&] {
         const std::string frames = testfiles::readAll(log);
         int n = 0;

@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "events/EventRules.h"
 #include "events/TransferPort.h"
+#include "platform/DrawnIcon.h"
 #include "platform/Printing.h"
 
 #include <QClipboard>
@@ -31,13 +32,7 @@ constexpr const char* kNormalGeometry = "lumoraNormalGeometry";
 // "EventsIcon": a clock face over a sheet of timer lines.
 QIcon eventsIcon()
 {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48}) {
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.scale(size / 32.0, size / 32.0);
+    return platform::drawnIcon([](QPainter& p) {
         p.setPen(QPen(QColor(40, 40, 48), 1.2));
         p.setBrush(QColor(250, 250, 240));
         p.drawRect(QRectF(3.5, 5.5, 19, 23));
@@ -50,10 +45,7 @@ QIcon eventsIcon()
         p.setPen(QPen(QColor(40, 40, 48), 1.8, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(21.5, 12.5), QPointF(21.5, 7));
         p.drawLine(QPointF(21.5, 12.5), QPointF(25.5, 14.5));
-        p.end();
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
+    });
 }
 
 QSize screenSize()

@@ -5,6 +5,7 @@
 #include "core/MenuResources.h"
 #include "core/Settings.h"
 #include "monitor/MonitorLinkWiring.h"
+#include "platform/DrawnIcon.h"
 #include "platform/MenuBuilder.h"
 
 #include <QAction>
@@ -53,13 +54,7 @@ std::optional<ChosenLogFile> chooseWithQtDialog(QWidget* owner)
 // sizes a title bar or an icon view asks for.
 QIcon monitorIcon()
 {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48}) {
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.scale(size / 32.0, size / 32.0);
+    return platform::drawnIcon([](QPainter& p) {
         p.setPen(QPen(QColor(40, 40, 48), 1.2));
         p.setBrush(QColor(150, 155, 165));
         p.drawRoundedRect(QRectF(2.5, 4.5, 27, 19), 2.5, 2.5);
@@ -73,10 +68,7 @@ QIcon monitorIcon()
         p.setBrush(QColor(95, 100, 110));
         const QPointF foot[] = {{13, 23.5}, {19, 23.5}, {21, 27.5}, {11, 27.5}};
         p.drawPolygon(foot, 4);
-        p.end();
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
+    });
 }
 
 }  // namespace

@@ -202,7 +202,7 @@ void TransferWiring::addTo(ChildFactories& factories)
             auto child = inner(context, path, role);
             if (child && role == EventWindowRole::AutoDownload && host->flow) {
                 host->flow->setAutomatic(true);
-                host->flow->autoWindowRead(child.get());
+                host->flow->autoWindowRead(child.get(), host->transfer && host->transfer->inProgress());
             }
             return child;
         };

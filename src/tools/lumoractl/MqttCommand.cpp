@@ -97,7 +97,7 @@ int cmdMqtt(const Invocation& inv, const CommandInfo& info)
     // The link's messages (no answer, the device gone or back) go to
     // standard error.
     const MessageHandler previous = setMessageHandler([](const Message& m) {
-        std::fprintf(stderr, "lumoractl: %s\n", m.text.c_str());
+        std::fprintf(stderr, "lumoractl: %s\n", messageLines(m.text).c_str());
         std::fflush(stderr);
         return m.defaultAnswer;
     });
