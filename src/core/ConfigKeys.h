@@ -28,7 +28,7 @@ inline constexpr const char* KEY_Latitude = "Latitude";
 inline constexpr const char* KEY_Longitude = "Longitude";
 inline constexpr const char* KEY_OffsetVal = "OffsetScale";
 inline constexpr const char* KEY_ImmediateMode = "ImmediateMode";
-inline constexpr const char* KEY_DidUpload = "Did_Upload";
+inline constexpr const char* KEY_Did_Upload = "Did_Upload";
 
 inline constexpr const char* szSec_CurrentOptions = "CurrentOptions";
 inline constexpr const char* KEY_SortMode = "SortMode";

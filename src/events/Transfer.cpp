@@ -103,7 +103,7 @@ bool Transfer::startDownload(const EventSlots& list, bool fromCurrent, bool sunR
             return false;
         }
     }
-    ctx_.config.noteWrite(ctx_.config.writeInt(szSec_options, KEY_DidUpload, 1));
+    ctx_.config.noteWrite(ctx_.config.writeInt(szSec_options, KEY_Did_Upload, 1));
     stop_ = stopped_ = false;
     ctx_.host.setChildAreaEnabled(false);
 
@@ -412,7 +412,7 @@ bool Transfer::startUpload(UploadChoice choice)
     if (inProgress() || !link.idle())
         return false;
     bool with = choice != UploadChoice::NoConditionals;
-    if (choice == UploadChoice::Ask && ctx_.config.readInt(szSec_options, KEY_DidUpload, 0) == 0) {
+    if (choice == UploadChoice::Ask && ctx_.config.readInt(szSec_options, KEY_Did_Upload, 0) == 0) {
         Message m{kFirstUpload, "Upload", MsgIcon::Question, MsgButtons::YesNoCancel, MsgAnswer::Yes};
         switch (showMessage(m)) {
         case MsgAnswer::Yes: with = false; break;
@@ -422,7 +422,7 @@ bool Transfer::startUpload(UploadChoice choice)
             lastEnd_ = End::Refused;
             return false;
         }
-        ctx_.config.noteWrite(ctx_.config.writeInt(szSec_options, KEY_DidUpload, 1));
+        ctx_.config.noteWrite(ctx_.config.writeInt(szSec_options, KEY_Did_Upload, 1));
     }
     if (link.deviceLost()) {
         // The CP290 went away: nothing may be read in its name, not even the

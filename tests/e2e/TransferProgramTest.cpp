@@ -288,7 +288,7 @@ TEST_F(ProgramTransfers, OpeningTheCurrentWindowTheFirstTimeUploadsWhatTheCp290H
     ASSERT_NE(events, nullptr);
     events->currentList = EventSlots{};
     events->downloadedThisRun = false;  // as in a run that has not downloaded
-    EXPECT_TRUE(config->writeInt(szSec_options, KEY_DidUpload, 0));  // nor ever uploaded
+    EXPECT_TRUE(config->writeInt(szSec_options, KEY_Did_Upload, 0));  // nor ever uploaded
     messages.answer(MsgAnswer::No);     // the first-upload question: with conditionals
     QMdiSubWindow* current = frame->subWindowOf(frame->child(ChildKind::Current));
     current->showNormal();

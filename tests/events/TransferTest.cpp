@@ -182,7 +182,7 @@ TEST_F(TransferRig, SlotsThreeSevenAndNinetyBecomeCp290EventsZeroToTwoWithTheirC
     EXPECT_TRUE(transfer->currentMirrorsCp290());
     EXPECT_FALSE(currentData.changed);
     EXPECT_EQ(config.readInt(szSec_options, KEY_LastDownload, -1), 106);
-    EXPECT_EQ(config.readInt(szSec_options, KEY_DidUpload, 0), 1);
+    EXPECT_EQ(config.readInt(szSec_options, KEY_Did_Upload, 0), 1);
     EXPECT_FALSE(host.progressOpen);
     EXPECT_TRUE(host.areaEnabled);
     EXPECT_EQ(host.after, std::vector<bool>{false});
@@ -474,18 +474,18 @@ TEST_F(TransferRig, AnUploadThatTimesOutKeepsTheOldList)
 TEST_F(TransferRig, TheFirstUploadAsksWhichKind)
 {
     ASSERT_TRUE(download(listWith({{0, EventBuilder().at(6, 0)}})));
-    EXPECT_TRUE(config.writeInt(szSec_options, KEY_DidUpload, 0));
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_Did_Upload, 0));
     messages.answer(MsgAnswer::Cancel);
     EXPECT_FALSE(transfer->startUpload(UploadChoice::Ask));
     EXPECT_EQ(host.help, std::vector<int>{kHelpFirstUpload});
-    EXPECT_EQ(config.readInt(szSec_options, KEY_DidUpload, 0), 0);
+    EXPECT_EQ(config.readInt(szSec_options, KEY_Did_Upload, 0), 0);
     EXPECT_EQ(messages.shown.back().buttons, MsgButtons::YesNoCancel);
 
     events.currentList[0].bytes[9] = 0x77;
     messages.answer(MsgAnswer::Yes);  // without conditionals
     ASSERT_TRUE(transfer->startUpload(UploadChoice::Ask));
     run();
-    EXPECT_EQ(config.readInt(szSec_options, KEY_DidUpload, 0), 1);
+    EXPECT_EQ(config.readInt(szSec_options, KEY_Did_Upload, 0), 1);
     EXPECT_EQ(events.currentList[0].months(), kAllYear);
 
     // Answered once: no question, with conditionals.
@@ -500,7 +500,7 @@ TEST_F(TransferRig, DemoModeUploadReadsTheSavedCurrentEvents)
     link.closePort();
     const EventSlots saved = listWith({{4, EventBuilder().at(4, 4)}});
     ASSERT_TRUE(writeEventFile(dir.path() / "current.x10", saved, EventFileLayout{}));
-    EXPECT_TRUE(config.writeInt(szSec_options, KEY_DidUpload, 1));
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_Did_Upload, 1));
     ASSERT_TRUE(transfer->startUpload(UploadChoice::Ask));
     EXPECT_EQ(events.currentList[4].hour(), 4);
     EXPECT_EQ(host.refills, 1);
@@ -512,7 +512,7 @@ TEST_F(TransferRig, AnUploadWhileTheDeviceIsLostReadsNothingInItsName)
 {
     const EventSlots saved = listWith({{4, EventBuilder().at(4, 4)}});
     ASSERT_TRUE(writeEventFile(dir.path() / "current.x10", saved, EventFileLayout{}));
-    EXPECT_TRUE(config.writeInt(szSec_options, KEY_DidUpload, 1));
+    EXPECT_TRUE(config.writeInt(szSec_options, KEY_Did_Upload, 1));
     const EventSlots before = current();
     channel.pull();
     ASSERT_TRUE(link.deviceLost());

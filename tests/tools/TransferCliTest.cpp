@@ -121,7 +121,7 @@ TEST_F(TransferCli, DownloadCompactsIntoTheSimulatorAndUploadBringsItBack)
     }
     ConfigStore config = ini();
     EXPECT_EQ(config.readInt(szSec_options, KEY_LastDownload, -1), todayDayOfYear());
-    EXPECT_EQ(config.readInt(szSec_options, KEY_DidUpload, 0), 1);
+    EXPECT_EQ(config.readInt(szSec_options, KEY_Did_Upload, 0), 1);
 
     const auto up = dir / "up.x10";
     const auto upload = runOn(sim, {"upload", up.string()});
@@ -211,7 +211,7 @@ TEST_F(TransferCli, UsageAndFileFaults)
     EXPECT_EQ(runOn(sim, {"upload", "--no-sun-recalc", "x.x10"}).exitCode, 2);
     const auto missing = runOn(sim, {"download", (dir / "missing.x10").string()});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_FALSE(ini().readString(szSec_options, KEY_DidUpload).has_value());
+    EXPECT_FALSE(ini().readString(szSec_options, KEY_Did_Upload).has_value());
     // A named pipe is no event file: refused at once instead of waiting on it.
     ASSERT_EQ(::mkfifo((dir / "pipe.x10").c_str(), 0600), 0);
     EXPECT_EQ(runOn(sim, {"download", (dir / "pipe.x10").string()}).exitCode, 1);
