@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Raw frames first: the input read as 32-bit words.
     for (std::size_t i = 0; i + 4 <= size && i < 64; i += 4) {
-        const std::uint32_t frame = data[i] | (data[i + 1] << 8) | (data[i + 2] << 16) |
-                                    (static_cast<std::uint32_t>(data[i + 3]) << 24);
+        const std::uint32_t frame =
+            data[i] | (data[i + 1] << 8) | (data[i + 2] << 16) | (static_cast<std::uint32_t>(data[i + 3]) << 24);
         now += frame & 0x3FF;
         line.clear();
         (void)decoder.DecodePlixFrame(line, frame);
@@ -55,7 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Bytes in(data, size);
     Host host;
     PlixLink link(
-        host, [&](int) { return OpenedPort{std::make_unique<Port>(in), {}}; }, [&] { return now += 3; }, nullptr);
+        host,
+        [&](int) {
+            return OpenedPort{std::make_unique<Port>(in), {}};
+        },
+        [&] { return now += 3; }, nullptr);
     link.selectPlixPort(0);
     link.onTimer2();
     for (std::size_t steps = 0; steps < 4 * size && !in.empty(); ++steps) {

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)configuredBaseHouse(config);
     (void)configuredPlixPort(config);
     const GeoPosition position = configuredPosition(config);
-    if (position.latitude < -kMaxDegrees || position.latitude > kMaxDegrees ||
-        position.longitude < -kMaxDegrees || position.longitude > kMaxDegrees)
+    if (position.latitude < -kMaxDegrees || position.latitude > kMaxDegrees || position.longitude < -kMaxDegrees ||
+        position.longitude > kMaxDegrees)
         std::abort();
     (void)sunTime(position.latitude, position.longitude, 'r', CalendarDay{2027, 6, 21, 0, false});
     for (const char* key : {KEY_MainWindow, KEY_UnitsWindow, KEY_MonitorWindow})

@@ -71,8 +71,9 @@ bool runOnce(double& elapsed, double& wire, double& cpu)
     const double cpu0 = cpuSeconds();
     const auto t0 = Clock::now();
     link.requestEventUpload();
-    if (!host.runUntil(link, channel, [&] { return results.size() == 2 || link.idle(); }, 60000)
-        || results.size() < 2)
+    if (!host.runUntil(
+            link, channel, [&] { return results.size() == 2 || link.idle(); }, 60000) ||
+        results.size() < 2)
         return false;  // timed out
     elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
     cpu = cpuSeconds() - cpu0;
@@ -103,8 +104,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "upload failed\n");
             return 1;
         }
-        std::printf("full upload: elapsed %.3f s, wire %.3f s, ratio %.4f, cpu %.3f s\n", elapsed, wire,
-                    elapsed / wire, cpu);
+        std::printf("full upload: elapsed %.3f s, wire %.3f s, ratio %.4f, cpu %.3f s\n", elapsed, wire, elapsed / wire,
+                    cpu);
     }
     return 0;
 }

@@ -34,8 +34,7 @@ std::vector<std::uint8_t> readFile(const fs::path& path)
 
 // Files under the roots whose names match, in a fixed order, read and joined
 // until size bytes are there; repeated when there are fewer.
-std::vector<std::uint8_t> gather(const std::vector<fs::path>& roots, bool (*wanted)(const fs::path&),
-                                 std::size_t size)
+std::vector<std::uint8_t> gather(const std::vector<fs::path>& roots, bool (*wanted)(const fs::path&), std::size_t size)
 {
     std::vector<fs::path> files;
     for (const auto& root : roots) {
@@ -65,7 +64,10 @@ bool isText(const fs::path& p)
 {
     return p.parent_path().filename() == "common-licenses" || p.filename() == "copyright";
 }
-bool isGzip(const fs::path& p) { return p.extension() == ".gz"; }
+bool isGzip(const fs::path& p)
+{
+    return p.extension() == ".gz";
+}
 
 std::vector<std::uint8_t> elfBinary(std::size_t size)
 {

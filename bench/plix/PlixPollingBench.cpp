@@ -34,8 +34,7 @@ double cpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-           usage.ru_stime.tv_usec / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 
 class BenchHost : public PlixHost {
@@ -82,8 +81,8 @@ int main(int argc, char** argv)
         host,
         [&](int) {
             auto options = parseSimulatedBoardValue("sim");
-            auto b = std::make_unique<SimulatedPlixBoard>(std::make_shared<PowerLine>(), steadyMillisecondClock(),
-                                                          *options);
+            auto b =
+                std::make_unique<SimulatedPlixBoard>(std::make_shared<PowerLine>(), steadyMillisecondClock(), *options);
             board = b.get();
             return OpenedPort{std::move(b), {}};
         },

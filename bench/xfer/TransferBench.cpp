@@ -78,8 +78,8 @@ bool runOnce()
     }
     const int downBytes = kBaseFrame + kAck + kEvents * (kEventFrame + kAck + 2 * (kCellFrame + kAck));
     const double downWire = downBytes * kByteSeconds;
-    std::printf("download of %d events: elapsed %.3f s, wire %.3f s (%d bytes), ratio %.4f\n", kEvents, down,
-                downWire, downBytes, down / downWire);
+    std::printf("download of %d events: elapsed %.3f s, wire %.3f s (%d bytes), ratio %.4f\n", kEvents, down, downWire,
+                downBytes, down / downWire);
 
     // The upload streams send one byte for an empty slot or cell, else all
     // of it; the memory (read outside the line) says which.
@@ -97,8 +97,8 @@ bool runOnce()
         return false;
     }
     const double upWire = upBytes * kByteSeconds;
-    std::printf("upload with conditionals: elapsed %.3f s, wire %.3f s (%d bytes), ratio %.4f\n", up, upWire,
-                upBytes, up / upWire);
+    std::printf("upload with conditionals: elapsed %.3f s, wire %.3f s (%d bytes), ratio %.4f\n", up, upWire, upBytes,
+                up / upWire);
     return true;
 }
 

@@ -61,8 +61,8 @@ std::string wakeQuestion(const AutoDownloadSettings& settings, const std::string
     if (!settings.file.empty())
         return formatInt("The last CP-290 download was done over %d days ago, do you want to download\r %s?",
                          settings.interval, settings.file);
-    return formatInt("The last CP-290 download was done over %d days ago, do you want to start %s?",
-                     settings.interval, exeName);
+    return formatInt("The last CP-290 download was done over %d days ago, do you want to start %s?", settings.interval,
+                     exeName);
 }
 
 bool wakeWillAsk(const char* rawProgram, const ConfigStore& config, int dayOfYear)

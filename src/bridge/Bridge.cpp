@@ -8,10 +8,8 @@ namespace lumora::bridge {
 
 Bridge::Bridge(TopicNames names, UnitTable& units, UnitStateTable& states, PubSub& bus, BridgePort& port,
                std::function<void(const std::string&)> complain)
-    : names_(std::move(names)), units_(units), states_(states), bus_(bus), port_(port),
-      complain_(std::move(complain))
-{
-}
+    : names_(std::move(names)), units_(units), states_(states), bus_(bus), port_(port), complain_(std::move(complain))
+{}
 
 void Bridge::publishStatus()
 {

@@ -173,7 +173,8 @@ PayloadParse parseSetPayload(const std::string& payload, bool lamp)
     SetRequest request;
     request.on = *state == "ON";
     if (const auto b = j.find("brightness"); b != j.end()) {
-        if (!b->is_number_integer() && !(b->is_number_float() && b->get<double>() == static_cast<long long>(b->get<double>()))) {
+        if (!b->is_number_integer() &&
+            !(b->is_number_float() && b->get<double>() == static_cast<long long>(b->get<double>()))) {
             r.error = "\"brightness\" must be a whole number 1..100";
             return r;
         }

@@ -24,7 +24,10 @@ struct TopicNames {
     std::string monitor() const { return prefix + "/monitor"; }
     std::string state(const UnitAddress& a) const { return prefix + "/" + unitAddressText(a) + "/state"; }
     std::string set(const UnitAddress& a) const { return prefix + "/" + unitAddressText(a) + "/set"; }
-    std::string houseSet(HouseCode house) const { return prefix + "/house/" + std::string(1, houseLetter(house)) + "/set"; }
+    std::string houseSet(HouseCode house) const
+    {
+        return prefix + "/house/" + std::string(1, houseLetter(house)) + "/set";
+    }
     // "light" for lamps, "switch" for the others.
     std::string discovery(const UnitAddress& a, bool lamp) const;
 };

@@ -93,15 +93,13 @@ bool MosquittoBus::start(const BusOptions& o, std::string& error)
     mosquitto_message_callback_set(mosq_, &MosquittoBus::onMessage);
     mosquitto_publish_callback_set(mosq_, &MosquittoBus::onPublish);
     mosquitto_reconnect_delay_set(mosq_, 1, 30, true);
-    if (!o.willTopic.empty() &&
-        mosquitto_will_set(mosq_, o.willTopic.c_str(), static_cast<int>(o.willPayload.size()), o.willPayload.data(),
-                           kQos, true) != MOSQ_ERR_SUCCESS) {
+    if (!o.willTopic.empty() && mosquitto_will_set(mosq_, o.willTopic.c_str(), static_cast<int>(o.willPayload.size()),
+                                                   o.willPayload.data(), kQos, true) != MOSQ_ERR_SUCCESS) {
         error = "cannot set the last will";
         return false;
     }
-    if (!o.user.empty() &&
-        mosquitto_username_pw_set(mosq_, o.user.c_str(), o.password ? o.password->c_str() : nullptr) !=
-            MOSQ_ERR_SUCCESS) {
+    if (!o.user.empty() && mosquitto_username_pw_set(mosq_, o.user.c_str(),
+                                                     o.password ? o.password->c_str() : nullptr) != MOSQ_ERR_SUCCESS) {
         error = "cannot set the user name";
         return false;
     }
@@ -186,8 +184,8 @@ void MosquittoBus::publish(const std::string& topic, const std::string& payload,
     if (!mosq_)
         return;
     int mid = 0;
-    if (mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), kQos,
-                          retain) == MOSQ_ERR_SUCCESS) {
+    if (mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), kQos, retain) ==
+        MOSQ_ERR_SUCCESS) {
         std::lock_guard lock(mutex_);
         lastMid_ = mid;
     }
@@ -208,8 +206,7 @@ bool MosquittoBus::connected() const
 std::vector<BusEvent> MosquittoBus::takeEvents()
 {
     char drain[64];
-    while (::read(wake_[0], drain, sizeof drain) > 0) {
-    }
+    while (::read(wake_[0], drain, sizeof drain) > 0) {}
     std::lock_guard lock(mutex_);
     std::vector<BusEvent> out(std::make_move_iterator(events_.begin()), std::make_move_iterator(events_.end()));
     events_.clear();
@@ -248,8 +245,7 @@ void MosquittoBus::onDisconnect(struct mosquitto*, void* self, int rc)
         std::lock_guard lock(bus->mutex_);
         bus->connected_ = false;
     }
-    bus->push(BusEvent{BusEvent::Kind::Disconnected, {}, {}, false,
-                       rc == 0 ? "closed" : mosquitto_strerror(rc)});
+    bus->push(BusEvent{BusEvent::Kind::Disconnected, {}, {}, false, rc == 0 ? "closed" : mosquitto_strerror(rc)});
 }
 
 void MosquittoBus::onMessage(struct mosquitto*, void* self, const struct mosquitto_message* m)

@@ -8,7 +8,10 @@
 namespace lumora {
 namespace {
 
-char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char fold(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool startsWithIgnoreCase(std::string_view text, std::string_view prefix)
 {
@@ -20,7 +23,10 @@ bool startsWithIgnoreCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
-bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isContinuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 std::optional<CityEntry> parseCityLine(std::string_view line)
 {

@@ -29,7 +29,10 @@ std::string withPath(const char* pattern, const std::string& path)
     return fillText(pattern, {path});
 }
 
-void errorBox(const std::string& text) { showMessage(text, "Error", MsgIcon::None, MsgButtons::Ok); }
+void errorBox(const std::string& text)
+{
+    showMessage(text, "Error", MsgIcon::None, MsgButtons::Ok);
+}
 
 // Copies source to destination through a temporary file beside it.
 bool copyThroughTemporary(const std::filesystem::path& source, const std::filesystem::path& destination)
@@ -137,7 +140,10 @@ bool directoryIsPrivate(const std::filesystem::path& directory)
     return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool pathIsQuotable(const std::string& path) { return path.find_first_of("\"\r\n") == std::string::npos; }
+bool pathIsQuotable(const std::string& path)
+{
+    return path.find_first_of("\"\r\n") == std::string::npos;
+}
 
 TemplateResult installIniTemplate(const std::filesystem::path& installDirectory, int screenWidth, int screenHeight)
 {
@@ -209,8 +215,8 @@ bool registerEventFiles(const EventFileAssociation& association, const std::stri
     entry += "Exec=" + platform::desktopEntryValue(platform::desktopExecValue({program}) + " %f") + "\n";
     const auto icon = association.program.parent_path() / "lumora.png";
     std::error_code ec;
-    entry += "Icon=" + (std::filesystem::exists(icon, ec) ? platform::desktopEntryValue(icon.string()) : "lumora") +
-             "\n";
+    entry +=
+        "Icon=" + (std::filesystem::exists(icon, ec) ? platform::desktopEntryValue(icon.string()) : "lumora") + "\n";
     entry += "Terminal=false\n"
              "Categories=Utility;\n";
     entry += std::string("MimeType=") + kEventMimeType + ";\n";

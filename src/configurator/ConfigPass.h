@@ -44,8 +44,7 @@ enum class TemplateResult { Kept, Copied, Failed };
 // kept when it exists, else copied through a temporary file and renamed
 // into place, so that a failed copy leaves no half file. The templates are
 // removed from a private install directory once "X10.INI" is in place.
-TemplateResult installIniTemplate(const std::filesystem::path& installDirectory, int screenWidth,
-                                  int screenHeight);
+TemplateResult installIniTemplate(const std::filesystem::path& installDirectory, int screenWidth, int screenHeight);
 
 // "Data_Directory" stays absent, so LUMORA's default applies; the default
 // directory is made so that the dialogs can start there.

@@ -68,8 +68,7 @@ bool PMREPLACEITEM(platform::ProgramManager& shell, std::string_view item)
 {
     return send(shell, replaceItemCommand(item));
 }
-bool PMADDITEM(platform::ProgramManager& shell, const std::vector<std::string>& commandLine,
-               std::string_view caption)
+bool PMADDITEM(platform::ProgramManager& shell, const std::vector<std::string>& commandLine, std::string_view caption)
 {
     return send(shell, addItemCommand(commandLine, caption));
 }

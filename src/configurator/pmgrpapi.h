@@ -30,7 +30,6 @@ std::optional<std::string> addItemCommand(const std::vector<std::string>& comman
 bool SENDEXECCMD(platform::ProgramManager& shell, std::string_view command);
 bool PMCREATEGROUP(platform::ProgramManager& shell, std::string_view group);
 bool PMREPLACEITEM(platform::ProgramManager& shell, std::string_view item);
-bool PMADDITEM(platform::ProgramManager& shell, const std::vector<std::string>& commandLine,
-               std::string_view caption);
+bool PMADDITEM(platform::ProgramManager& shell, const std::vector<std::string>& commandLine, std::string_view caption);
 
 }  // namespace lumora::pmgrpapi

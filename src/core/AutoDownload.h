@@ -16,8 +16,8 @@ inline constexpr int kMaxAutoInterval = 365;
 
 // "AutoFile", "AutoInterval" and "LastDownload" of the "Options" section.
 struct AutoDownloadSettings {
-    std::string file;   // empty: no automatic download
-    int interval = 0;   // 0..365 (a stored value outside is brought inside)
+    std::string file;       // empty: no automatic download
+    int interval = 0;       // 0..365 (a stored value outside is brought inside)
     int lastDownload = -1;  // day of the year, 0 = 1 January; -1 absent
 };
 AutoDownloadSettings readAutoDownloadSettings(const ConfigStore& config);

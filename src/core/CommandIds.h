@@ -71,7 +71,7 @@ inline constexpr int ShowCp290 = 306;
 inline constexpr int PlixBeep = 307;
 
 // The event windows' own ("EVENT", "EVENTF").
-inline constexpr int SortByTime = 321;             // the SortMode values
+inline constexpr int SortByTime = 321;  // the SortMode values
 inline constexpr int SortByUnitThenCommand = 322;
 inline constexpr int SortByUnitThenTime = 323;
 inline constexpr int UploadToPc = 324;

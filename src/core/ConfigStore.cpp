@@ -55,8 +55,7 @@ const IniFile& ConfigStore::current() const
     std::error_code ec;
     const auto time = std::filesystem::last_write_time(file_, ec);
     const auto size = ec ? 0 : std::filesystem::file_size(file_, ec);
-    const std::optional<std::filesystem::file_time_type> stamp =
-        ec ? std::nullopt : std::optional(time);
+    const std::optional<std::filesystem::file_time_type> stamp = ec ? std::nullopt : std::optional(time);
     if (!cacheValid_ || stamp != cacheTime_ || size != cacheSize_) {
         auto loaded = IniFile::load(file_);
         cache_ = loaded ? std::move(*loaded) : IniFile{};
@@ -72,8 +71,7 @@ std::optional<std::string> ConfigStore::readString(std::string_view section, std
     return current().value(section, key);
 }
 
-std::string ConfigStore::readString(std::string_view section, std::string_view key,
-                                    std::string_view fallback) const
+std::string ConfigStore::readString(std::string_view section, std::string_view key, std::string_view fallback) const
 {
     auto value = readString(section, key);
     return value ? *value : std::string(fallback);
@@ -120,8 +118,7 @@ bool ConfigStore::modify(Change change)
     return true;
 }
 
-bool ConfigStore::writeString(std::string_view section, std::string_view key,
-                              std::optional<std::string_view> value)
+bool ConfigStore::writeString(std::string_view section, std::string_view key, std::optional<std::string_view> value)
 {
     if (!value)
         return deleteKey(section, key);

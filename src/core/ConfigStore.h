@@ -57,7 +57,7 @@ public:
     // Replaces the whole section by these keys and values, in this order, in
     // one write: a failure leaves the file as it was.
     [[nodiscard]] bool replaceSection(std::string_view section,
-                        const std::vector<std::pair<std::string, std::string>>& entries);
+                                      const std::vector<std::pair<std::string, std::string>>& entries);
 
     // Why the last write failed.
     const std::string& lastError() const { return error_; }

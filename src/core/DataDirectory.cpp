@@ -17,10 +17,19 @@ std::filesystem::path xdgDirectory(const char* variable, const char* belowHome)
 }
 }  // namespace
 
-std::filesystem::path xdgDataHome() { return xdgDirectory("XDG_DATA_HOME", ".local/share"); }
-std::filesystem::path xdgConfigHome() { return xdgDirectory("XDG_CONFIG_HOME", ".config"); }
+std::filesystem::path xdgDataHome()
+{
+    return xdgDirectory("XDG_DATA_HOME", ".local/share");
+}
+std::filesystem::path xdgConfigHome()
+{
+    return xdgDirectory("XDG_CONFIG_HOME", ".config");
+}
 
-std::filesystem::path defaultDataDirectory() { return xdgDataHome() / "lumora"; }
+std::filesystem::path defaultDataDirectory()
+{
+    return xdgDataHome() / "lumora";
+}
 
 std::filesystem::path dataDirectory(const ConfigStore& config)
 {

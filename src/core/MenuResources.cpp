@@ -53,57 +53,72 @@ std::vector<MenuEntry> steps(int firstId)
 MenuEntry interfacePopup()
 {
     return popup("&Interface", {
-        item("COM&1:", cmd::Com1), item("COM&2:", cmd::Com1 + 1), item("COM&3:", cmd::Com1 + 2),
-        item("COM&4:", cmd::Com1 + 3),
-        item("&Demo", cmd::Demo),
-        separator(),
-        popup("&PLIX", {item("LPT&1:", cmd::Lpt1), item("LPT&2:", cmd::Lpt1 + 1), item("LPT&3:", cmd::Lpt1 + 2),
-                        item("&No PLIX", cmd::NoPlix)}),
-        separator(),
-        item("&Clock...", cmd::Clock), item("Base &HouseCode...", cmd::BaseHouseCode),
-        separator(),
-        item("&Test CP290", cmd::TestCp290),
-        separator(),
-        item("&AutoDownload...", cmd::AutoDownload),
-    });
+                                   item("COM&1:", cmd::Com1),
+                                   item("COM&2:", cmd::Com1 + 1),
+                                   item("COM&3:", cmd::Com1 + 2),
+                                   item("COM&4:", cmd::Com1 + 3),
+                                   item("&Demo", cmd::Demo),
+                                   separator(),
+                                   popup("&PLIX", {item("LPT&1:", cmd::Lpt1), item("LPT&2:", cmd::Lpt1 + 1),
+                                                   item("LPT&3:", cmd::Lpt1 + 2), item("&No PLIX", cmd::NoPlix)}),
+                                   separator(),
+                                   item("&Clock...", cmd::Clock),
+                                   item("Base &HouseCode...", cmd::BaseHouseCode),
+                                   separator(),
+                                   item("&Test CP290", cmd::TestCp290),
+                                   separator(),
+                                   item("&AutoDownload...", cmd::AutoDownload),
+                               });
 }
 
 MenuEntry childWindowPopup()
 {
     return popup("&Window", {
-        item("&Cascade\tShift+F5", cmd::Cascade), item("&Tile\tShift+F4", cmd::Tile),
-        item("Arrange &Icons", cmd::ArrangeIcons),
-        separator(),
-        item("Use 3D controls", cmd::Use3D),
-        separator(),
-        item("Close &All", cmd::CloseAll), item("Close All &Event Windows", cmd::CloseAllEventWindows),
-    });
+                                item("&Cascade\tShift+F5", cmd::Cascade),
+                                item("&Tile\tShift+F4", cmd::Tile),
+                                item("Arrange &Icons", cmd::ArrangeIcons),
+                                separator(),
+                                item("Use 3D controls", cmd::Use3D),
+                                separator(),
+                                item("Close &All", cmd::CloseAll),
+                                item("Close All &Event Windows", cmd::CloseAllEventWindows),
+                            });
 }
 
 // The main window's own Window popup has its separators in other places.
 MenuEntry frameWindowPopup()
 {
     return popup("&Window", {
-        item("&Cascade\tShift+F5", cmd::Cascade), item("&Tile\tShift+F4", cmd::Tile),
-        item("Arrange &Icons", cmd::ArrangeIcons),
-        separator(), separator(),
-        item("Use 3D controls", cmd::Use3D),
-        item("Close &All", cmd::CloseAll), item("Close All &Event Windows", cmd::CloseAllEventWindows),
-    });
+                                item("&Cascade\tShift+F5", cmd::Cascade),
+                                item("&Tile\tShift+F4", cmd::Tile),
+                                item("Arrange &Icons", cmd::ArrangeIcons),
+                                separator(),
+                                separator(),
+                                item("Use 3D controls", cmd::Use3D),
+                                item("Close &All", cmd::CloseAll),
+                                item("Close All &Event Windows", cmd::CloseAllEventWindows),
+                            });
 }
 
 MenuEntry helpPopup()
 {
     return popup("&Help", {
-        item("&Contents", cmd::HelpContents), item("&Search for Help On...", cmd::HelpSearch),
-        item("&How to Use Help", cmd::HelpOnHelp),
-        separator(),
-        item("A&bout...", cmd::About),
-    });
+                              item("&Contents", cmd::HelpContents),
+                              item("&Search for Help On...", cmd::HelpSearch),
+                              item("&How to Use Help", cmd::HelpOnHelp),
+                              separator(),
+                              item("A&bout...", cmd::About),
+                          });
 }
 
-MenuEntry exitItem() { return item("E&xit", cmd::Exit); }
-MenuEntry exitNoSaveItem() { return item("Exi&t - Don't Save Cfg", cmd::ExitNoSave); }
+MenuEntry exitItem()
+{
+    return item("E&xit", cmd::Exit);
+}
+MenuEntry exitNoSaveItem()
+{
+    return item("Exi&t - Don't Save Cfg", cmd::ExitNoSave);
+}
 
 std::vector<MenuEntry> userConditions(int firstId)
 {
@@ -123,13 +138,17 @@ MenuEntry eventEditPopup()
     for (auto& u : userConditions(cmd::StripUser1))
         strip.push_back(u);
     return popup("&Edit", {
-        item("&Add\tIns", cmd::Add), item("&Del\tDel", cmd::Del), item("C&hange", cmd::Change),
-        separator(),
-        item("Cu&t\tCtl+X", cmd::Cut), item("&Copy\tCtrl+C", cmd::Copy), item("&Paste\tCtrl+V", cmd::Paste),
-        separator(),
-        popup("Global Cond &Set", std::move(set)),
-        popup("Global Cond St&rip", std::move(strip)),
-    });
+                              item("&Add\tIns", cmd::Add),
+                              item("&Del\tDel", cmd::Del),
+                              item("C&hange", cmd::Change),
+                              separator(),
+                              item("Cu&t\tCtl+X", cmd::Cut),
+                              item("&Copy\tCtrl+C", cmd::Copy),
+                              item("&Paste\tCtrl+V", cmd::Paste),
+                              separator(),
+                              popup("Global Cond &Set", std::move(set)),
+                              popup("Global Cond St&rip", std::move(strip)),
+                          });
 }
 
 std::vector<MenuEntry> eventSortAndSettings()
@@ -149,9 +168,10 @@ std::vector<MenuEntry> buildFrame()
 {
     return {
         popup("&File", {item("&New Event Window", cmd::NewEventWindow), item("Open &Event File", cmd::OpenEventFile),
-                        item("&Close", cmd::Close),
-                        separator(), exitItem(), exitNoSaveItem()}),
-        interfacePopup(), frameWindowPopup(), helpPopup(),
+                        item("&Close", cmd::Close), separator(), exitItem(), exitNoSaveItem()}),
+        interfacePopup(),
+        frameWindowPopup(),
+        helpPopup(),
     };
 }
 
@@ -159,36 +179,41 @@ std::vector<MenuEntry> buildModule()
 {
     return {
         popup("&File", {item("&New Event Window", cmd::NewEventWindow), item("Open &Event File", cmd::OpenEventFile),
-                        separator(),
-                        item("&Print", cmd::Print), item("P&rint Setup...", cmd::PrintSetup), separator(), exitItem(),
-                        exitNoSaveItem()}),
+                        separator(), item("&Print", cmd::Print), item("P&rint Setup...", cmd::PrintSetup), separator(),
+                        exitItem(), exitNoSaveItem()}),
         popup("&Edit", {item("&Add\tIns", cmd::Add), item("&Del\tDel", cmd::Del), item("C&hange", cmd::Change)}),
-        popup("&Direct", {
-            item("O&n", cmd::On), item("O&ff", cmd::Off),
-            popup("&Dim", dimLevels(cmd::DimLevel0)),
-            popup("&Bright", steps(cmd::Bright1), true),
-            item("F&ade", cmd::Fade), item("&Up", cmd::Up),
-        }),
-        popup("&AllUnits", {
-            item("All Lamps O&n - Base Housecode", cmd::AllLampsOnBase),
-            item("All Lamps O&ff - Base Housecode", cmd::AllLampsOffBase),
-            popup("All Lamps &Dim - Base Housecode", dimLevels(cmd::AllLampsDimBase0)),
-            item("All Lamps F&ade - Base Housecode", cmd::AllLampsFadeBase),
-            separator(),
-            item("All &Units On - Base Housecode", cmd::AllUnitsOnBase),
-            item("All Un&its Off - Base Housecode", cmd::AllUnitsOffBase),
-            item("All Units Fad&e - Base Housecode", cmd::AllUnitsFadeBase),
-            separator(),
-            item("All &Lamps On - Any Housecode", cmd::AllLampsOnAny),
-            item("All La&mps Off - Any Housecode", cmd::AllLampsOffAny),
-            popup("All Lam&ps Dim - Any Housecode", dimLevels(cmd::AllLampsDimAny0)),
-            item("All Lamps Fade - Any &Housecode", cmd::AllLampsFadeAny),
-            separator(),
-            item("All Uni&ts On - Any Housecode", cmd::AllUnitsOnAny),
-            item("All Unit&s Off - Any Housecode", cmd::AllUnitsOffAny),
-            item("All Units Fade - Any House&code", cmd::AllUnitsFadeAny),
-        }),
-        interfacePopup(), childWindowPopup(), helpPopup(),
+        popup("&Direct",
+              {
+                  item("O&n", cmd::On),
+                  item("O&ff", cmd::Off),
+                  popup("&Dim", dimLevels(cmd::DimLevel0)),
+                  popup("&Bright", steps(cmd::Bright1), true),
+                  item("F&ade", cmd::Fade),
+                  item("&Up", cmd::Up),
+              }),
+        popup("&AllUnits",
+              {
+                  item("All Lamps O&n - Base Housecode", cmd::AllLampsOnBase),
+                  item("All Lamps O&ff - Base Housecode", cmd::AllLampsOffBase),
+                  popup("All Lamps &Dim - Base Housecode", dimLevels(cmd::AllLampsDimBase0)),
+                  item("All Lamps F&ade - Base Housecode", cmd::AllLampsFadeBase),
+                  separator(),
+                  item("All &Units On - Base Housecode", cmd::AllUnitsOnBase),
+                  item("All Un&its Off - Base Housecode", cmd::AllUnitsOffBase),
+                  item("All Units Fad&e - Base Housecode", cmd::AllUnitsFadeBase),
+                  separator(),
+                  item("All &Lamps On - Any Housecode", cmd::AllLampsOnAny),
+                  item("All La&mps Off - Any Housecode", cmd::AllLampsOffAny),
+                  popup("All Lam&ps Dim - Any Housecode", dimLevels(cmd::AllLampsDimAny0)),
+                  item("All Lamps Fade - Any &Housecode", cmd::AllLampsFadeAny),
+                  separator(),
+                  item("All Uni&ts On - Any Housecode", cmd::AllUnitsOnAny),
+                  item("All Unit&s Off - Any Housecode", cmd::AllUnitsOffAny),
+                  item("All Units Fade - Any House&code", cmd::AllUnitsFadeAny),
+              }),
+        interfacePopup(),
+        childWindowPopup(),
+        helpPopup(),
     };
 }
 
@@ -196,13 +221,13 @@ std::vector<MenuEntry> buildMonitor()
 {
     return {
         popup("&File", {item("&New Event Window", cmd::NewEventWindow), item("Open &Event File", cmd::OpenEventFile),
-                        separator(),
-                        item("Open &Log", cmd::OpenLog), separator(), exitItem(), exitNoSaveItem()}),
+                        separator(), item("Open &Log", cmd::OpenLog), separator(), exitItem(), exitNoSaveItem()}),
         popup("&Options", {item("&Date Stamp", cmd::DateStamp), item("&Time Stamp", cmd::TimeStamp), separator(),
                            item("Show &CP290", cmd::ShowCp290), item("Show &PLIX", cmd::ShowPlix),
-                           item("PLIX &Beep", cmd::PlixBeep),
-                           separator(), item("C&learScreen", cmd::ClearScreen)}),
-        interfacePopup(), childWindowPopup(), helpPopup(),
+                           item("PLIX &Beep", cmd::PlixBeep), separator(), item("C&learScreen", cmd::ClearScreen)}),
+        interfacePopup(),
+        childWindowPopup(),
+        helpPopup(),
     };
 }
 
@@ -215,32 +240,35 @@ std::vector<MenuEntry> buildEvent()
     options.push_back(separator());
     options.push_back(item("&Immediate Mode", cmd::ImmediateMode));
     return {
-        popup("&File", {item("&New Event Window", cmd::NewEventWindow), item("Open &Event File", cmd::OpenEventFile),
-                        item("Save &As", cmd::SaveAs), item("Appe&nd", cmd::Append), separator(),
-                        item("&Upload to PC", cmd::UploadToPc),
-                        item("Up&load - no conditionals", cmd::UploadNoConditionals),
-                        item("&Download to CP-290", cmd::Download),
-                        item("Do&wnload - no sun recalc.", cmd::DownloadNoSunRecalc),
-                        separator(), item("&Print", cmd::Print), item("P&rint Setup...", cmd::PrintSetup), separator(),
-                        exitItem(), exitNoSaveItem()}),
+        popup("&File",
+              {item("&New Event Window", cmd::NewEventWindow), item("Open &Event File", cmd::OpenEventFile),
+               item("Save &As", cmd::SaveAs), item("Appe&nd", cmd::Append), separator(),
+               item("&Upload to PC", cmd::UploadToPc), item("Up&load - no conditionals", cmd::UploadNoConditionals),
+               item("&Download to CP-290", cmd::Download), item("Do&wnload - no sun recalc.", cmd::DownloadNoSunRecalc),
+               separator(), item("&Print", cmd::Print), item("P&rint Setup...", cmd::PrintSetup), separator(),
+               exitItem(), exitNoSaveItem()}),
         eventEditPopup(),
         popup("&Options", std::move(options)),
-        interfacePopup(), childWindowPopup(), helpPopup(),
+        interfacePopup(),
+        childWindowPopup(),
+        helpPopup(),
     };
 }
 
 std::vector<MenuEntry> buildEventFile()
 {
     return {
-        popup("&File", {item("&New Event Window", cmd::NewEventWindow), item("Open &Event File", cmd::OpenEventFile),
-                        item("&OpenAnother Event File", cmd::OpenAnother), item("&Save", cmd::Save),
-                        item("Save &As", cmd::SaveAs),
-                        item("Appe&nd", cmd::Append), item("&Close", cmd::Close), separator(),
-                        item("&Download to CP-290", cmd::Download), separator(), item("&Print", cmd::Print),
-                        item("P&rint Setup...", cmd::PrintSetup), separator(), exitItem(), exitNoSaveItem()}),
+        popup("&File",
+              {item("&New Event Window", cmd::NewEventWindow), item("Open &Event File", cmd::OpenEventFile),
+               item("&OpenAnother Event File", cmd::OpenAnother), item("&Save", cmd::Save),
+               item("Save &As", cmd::SaveAs), item("Appe&nd", cmd::Append), item("&Close", cmd::Close), separator(),
+               item("&Download to CP-290", cmd::Download), separator(), item("&Print", cmd::Print),
+               item("P&rint Setup...", cmd::PrintSetup), separator(), exitItem(), exitNoSaveItem()}),
         eventEditPopup(),
         popup("&Options", eventSortAndSettings()),
-        interfacePopup(), childWindowPopup(), helpPopup(),
+        interfacePopup(),
+        childWindowPopup(),
+        helpPopup(),
     };
 }
 

@@ -16,8 +16,8 @@ struct MenuEntry {
     enum class Kind { Command, Separator, Popup };
     Kind kind = Kind::Command;
     std::string text;
-    int id = 0;            // commands only
-    bool grayed = false;   // as the resource starts
+    int id = 0;                    // commands only
+    bool grayed = false;           // as the resource starts
     std::vector<MenuEntry> items;  // popups only
 
     bool isSeparator() const { return kind == Kind::Separator; }
@@ -27,8 +27,8 @@ struct MenuEntry {
 // "X10Menu", "MODULE", "MONITOR", "EVENT", "EVENTF" and the PLIX step popup
 // "PLIXDIM".
 enum class MenuKind { Frame, Module, Monitor, Event, EventFile, PlixDim };
-inline constexpr std::array<MenuKind, 5> kWindowMenuKinds = {
-    MenuKind::Frame, MenuKind::Module, MenuKind::Monitor, MenuKind::Event, MenuKind::EventFile};
+inline constexpr std::array<MenuKind, 5> kWindowMenuKinds = {MenuKind::Frame, MenuKind::Module, MenuKind::Monitor,
+                                                             MenuKind::Event, MenuKind::EventFile};
 
 const char* menuResourceName(MenuKind kind);
 // The top-level popups of a menu bar, or for PlixDim the items of the

@@ -27,8 +27,7 @@ using MessageHandler = std::function<MsgAnswer(const Message&)>;
 using BeepHandler = std::function<void()>;
 
 MsgAnswer showMessage(const Message& message);
-MsgAnswer showMessage(std::string text, std::string caption,
-                      MsgIcon icon = MsgIcon::Exclamation,
+MsgAnswer showMessage(std::string text, std::string caption, MsgIcon icon = MsgIcon::Exclamation,
                       MsgButtons buttons = MsgButtons::Ok);
 void beep();
 

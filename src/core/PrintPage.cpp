@@ -4,7 +4,10 @@
 
 namespace lumora {
 
-PrintFlow::PrintFlow(int linesPerPage) : linesPerPage_(linesPerPage) { document_.pages.emplace_back(); }
+PrintFlow::PrintFlow(int linesPerPage) : linesPerPage_(linesPerPage)
+{
+    document_.pages.emplace_back();
+}
 
 int PrintFlow::placeBlock(int room, int advance)
 {

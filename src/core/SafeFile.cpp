@@ -69,8 +69,7 @@ void syncDirectory(const std::filesystem::path& dir)
 // that fits where the old one was needs no new room on the disk.
 FileWriteResult writeInPlace(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, bool exists)
 {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (exists ? 0 : O_CREAT | O_EXCL),
-                          0666);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (exists ? 0 : O_CREAT | O_EXCL), 0666);
     if (fd < 0)
         return failure(FileWriteResult::Stage::Create, errno, target);
     int error = writeAll(fd, bytes);

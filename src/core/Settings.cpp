@@ -88,13 +88,11 @@ std::string formatPlacement(ShowState state, const Rect& normal)
 {
     const char letter = state == ShowState::Maximized ? 'M' : state == ShowState::Minimized ? 'I' : 'N';
     char text[64];
-    std::snprintf(text, sizeof text, "%c %d %d %d %d", letter, normal.left, normal.top, normal.right,
-                  normal.bottom);
+    std::snprintf(text, sizeof text, "%c %d %d %d %d", letter, normal.left, normal.top, normal.right, normal.bottom);
     return text;
 }
 
-Placement readPlacement(const std::optional<std::string>& value, int screenWidth, int screenHeight,
-                        bool allowMaximized)
+Placement readPlacement(const std::optional<std::string>& value, int screenWidth, int screenHeight, bool allowMaximized)
 {
     Placement placement;
     if (!value || value->empty())

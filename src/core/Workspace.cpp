@@ -153,8 +153,8 @@ Workspace::SaveResult Workspace::saveAtExit(ConfigStore& config, const std::file
                 break;
             contents.insert(contents.end(), block, block + n);
         }
-        const FileWriteResult copied = readOk ? writeFileSafely(backupPath_, contents)
-                                              : FileWriteResult{FileWriteResult::Stage::Write, EIO, {}};
+        const FileWriteResult copied =
+            readOk ? writeFileSafely(backupPath_, contents) : FileWriteResult{FileWriteResult::Stage::Write, EIO, {}};
         if (copied.stage == FileWriteResult::Stage::Create)
             showMessage(fillText("Cannot create %s for backing up config file.", {backupPath_.string()}), "Error",
                         MsgIcon::Exclamation);
@@ -167,8 +167,9 @@ Workspace::SaveResult Workspace::saveAtExit(ConfigStore& config, const std::file
     const bool directoryChanged = (dirText + kWorkspaceBackup) != backupPath_.string();
     std::error_code ec;
     if (std::filesystem::exists(kWorkspaceFile, ec) && (!existedAtStart || directoryChanged)) {
-        const auto answer = showMessage(fillText("Overwrite %s%s with current configuration?", {dirText, kWorkspaceFile}),
-                                        "Save Configuration", MsgIcon::Question, MsgButtons::YesNo);
+        const auto answer =
+            showMessage(fillText("Overwrite %s%s with current configuration?", {dirText, kWorkspaceFile}),
+                        "Save Configuration", MsgIcon::Question, MsgButtons::YesNo);
         if (answer != MsgAnswer::Yes)
             return SaveResult::Declined;
     }

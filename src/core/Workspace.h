@@ -45,19 +45,18 @@ public:
     void scan();
 
     enum class SaveResult {
-        Saved,           // the end record was written
-        Declined,        // the user answered No to the overwrite question
-        NotCreated,      // "default.pla" could not be created
+        Saved,       // the end record was written
+        Declined,    // the user answered No to the overwrite question
+        NotCreated,  // "default.pla" could not be created
     };
 
     struct ExitHooks {
-        std::function<void()> savePlacements;   // the Units and Monitor windows
-        std::function<void()> saveMainWindow;   // "MainWindow"
+        std::function<void()> savePlacements;  // the Units and Monitor windows
+        std::function<void()> saveMainWindow;  // "MainWindow"
     };
     // Exit with the configuration saved: backup, overwrite question, new
     // "default.pla", the placements.
-    SaveResult saveAtExit(ConfigStore& config, const std::filesystem::path& startupDirectory,
-                          const ExitHooks& hooks);
+    SaveResult saveAtExit(ConfigStore& config, const std::filesystem::path& startupDirectory, const ExitHooks& hooks);
 
     void close();
 

@@ -30,30 +30,27 @@ namespace x10 {
 
 // Index -> CP290 byte: the house code read with H1 as the most significant
 // bit, in the high nibble.
-inline constexpr std::array<std::uint8_t, 16> kCp290HouseByte = {
-    0x60, 0xE0, 0x20, 0xA0, 0x10, 0x90, 0x50, 0xD0,
-    0x70, 0xF0, 0x30, 0xB0, 0x00, 0x80, 0x40, 0xC0};
+inline constexpr std::array<std::uint8_t, 16> kCp290HouseByte = {0x60, 0xE0, 0x20, 0xA0, 0x10, 0x90, 0x50, 0xD0,
+                                                                 0x70, 0xF0, 0x30, 0xB0, 0x00, 0x80, 0x40, 0xC0};
 
 // CP290 high nibble -> index (the inverse of kCp290HouseByte).
-inline constexpr std::array<std::uint8_t, 16> kCp290NibbleToHouse = {
-    12, 4, 2, 10, 14, 6, 0, 8, 13, 5, 3, 11, 15, 7, 1, 9};
+inline constexpr std::array<std::uint8_t, 16> kCp290NibbleToHouse = {12, 4, 2, 10, 14, 6, 0, 8,
+                                                                     13, 5, 3, 11, 15, 7, 1, 9};
 
 // Index -> PLIX code: the code read with H1 as the least significant bit.
 // Unit n carries the code of the n-th letter, so this table serves units too.
-inline constexpr std::array<std::uint8_t, 16> kPlixCode = {
-    6, 7, 4, 5, 8, 9, 10, 11, 14, 15, 12, 13, 0, 1, 2, 3};
+inline constexpr std::array<std::uint8_t, 16> kPlixCode = {6, 7, 4, 5, 8, 9, 10, 11, 14, 15, 12, 13, 0, 1, 2, 3};
 
 // PLIX code -> house letter and -> unit number.
 inline constexpr char kPlixHouseLetters[] = "MNOPCDABEFGHKLIJ";
-inline constexpr std::array<std::uint8_t, 16> kPlixCodeToUnit = {
-    13, 14, 15, 16, 3, 4, 1, 2, 5, 6, 7, 8, 11, 12, 9, 10};
+inline constexpr std::array<std::uint8_t, 16> kPlixCodeToUnit = {13, 14, 15, 16, 3, 4, 1, 2, 5, 6, 7, 8, 11, 12, 9, 10};
 
 // Names of the functions seen on the PLIX link, by key - 16.
 inline constexpr std::array<const char*, 16> kPlixFunctionNames = {
-    "All Off", "Hail Request", "Dim", "Extended Data",
-    "On", "Preset Dim Low", "All Lights Off", "Status is OFF",
-    "All Lights On", "Hail Acknowledge", "Bright", "Status is ON",
-    "Off", "Preset Dim High", "Extended Code", "Status Request"};
+    "All Off",        "Hail Request",   "Dim",           "Extended Data",   "On",
+    "Preset Dim Low", "All Lights Off", "Status is OFF", "All Lights On",   "Hail Acknowledge",
+    "Bright",         "Status is ON",   "Off",           "Preset Dim High", "Extended Code",
+    "Status Request"};
 
 }  // namespace x10
 
@@ -110,7 +107,7 @@ char plixCodeToHouseLetter(std::uint8_t code);
 HouseCode plixCodeToHouse(std::uint8_t code);
 int plixCodeToUnit(std::uint8_t code);
 
-UnitMask unitBit(int unit);  // unit 1..16
+UnitMask unitBit(int unit);                   // unit 1..16
 std::vector<int> unitsInMask(UnitMask mask);  // ascending, unit 1 first
 
 // Function -> 5-bit PLIX key (16 + D1 + 2 D2 + 4 D4 + 8 D8).

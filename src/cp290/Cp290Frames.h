@@ -67,8 +67,14 @@ inline constexpr int kAuxCells = 256;
 inline constexpr int kEventBytes = 8;
 
 // Memory addresses: slot s at s * 8, cell c at 0x400 + 2c.
-constexpr int eventAddress(int slot) { return slot * kEventBytes; }
-constexpr int auxAddress(int cell) { return memwrite::AuxBase + 2 * cell; }
+constexpr int eventAddress(int slot)
+{
+    return slot * kEventBytes;
+}
+constexpr int auxAddress(int cell)
+{
+    return memwrite::AuxBase + 2 * cell;
+}
 
 // Record bytes 0..7 in the order the CP290 keeps them: the record holds its
 // UnitMask little-endian at bytes 4 and 5, the device high byte first.

@@ -18,12 +18,10 @@ namespace {
 
 constexpr const char* kNoResponse = kNoResponseText;
 
-
 }  // namespace
 
 Cp290Link::Cp290Link(ByteChannel& channel, LinkHost& host, ConfigStore& config)
-    : channel_(channel), host_(host), config_(config),
-      secondsNow_([] { return static_cast<long>(std::time(nullptr)); })
+    : channel_(channel), host_(host), config_(config), secondsNow_([] { return static_cast<long>(std::time(nullptr)); })
 {
     channel_.setDataArrived([this] { onReceive(); });
     channel_.setLost([this] { onChannelLost(); });
@@ -423,8 +421,7 @@ bool Cp290Link::dispatchOnce(int queued)
             hooks_.downloadStep();
         return true;
 
-    case LinkState::DownloadPlixNow:
-        return false;
+    case LinkState::DownloadPlixNow: return false;
     }
     return false;
 }
@@ -434,17 +431,10 @@ bool Cp290Link::dispatchOnce(int queued)
 AnswerRoute Cp290Link::handleAnswer(long lParam)
 {
     switch (state_) {
-    case LinkState::Idle:
-        return AnswerRoute::ToMonitor;
-    case LinkState::AwaitAck:
-        handleAck();
-        return AnswerRoute::Handled;
-    case LinkState::AwaitStatus:
-        handleStatus();
-        return AnswerRoute::Handled;
-    case LinkState::AwaitAckReport:
-        handleAckReport();
-        return AnswerRoute::ToMonitor;
+    case LinkState::Idle: return AnswerRoute::ToMonitor;
+    case LinkState::AwaitAck: handleAck(); return AnswerRoute::Handled;
+    case LinkState::AwaitStatus: handleStatus(); return AnswerRoute::Handled;
+    case LinkState::AwaitAckReport: handleAckReport(); return AnswerRoute::ToMonitor;
     case LinkState::UploadHeader:
         if (eventsEndPosted_) {
             eventsEndPosted_ = false;
@@ -459,8 +449,7 @@ AnswerRoute Cp290Link::handleAnswer(long lParam)
                 hooks_.uploadDone(lParam);
         }
         return AnswerRoute::Handled;
-    default:
-        return AnswerRoute::Handled;
+    default: return AnswerRoute::Handled;
     }
 }
 
@@ -546,8 +535,7 @@ void Cp290Link::handleStatus()
     const StatusAnswer answer = readStatusAnswer();
     endWait();
     if (answer.powerLost)
-        showMessage("The CP290 lost power and all timer events were lost", "Initialization",
-                    MsgIcon::Exclamation);
+        showMessage("The CP290 lost power and all timer events were lost", "Initialization", MsgIcon::Exclamation);
     const auto base = config_.readString(SEC_INTERFACE, KEY_BASE);
     if (!base || base->empty())
         config_.noteWrite(config_.writeString(SEC_INTERFACE, KEY_BASE, std::string(1, houseLetter(baseHouse_))));
@@ -601,8 +589,7 @@ void Cp290Link::sendUnitCommand(Requester* requester, int commandId, HouseCode h
     }
     const int function = cp290FunctionOf(commandId);
     const bool longWait = commandId >= cmd::Fade && commandId <= cmd::AllUnitsOffBase;
-    sendDirectAndWait(requester, function, house, mask, level,
-                      longWait ? cp290wait::LongCommand : cp290wait::Ack);
+    sendDirectAndWait(requester, function, house, mask, level, longWait ? cp290wait::LongCommand : cp290wait::Ack);
 }
 
 void Cp290Link::setClock(int hour, int minute, std::uint8_t dayMask)

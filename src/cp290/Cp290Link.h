@@ -47,12 +47,11 @@ enum class LinkState : std::int16_t {
 
 // Every state, for the tests and harnesses that try each one.
 inline constexpr LinkState kAllLinkStates[] = {
-    LinkState::Idle,           LinkState::AwaitAck,        LinkState::AwaitStatus,
-    LinkState::AwaitAckReport, LinkState::UploadHeader,    LinkState::UploadSlot,
-    LinkState::UploadSlotRest, LinkState::UploadSum,       LinkState::AuxHeader,
-    LinkState::AuxFirst,       LinkState::AuxSecond,       LinkState::AuxSum,
-    LinkState::DownloadAck,    LinkState::DownloadAuxLow,  LinkState::DownloadAuxHigh,
-    LinkState::DownloadBaseAck, LinkState::DownloadNowAck, LinkState::DownloadPlixNow,
+    LinkState::Idle,           LinkState::AwaitAck,        LinkState::AwaitStatus,     LinkState::AwaitAckReport,
+    LinkState::UploadHeader,   LinkState::UploadSlot,      LinkState::UploadSlotRest,  LinkState::UploadSum,
+    LinkState::AuxHeader,      LinkState::AuxFirst,        LinkState::AuxSecond,       LinkState::AuxSum,
+    LinkState::DownloadAck,    LinkState::DownloadAuxLow,  LinkState::DownloadAuxHigh, LinkState::DownloadBaseAck,
+    LinkState::DownloadNowAck, LinkState::DownloadPlixNow,
 };
 
 // The port handle of demo mode (no port open). The Monitor recognises demo
@@ -65,9 +64,9 @@ inline constexpr const char* kNoResponseText = "No response from X10, check COM 
 
 // Timeouts of timer 1, in milliseconds.
 namespace cp290wait {
-inline constexpr int Ack = 2000;             // base house code, clock, ordinary direct command
-inline constexpr int LongCommand = 10000;    // Fade, Dim to a level, Up, all units on/off
-inline constexpr int AllUnitsFade = 20000;   // "&AllUnits" fades and all-lamps dims
+inline constexpr int Ack = 2000;            // base house code, clock, ordinary direct command
+inline constexpr int LongCommand = 10000;   // Fade, Dim to a level, Up, all units on/off
+inline constexpr int AllUnitsFade = 20000;  // "&AllUnits" fades and all-lamps dims
 inline constexpr int Status = 4000;
 inline constexpr int Diagnostics = 15000;
 inline constexpr int DiagnosticsAgain = 7500;
@@ -266,7 +265,7 @@ public:
     void setBaseHouse(HouseCode house) { baseHouse_ = house; }
 
     // The eight commands.
-    void setBaseHouseCode(HouseCode house);                                     // 0
+    void setBaseHouseCode(HouseCode house);                                           // 0
     void sendDirectCommand(int function, HouseCode house, UnitMask mask, int level);  // 1
     // The user-level entry: PLIX when a board is selected, else the CP290
     // with the id's function and timeout; demo mode posts the emulated report.
@@ -275,16 +274,16 @@ public:
     // pick function and timeout themselves ("&AllUnits" fades: 20000 ms).
     void sendDirectAndWait(Requester* requester, int function, HouseCode house, UnitMask mask, int level,
                            int timeoutMs);
-    void setClock(int hour, int minute, std::uint8_t dayMask);                  // 2
+    void setClock(int hour, int minute, std::uint8_t dayMask);  // 2
     // record: bytes 0..7 of the event record (UnitMask little-endian at 4, 5).
-    void downloadEvent(int slot, std::span<const std::uint8_t, 8> record);       // 3
-    void downloadAuxCell(int cell, std::uint8_t first, std::uint8_t second);     // 3
-    void requestStatus();                    // 4, then AwaitStatus 4000 ms
+    void downloadEvent(int slot, std::span<const std::uint8_t, 8> record);    // 3
+    void downloadAuxCell(int cell, std::uint8_t first, std::uint8_t second);  // 3
+    void requestStatus();                                                     // 4, then AwaitStatus 4000 ms
     [[nodiscard]] StatusAnswer readStatusAnswer();
     // The clock dialog's first step: readStatusAnswer, then endWait.
     StatusAnswer readStatusForClockDialog();
-    void requestEventUpload();               // 5, then UploadHeader 40000 ms
-    void requestAuxUpload();                 // 6, then AuxHeader (timer keeps running)
+    void requestEventUpload();  // 5, then UploadHeader 40000 ms
+    void requestAuxUpload();    // 6, then AuxHeader (timer keeps running)
     // 7. False in demo mode (nothing sent; the caller shows its own box).
     [[nodiscard]] bool runDiagnostics();
 
@@ -330,8 +329,8 @@ private:
     int lostIndex_ = 0x8000;
     std::string lostPath_;
     std::string lostName_;
-    std::string openPath_;   // device of the open port
-    std::string openName_;   // its port name
+    std::string openPath_;  // device of the open port
+    std::string openName_;  // its port name
     // Set when the end of a stream was posted, so that only that message
     // completes the stream.
     bool eventsEndPosted_ = false;

@@ -34,8 +34,7 @@ std::vector<AnswerRoute> PollingLinkHost::turn(Cp290Link& link)
     return routes;
 }
 
-bool PollingLinkHost::runUntil(Cp290Link& link, PosixSerialChannel& channel,
-                               const std::function<bool()>& done, int ms)
+bool PollingLinkHost::runUntil(Cp290Link& link, PosixSerialChannel& channel, const std::function<bool()>& done, int ms)
 {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {

@@ -36,8 +36,8 @@ std::string portAndDevice(std::string_view portName, std::string_view device)
     return std::string(portName) + " (" + std::string(device) + ")";
 }
 
-std::string portOpenFailureText(std::string_view portName, std::string_view device, ChannelOpen result,
-                                int error, bool demoFallback)
+std::string portOpenFailureText(std::string_view portName, std::string_view device, ChannelOpen result, int error,
+                                bool demoFallback)
 {
     const std::string where = portAndDevice(portName, device);
     std::string text;
@@ -67,8 +67,7 @@ std::string portOpenFailureText(std::string_view portName, std::string_view devi
                 text += " (for a USB adapter, for example " + devicesKey(portName) + "=/dev/ttyUSB0)";
             text += ".";
             break;
-        default:
-            break;
+        default: break;
         }
         break;
     }

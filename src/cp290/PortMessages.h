@@ -15,8 +15,8 @@ namespace lumora {
 std::string portAndDevice(std::string_view portName, std::string_view device);
 
 // The open failed with result (not Ok) for the errno value error.
-std::string portOpenFailureText(std::string_view portName, std::string_view device, ChannelOpen result,
-                                int error, bool demoFallback);
+std::string portOpenFailureText(std::string_view portName, std::string_view device, ChannelOpen result, int error,
+                                bool demoFallback);
 
 // The device went away while the port was open.
 std::string deviceLostText(std::string_view portName, std::string_view device, bool demoFallback);

@@ -44,8 +44,7 @@ ChannelOpen PosixSerialChannel::open(const std::string& devicePath)
     tio.c_iflag &= ~(IXON | IXOFF | IXANY);
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    if (::cfsetispeed(&tio, B600) != 0 || ::cfsetospeed(&tio, B600) != 0
-        || ::tcsetattr(fd, TCSANOW, &tio) != 0)
+    if (::cfsetispeed(&tio, B600) != 0 || ::cfsetospeed(&tio, B600) != 0 || ::tcsetattr(fd, TCSANOW, &tio) != 0)
         return fail(ChannelOpen::CannotConfigure, errno);
     // Whatever the device sent before the port was ours is no answer to us.
     ::tcflush(fd, TCIOFLUSH);

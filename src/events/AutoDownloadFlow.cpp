@@ -31,8 +31,7 @@ void AutoDownloadFlow::checkDownloadDue(int today, const std::filesystem::path& 
     case MsgAnswer::Cancel:
         config_.noteWrite(config_.writeInt(szSec_options, KEY_LastDownload, postponedLastDownload(today, s.interval)));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -63,7 +62,10 @@ void AutoDownloadFlow::makePending(Window window, bool busy)
     }
 }
 
-void AutoDownloadFlow::autoWindowRead(Window window, bool busy) { makePending(window, busy); }
+void AutoDownloadFlow::autoWindowRead(Window window, bool busy)
+{
+    makePending(window, busy);
+}
 
 bool AutoDownloadFlow::commandLineWindowRead(Window window, bool onlyNowEvents, bool portOpen)
 {

@@ -74,8 +74,7 @@ bool saveConditions(ConfigStore& config, const ConditionState& conditions)
     return config.replaceSection(SEC_CONDITIONS, entries);
 }
 
-std::string conditionNameProblem(const std::array<std::string, ConditionState::kUserConditions>& names,
-                                 int position)
+std::string conditionNameProblem(const std::array<std::string, ConditionState::kUserConditions>& names, int position)
 {
     const std::string& name = names[static_cast<std::size_t>(position - 1)];
     if (name.empty())

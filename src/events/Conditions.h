@@ -45,8 +45,7 @@ void loadConditions(ConditionState& conditions, const ConfigStore& config, const
 // the vacation switch, a free position or an earlier position's twin (keys
 // match without regard to case). names: the eight fields as they will be
 // stored (empty: a free position).
-std::string conditionNameProblem(const std::array<std::string, ConditionState::kUserConditions>& names,
-                                 int position);
+std::string conditionNameProblem(const std::array<std::string, ConditionState::kUserConditions>& names, int position);
 
 inline constexpr int kMinOffsetScale = 1;
 inline constexpr int kMaxOffsetScale = 10;

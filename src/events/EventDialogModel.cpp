@@ -87,8 +87,7 @@ std::string offsetMinutesText(int minutes)
     return ":" + twoDigits(minutes);
 }
 
-EventDialogModel::EventDialogModel(const EventDialogRequest& request)
-    : request_(request), slots_(*request.list)
+EventDialogModel::EventDialogModel(const EventDialogRequest& request) : request_(request), slots_(*request.list)
 {
     for (const auto& unit : request_.units)
         unitItems_.push_back(unitItemText(unit));

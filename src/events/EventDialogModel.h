@@ -30,14 +30,14 @@ enum class LevelScroll { LineUp, LineDown, PageUp, PageDown, Top, Bottom, Thumb 
 struct EventTimeDisplay {
     enum class Kind { Hidden, Offset, Clock };
     Kind kind = Kind::Clock;
-    std::string text;           // control 150: "%02d:%02d" or "%02d" (steps); empty when hidden
-    bool amPmVisible = false;   // button 152
-    std::string amPmText;       // "AM" or "PM"
-    bool offsetVisible = false; // texts 330 and 331
-    std::string offsetText;     // "%02d:%02d" from 60 minutes on, else ":%02d"
-    bool hoursVisible = false;  // group "Hrs"
+    std::string text;            // control 150: "%02d:%02d" or "%02d" (steps); empty when hidden
+    bool amPmVisible = false;    // button 152
+    std::string amPmText;        // "AM" or "PM"
+    bool offsetVisible = false;  // texts 330 and 331
+    std::string offsetText;      // "%02d:%02d" from 60 minutes on, else ":%02d"
+    bool hoursVisible = false;   // group "Hrs"
     bool minutesVisible = false;
-    std::string minutesLabel;   // group 328: "Minutes" or "Offset"
+    std::string minutesLabel;  // group 328: "Minutes" or "Offset"
     bool hoursEnabled = false;
     bool minutesEnabled = false;
     // The buttons that stand for the value shown (none: -1): hour button

@@ -23,10 +23,8 @@ bool isEventMode(std::uint8_t mode)
     case EventMode::Today:
     case EventMode::Normal:
     case EventMode::Security:
-    case EventMode::Now:
-        return true;
-    case EventMode::Empty:
-        break;
+    case EventMode::Now: return true;
+    case EventMode::Empty: break;
     }
     return false;
 }
@@ -78,12 +76,9 @@ std::string clipboardProblemText(ClipboardProblem problem)
     switch (problem) {
     case ClipboardProblem::NotRecords:
     case ClipboardProblem::BadMode:
-    case ClipboardProblem::BadField:
-        return "The clipboard does not hold a valid event.";
-    case ClipboardProblem::NowInCurrent:
-        return "A Now event cannot be pasted into the Current window.";
-    case ClipboardProblem::None:
-        break;
+    case ClipboardProblem::BadField: return "The clipboard does not hold a valid event.";
+    case ClipboardProblem::NowInCurrent: return "A Now event cannot be pasted into the Current window.";
+    case ClipboardProblem::None: break;
     }
     return {};
 }
@@ -116,7 +111,10 @@ std::optional<GlobalCondition> globalCondition(int id)
 
 }  // namespace
 
-bool isGlobalConditionCommand(int id) { return globalCondition(id).has_value(); }
+bool isGlobalConditionCommand(int id)
+{
+    return globalCondition(id).has_value();
+}
 
 bool applyGlobalCondition(EventSlots& slots, int id)
 {

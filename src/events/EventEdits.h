@@ -19,10 +19,10 @@ std::vector<std::uint8_t> encodeClipboardEvents(const std::vector<TimerEvent>& e
 
 enum class ClipboardProblem {
     None,
-    NotRecords,   // empty, or not a whole number of 12-byte records
-    BadMode,      // a record whose Mode is not one of the event modes
-    BadField,     // a time, weekday, house or timing no list ever holds
-    NowInCurrent, // a Now event for the Current list (it would reach the CP290)
+    NotRecords,    // empty, or not a whole number of 12-byte records
+    BadMode,       // a record whose Mode is not one of the event modes
+    BadField,      // a time, weekday, house or timing no list ever holds
+    NowInCurrent,  // a Now event for the Current list (it would reach the CP290)
 };
 struct ClipboardEvents {
     std::vector<TimerEvent> events;

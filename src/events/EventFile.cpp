@@ -138,10 +138,10 @@ EventSlots decodeEventSlots(std::span<const std::uint8_t, kEventBytes> bytes)
     return slots;
 }
 
-bool readEventFile(const std::filesystem::path& file, EventSlots& target, SortMode& sortMode,
-                   const SunTimes& sun, int offsetScale)
+bool readEventFile(const std::filesystem::path& file, EventSlots& target, SortMode& sortMode, const SunTimes& sun,
+                   int offsetScale)
 {
-    struct stat st{};
+    struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
         warn("This event file does not exist.", kOpenCaption);
         return false;
@@ -262,7 +262,7 @@ bool writeLayoutTrailer(const std::filesystem::path& file, const EventFileLayout
     if (file.empty())
         return false;
     Fd out(openRegularFile(file, true));
-    struct stat st{};
+    struct stat st {};
     // Only a file that holds its 1536 event bytes gets a trailer; a shorter
     // one is never padded out.
     if (!out.ok() || ::fstat(out.get(), &st) != 0 || st.st_size < static_cast<off_t>(kEventBytes))

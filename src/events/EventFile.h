@@ -23,7 +23,7 @@ namespace lumora {
 
 inline constexpr std::size_t kEventBytes = kEventSlotCount * TimerEvent::kSize;  // 1536
 inline constexpr std::size_t kTrailerSize = 12;
-inline constexpr std::size_t kEventFileSize = kEventBytes + kTrailerSize;       // 1548
+inline constexpr std::size_t kEventFileSize = kEventBytes + kTrailerSize;  // 1548
 
 enum class WindowSizeState : std::uint16_t { Normal = 0, Minimized = 1, Maximized = 2 };
 
@@ -44,7 +44,7 @@ std::array<std::uint8_t, kTrailerSize> encodeLayoutTrailer(const EventFileLayout
 // valid, and every sun-relative event gets today's time. On failure (after
 // its message; "Open" caption) nothing passed in changes.
 [[nodiscard]] bool readEventFile(const std::filesystem::path& file, EventSlots& target, SortMode& sortMode,
-                   const SunTimes& sun, int offsetScale);
+                                 const SunTimes& sun, int offsetScale);
 
 struct AppendResult {
     bool ok = false;  // false after a message ("Append" caption)
@@ -55,15 +55,15 @@ struct AppendResult {
 using AppendFilter = std::function<bool(const TimerEvent& event)>;
 // Copies the file's used records, in file order, into free slots of target,
 // never searching backwards. The trailer is not read; times are not resolved.
-AppendResult appendEventFile(const std::filesystem::path& file, EventSlots& target,
-                             const AppendFilter& accept = {});
+AppendResult appendEventFile(const std::filesystem::path& file, EventSlots& target, const AppendFilter& accept = {});
 
 // Save and Save As: writes the list and its trailer through the safe file
 // writer (core/SafeFile.h), so a failed save leaves the old file as it was
 // and the file keeps its owner, mode, links. A file that exists but may not
 // be written is not replaced. Shows "Cannot save event file." (caption "Save") and
 // returns false on failure.
-[[nodiscard]] bool writeEventFile(const std::filesystem::path& file, const EventSlots& slots, const EventFileLayout& layout);
+[[nodiscard]] bool writeEventFile(const std::filesystem::path& file, const EventSlots& slots,
+                                  const EventFileLayout& layout);
 
 // The placement of a window about to show the file, or the default one
 // (no position, no size, normal) without a valid trailer.

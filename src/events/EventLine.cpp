@@ -191,8 +191,8 @@ std::string formatEventLine(const TimerEvent& event, int unit, SortMode sortMode
     return line + daysColumn(event) + monthsColumn(event) + conditionsColumn(event);
 }
 
-std::vector<std::string> formatEventLines(const TimerEvent& event, SortMode sortMode,
-                                          const EventLineOptions& options, const EventLineContext& context)
+std::vector<std::string> formatEventLines(const TimerEvent& event, SortMode sortMode, const EventLineOptions& options,
+                                          const EventLineContext& context)
 {
     std::vector<std::string> lines;
     for (const int unit : unitsInMask(event.units()))

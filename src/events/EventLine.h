@@ -50,10 +50,10 @@ struct EventLineOptions {
 // Key characters in front of the time and function columns.
 namespace lineKey {
 inline constexpr char Now = 1;
-inline constexpr char Midnight = 2;  // hour 0
-inline constexpr char Morning = 3;   // hours 1..11
-inline constexpr char Noon = 4;      // hour 12
-inline constexpr char Afternoon = 5; // hours 13..23
+inline constexpr char Midnight = 2;   // hour 0
+inline constexpr char Morning = 3;    // hours 1..11
+inline constexpr char Noon = 4;       // hour 12
+inline constexpr char Afternoon = 5;  // hours 13..23
 inline constexpr char Dim = 1;
 inline constexpr char On = 2;
 inline constexpr char Up = 3;
@@ -67,8 +67,8 @@ std::string formatEventLine(const TimerEvent& event, int unit, SortMode sortMode
                             const EventLineContext& context);
 
 // One line for each unit named in Units, unit 1 first; none when it names none.
-std::vector<std::string> formatEventLines(const TimerEvent& event, SortMode sortMode,
-                                          const EventLineOptions& options, const EventLineContext& context);
+std::vector<std::string> formatEventLines(const TimerEvent& event, SortMode sortMode, const EventLineOptions& options,
+                                          const EventLineContext& context);
 
 // Removes every character with a code from 1 to 8.
 std::string stripKeys(std::string_view line);
@@ -76,7 +76,10 @@ std::string stripKeys(std::string_view line);
 // The list's collation: key characters (1..8) below every printable one,
 // otherwise without regard to case. <0, 0, >0 as in strcmp.
 int compareEventLines(std::string_view a, std::string_view b);
-inline bool eventLineLess(std::string_view a, std::string_view b) { return compareEventLines(a, b) < 0; }
+inline bool eventLineLess(std::string_view a, std::string_view b)
+{
+    return compareEventLines(a, b) < 0;
+}
 
 // The column texts, each with its key character and trailing tab, as the
 // line is built from them (exposed for printing and the event dialog).

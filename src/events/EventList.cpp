@@ -69,6 +69,9 @@ const std::array<int, 7>& printColumnWidths(SortMode sortMode)
     return byUnitThenTime;
 }
 
-int eventListWidth(int averageCharWidth) { return averageCharWidth + 63 * averageCharWidth * 150 / 100; }
+int eventListWidth(int averageCharWidth)
+{
+    return averageCharWidth + 63 * averageCharWidth * 150 / 100;
+}
 
 }  // namespace lumora

@@ -8,9 +8,15 @@
 namespace lumora {
 namespace {
 
-const char* truth(bool on) { return on ? "True" : "False"; }
+const char* truth(bool on)
+{
+    return on ? "True" : "False";
+}
 
-bool validSlot(int slot) { return slot >= 0 && slot < kEventSlotCount; }
+bool validSlot(int slot)
+{
+    return slot >= 0 && slot < kEventSlotCount;
+}
 
 }  // namespace
 

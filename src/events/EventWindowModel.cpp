@@ -12,10 +12,8 @@ namespace {
 
 constexpr const char* kAbandonChanges = "Abandon changes?";
 constexpr const char* kSlotsUsedUp = "Sorry, all slots used up";
-constexpr const char* kConditionsNotDownloaded =
-    "You changed conditions but did not do a download; continue close?";
-constexpr const char* kOffsetNotDownloaded =
-    "You changed the offset scale but did not do a download; continue close?";
+constexpr const char* kConditionsNotDownloaded = "You changed conditions but did not do a download; continue close?";
+constexpr const char* kOffsetNotDownloaded = "You changed the offset scale but did not do a download; continue close?";
 
 bool askYes(const std::string& text, const std::string& caption)
 {
@@ -41,8 +39,8 @@ std::string firstCharacters(const std::string& text, std::size_t count)
 std::string nowEventsRefusedText(int count)
 {
     char buffer[160];
-    std::snprintf(buffer, sizeof buffer,
-                  "%d Now event(s) were left out: Now events cannot go into the Current window.", count);
+    std::snprintf(buffer, sizeof buffer, "%d Now event(s) were left out: Now events cannot go into the Current window.",
+                  count);
     return buffer;
 }
 
@@ -127,7 +125,10 @@ std::string EventWindowModel::closeCaption(bool minimized) const
     return firstCharacters(title(minimized), 19) + ":Close";
 }
 
-void EventWindowModel::markChanged() { data_.changed = true; }
+void EventWindowModel::markChanged()
+{
+    data_.changed = true;
+}
 
 void EventWindowModel::sendNowOrMark(int slot)
 {
@@ -250,7 +251,10 @@ void EventWindowModel::setShowMode(bool actual)
     refillList(kKeepSelectedEvent);
 }
 
-void EventWindowModel::toggleImmediate() { state_.immediate = !state_.immediate; }
+void EventWindowModel::toggleImmediate()
+{
+    state_.immediate = !state_.immediate;
+}
 
 bool EventWindowModel::openFile(const std::filesystem::path& path)
 {
@@ -268,7 +272,10 @@ bool EventWindowModel::mayAbandonChanges(const std::string& caption) const
     return !data_.changed || askYes(kAbandonChanges, caption);
 }
 
-bool EventWindowModel::openAnother(const std::filesystem::path& path) { return openFile(path); }
+bool EventWindowModel::openAnother(const std::filesystem::path& path)
+{
+    return openFile(path);
+}
 
 AppendResult EventWindowModel::append(const std::filesystem::path& path)
 {

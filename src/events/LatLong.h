@@ -12,8 +12,8 @@ namespace lumora {
 
 // "%02d:%02d" texts of the six times beside the fixed "AM" and "PM" labels.
 struct LatLongDisplay {
-    std::string twilight;   // sunrise - 30
-    std::string dawn;       // sunrise - 15
+    std::string twilight;  // sunrise - 30
+    std::string dawn;      // sunrise - 15
     std::string sunrise;
     std::string sunset;     // on a 12-hour clock
     std::string dusk;       // sunset + 15

@@ -43,7 +43,10 @@ enum class SortMode : std::uint16_t {
     ByUnitThenTime = 323,
 };
 
-inline constexpr bool isSortMode(int value) { return value >= 321 && value <= 323; }
+inline constexpr bool isSortMode(int value)
+{
+    return value >= 321 && value <= 323;
+}
 
 // Weekday bits of Days: bit 0 Monday ... bit 6 Sunday.
 inline constexpr std::uint8_t kEveryDay = 127;
@@ -124,10 +127,7 @@ struct TimerEvent {
     std::uint8_t minute() const { return bytes[kMinute]; }
     void setMinute(std::uint8_t minute) { bytes[kMinute] = minute; }
 
-    UnitMask units() const
-    {
-        return static_cast<UnitMask>(bytes[kUnitsLow] | (bytes[kUnitsHigh] << 8));
-    }
+    UnitMask units() const { return static_cast<UnitMask>(bytes[kUnitsLow] | (bytes[kUnitsHigh] << 8)); }
     void setUnits(UnitMask mask)
     {
         bytes[kUnitsLow] = static_cast<std::uint8_t>(mask & 0xFF);

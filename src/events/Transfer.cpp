@@ -15,14 +15,18 @@ namespace lumora {
 
 namespace {
 
-constexpr const char* kDemoDownload = "Download not supported in demo mode.\r You can, however, save these events to a file.";
+constexpr const char* kDemoDownload =
+    "Download not supported in demo mode.\r You can, however, save these events to a file.";
 constexpr const char* kIgnoreChanges = "Ignore changes to current events?";
 constexpr const char* kFirstUpload =
     "For the first upload, you should probably use Upload - no conditionals.  Use Yes to do an upload with "
     "no conditionals, use No to do an upload with conditionals, and use Cancel to not continue and get help.";
 constexpr const char* kDemoUploadFile = "current.x10";
 
-bool isTodayOrTomorrow(const TimerEvent& e) { return e.mode() == EventMode::Today || e.mode() == EventMode::Tomorrow; }
+bool isTodayOrTomorrow(const TimerEvent& e)
+{
+    return e.mode() == EventMode::Today || e.mode() == EventMode::Tomorrow;
+}
 
 }  // namespace
 
@@ -57,7 +61,8 @@ private:
     TransferHost& host_;
 };
 
-Transfer::Transfer(TransferContext context) : ctx_(std::move(context)), scratch_(std::make_unique<ScratchTarget>(ctx_.host))
+Transfer::Transfer(TransferContext context)
+    : ctx_(std::move(context)), scratch_(std::make_unique<ScratchTarget>(ctx_.host))
 {
     if (!ctx_.dayOfYear)
         ctx_.dayOfYear = [] { return todayDayOfYear(); };
@@ -163,8 +168,7 @@ void Transfer::downloadStep()
         link.setTransferStep(LinkState::DownloadAck);
         return;
     }
-    default:
-        break;
+    default: break;
     }
 
     link.killTimer1();
@@ -435,7 +439,8 @@ bool Transfer::startUpload(UploadChoice choice)
         // Demo mode: the events saved as "current.x10" stand in for the CP290's.
         EventSlots slots{};
         SortMode sort = SortMode::ByUnitThenTime;
-        if (!readEventFile(ctx_.dataDirectory() / kDemoUploadFile, slots, sort, ctx_.events.sun, ctx_.events.offsetScale)) {
+        if (!readEventFile(ctx_.dataDirectory() / kDemoUploadFile, slots, sort, ctx_.events.sun,
+                           ctx_.events.offsetScale)) {
             lastEnd_ = End::Refused;
             return false;
         }

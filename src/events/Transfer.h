@@ -70,9 +70,9 @@ struct TransferContext {
 };
 
 enum class UploadChoice {
-    Ask,               // "&Upload to PC": the first-upload question, then with conditionals
+    Ask,  // "&Upload to PC": the first-upload question, then with conditionals
     WithConditionals,
-    NoConditionals,    // "Up&load - no conditionals"
+    NoConditionals,  // "Up&load - no conditionals"
 };
 
 inline constexpr int kHelpFirstUpload = 1;
@@ -161,9 +161,9 @@ private:
 
     // Download state.
     EventSlots source_{};
-    int next_ = 0;        // next source slot to look at
-    int end_ = 0;         // one past the last source slot
-    int n_ = 0;           // next CP290 event number
+    int next_ = 0;  // next source slot to look at
+    int end_ = 0;   // one past the last source slot
+    int n_ = 0;     // next CP290 event number
     int nowSent_ = 0;
     bool sunRecalc_ = true;
     bool single_ = false;  // an immediate-mode single-slot download

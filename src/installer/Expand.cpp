@@ -21,7 +21,10 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-int lastError() { return errno ? errno : EIO; }
+int lastError()
+{
+    return errno ? errno : EIO;
+}
 
 // An opened source file and its permission bits.
 struct Input {

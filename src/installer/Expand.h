@@ -34,9 +34,9 @@ struct [[nodiscard]] PlaceResult {
     PlaceStatus status = PlaceStatus::Done;
     std::filesystem::path target;  // the file written (or that would have been)
     std::string storedName;
-    int errorNumber = 0;           // errno of a read or write error, or why the target failed
-    bool headerDamaged = false;    // Damaged before anything was decoded
-    std::uint64_t bytes = 0;       // bytes written
+    int errorNumber = 0;         // errno of a read or write error, or why the target failed
+    bool headerDamaged = false;  // Damaged before anything was decoded
+    std::uint64_t bytes = 0;     // bytes written
 };
 
 // Copies source to target in blocks of at most 60000 bytes. The permission

@@ -53,9 +53,15 @@ constexpr std::array<unsigned char, 128> kUpperHalf = [] {
     return t;
 }();
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
-std::string_view limit(std::string_view s, std::size_t n) { return s.substr(0, std::min(s.size(), n)); }
+std::string_view limit(std::string_view s, std::size_t n)
+{
+    return s.substr(0, std::min(s.size(), n));
+}
 
 // A decimal integer with at most one sign, digits and nothing else, within
 // [low, high]; anything else is not a valid integer.
@@ -75,7 +81,10 @@ std::optional<int> strictInteger(std::string_view s, long long low = INT_MIN, lo
 }
 
 // The 16-bit numbers of numbered lines and file lines.
-std::optional<int> shortInteger(std::string_view s) { return strictInteger(s, -32768, 32767); }
+std::optional<int> shortInteger(std::string_view s)
+{
+    return strictInteger(s, -32768, 32767);
+}
 
 std::string_view trimBlanks(std::string_view s)
 {
@@ -352,8 +361,8 @@ std::optional<ExecEntry> parseExecutionLine(std::string_view line, const Numbere
     // are one separator.
     if (cut == eq + 1 && command < rest.size() && rest[command] == '=')
         ++command;
-    e.commandLine = std::string(limit(expandMacros(std::string_view(rest).substr(command), directories, installDir),
-                                      kPathLimit));
+    e.commandLine =
+        std::string(limit(expandMacros(std::string_view(rest).substr(command), directories, installDir), kPathLimit));
     return e;
 }
 

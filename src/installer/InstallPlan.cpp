@@ -77,15 +77,15 @@ std::vector<std::string> directoriesToCreate(std::string_view installDir, const 
 bool sourceIsDestination(std::string_view installDir, std::string_view sourceDir)
 {
     std::error_code ec;
-    return std::filesystem::equivalent(std::filesystem::path(installDir), std::filesystem::path(sourceDir), ec) &&
-           !ec;
+    return std::filesystem::equivalent(std::filesystem::path(installDir), std::filesystem::path(sourceDir), ec) && !ec;
 }
 
 bool sameFile(const std::string& a, const std::string& b)
 {
-    struct stat sa {}, sb {};
-    return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && S_ISREG(sa.st_mode) &&
-           S_ISREG(sb.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    struct stat sa {
+    }, sb{};
+    return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 std::optional<std::string> findIgnoringCase(const std::string& dir, std::string_view relative)

@@ -16,8 +16,8 @@ std::string sourceDirectoryFor(std::string_view s, std::string_view sourceDirNam
 // The Windows system directory (with a final separator) for a Windows file,
 // else the install directory, a separator and the target directory's name
 // with a separator (nothing for ".").
-std::string targetDirectoryFor(const FileRecord& file, std::string_view installDir,
-                               std::string_view systemDir, const NumberedList& directories);
+std::string targetDirectoryFor(const FileRecord& file, std::string_view installDir, std::string_view systemDir,
+                               const NumberedList& directories);
 
 // The directory a compressed file is expanded into: the target path with
 // everything after its last separator removed.

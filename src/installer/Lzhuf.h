@@ -18,7 +18,7 @@ namespace lumora::installer {
 // Header layout.
 inline constexpr std::size_t kStoredNameField = 13;  // length byte + up to 12 characters
 inline constexpr std::size_t kStoredNameMax = 12;
-inline constexpr std::size_t kCrcOffset = 13;        // low byte first
+inline constexpr std::size_t kCrcOffset = 13;  // low byte first
 inline constexpr std::size_t kHeaderSize = 15;
 
 struct CompressedHeader {
@@ -72,7 +72,7 @@ public:
 };
 
 struct DecodeResult {
-    std::uint16_t crc = 0;          // of everything written
+    std::uint16_t crc = 0;  // of everything written
     std::uint64_t written = 0;
     bool crcMatches = false;
     bool readError = false;
@@ -85,7 +85,6 @@ struct DecodeResult {
 using DecodeProgress = std::function<bool(std::uint64_t written)>;
 
 // Expands one LZHUF stream (the part after the header) into out.
-DecodeResult lzhufDecode(ByteSource& in, ByteSink& out, std::uint16_t storedCrc,
-                         const DecodeProgress& progress = {});
+DecodeResult lzhufDecode(ByteSource& in, ByteSink& out, std::uint16_t storedCrc, const DecodeProgress& progress = {});
 
 }  // namespace lumora::installer

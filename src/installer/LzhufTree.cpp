@@ -62,8 +62,7 @@ void Tree::update(int symbol)
         // the last one with a smaller count.
         int l = c + 1;
         if (k > freq[l]) {
-            while (k > freq[++l]) {
-            }
+            while (k > freq[++l]) {}
             --l;
             freq[c] = freq[l];
             freq[l] = k;

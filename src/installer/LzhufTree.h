@@ -11,7 +11,7 @@ namespace lumora::installer::lzhuf {
 
 inline constexpr int kRingSize = 4096;
 inline constexpr int kMaxMatch = 60;
-inline constexpr int kThreshold = 2;  // a match is at least kThreshold + 1 bytes
+inline constexpr int kThreshold = 2;                           // a match is at least kThreshold + 1 bytes
 inline constexpr int kSymbols = 256 - kThreshold + kMaxMatch;  // 314
 inline constexpr int kNodes = kSymbols * 2 - 1;                // 627
 inline constexpr int kRoot = kNodes - 1;                       // 626
@@ -21,10 +21,8 @@ inline constexpr int kRingStart = kRingSize - kMaxMatch;  // 4036
 
 // Bit lengths of the codes for the upper 6 bits of a match position.
 inline constexpr std::array<std::uint8_t, 64> kPositionCodeLength = {
-    3, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6,
-    6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7,
-    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
-    8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
+    3, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7,
+    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
 };
 
 // The codes themselves, left-aligned in a byte: each is the previous one plus

@@ -36,23 +36,23 @@ constexpr StepTable kDimSteps = {{
 
 // Levels brightened in total, counted from the snapshot.
 constexpr StepTable kBrightSteps = {{
-    {0, 0, 0, 0, 0, 0, 0},      // 0
-    {0, 1, 1, 1, 1, 1, 1},      // 1
-    {0, 2, 2, 2, 2, 2, 2},      // 2
-    {0, 3, 3, 3, 3, 3, 3},      // 3
-    {0, 4, 4, 4, 4, 4, 4},      // 4
-    {0, 4, 5, 5, 5, 5, 5},      // 5
-    {0, 4, 5, 6, 6, 6, 6},      // 6
-    {0, 4, 5, 7, 7, 7, 7},      // 7
-    {0, 4, 5, 8, 8, 8, 8},      // 8
-    {0, 4, 6, 9, 9, 9, 9},      // 9
-    {0, 4, 6, 9, 10, 10, 10},   // 10
-    {0, 4, 6, 9, 11, 11, 11},   // 11
-    {0, 4, 6, 9, 11, 12, 12},   // 12
-    {0, 4, 5, 8, 10, 13, 13},   // 13
-    {0, 4, 5, 8, 10, 12, 14},   // 14
-    {0, 4, 5, 8, 10, 12, 15},   // 15
-    {0, 4, 5, 8, 10, 12, 16},   // 16
+    {0, 0, 0, 0, 0, 0, 0},     // 0
+    {0, 1, 1, 1, 1, 1, 1},     // 1
+    {0, 2, 2, 2, 2, 2, 2},     // 2
+    {0, 3, 3, 3, 3, 3, 3},     // 3
+    {0, 4, 4, 4, 4, 4, 4},     // 4
+    {0, 4, 5, 5, 5, 5, 5},     // 5
+    {0, 4, 5, 6, 6, 6, 6},     // 6
+    {0, 4, 5, 7, 7, 7, 7},     // 7
+    {0, 4, 5, 8, 8, 8, 8},     // 8
+    {0, 4, 6, 9, 9, 9, 9},     // 9
+    {0, 4, 6, 9, 10, 10, 10},  // 10
+    {0, 4, 6, 9, 11, 11, 11},  // 11
+    {0, 4, 6, 9, 11, 12, 12},  // 12
+    {0, 4, 5, 8, 10, 13, 13},  // 13
+    {0, 4, 5, 8, 10, 12, 14},  // 14
+    {0, 4, 5, 8, 10, 12, 15},  // 15
+    {0, 4, 5, 8, 10, 12, 16},  // 16
 }};
 
 // Table row and column for a snapshot level and a burst count -r. Values
@@ -121,8 +121,7 @@ bool applyToUnit(int function, int count, bool lamp, UnitState& s)
             s.on = true;
             s.level = 0;
         }
-        const int target = count > 0 ? s.level + count
-                                     : s.commanded + tableEntry(kDimSteps, s.commanded, count);
+        const int target = count > 0 ? s.level + count : s.commanded + tableEntry(kDimSteps, s.commanded, count);
         if (target >= kFullyDimmed)
             s.on = false;
         s.level = std::min(target, kFullyDimmed);
@@ -148,15 +147,13 @@ bool applyToUnit(int function, int count, bool lamp, UnitState& s)
         s.level = std::max(target, 0);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
 }  // namespace
 
-int ApplyFunction(UnitTable& table, UnitStateTable& states, HouseCode house, UnitMask mask,
-                  int function, int count)
+int ApplyFunction(UnitTable& table, UnitStateTable& states, HouseCode house, UnitMask mask, int function, int count)
 {
     int first = -1;
     for (int i = 0; i < table.count(); ++i) {

@@ -18,8 +18,8 @@ void MonitorLine::append(std::string_view text)
     characters_ += utf8Length(part);
 }
 
-void appendLineHead(MonitorLine& line, std::uint16_t counter, const StampOptions& stamps,
-                    std::string_view timeText, std::string_view source, char houseLetter)
+void appendLineHead(MonitorLine& line, std::uint16_t counter, const StampOptions& stamps, std::string_view timeText,
+                    std::string_view source, char houseLetter)
 {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%03u ", static_cast<unsigned>(counter));

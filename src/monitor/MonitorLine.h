@@ -42,7 +42,7 @@ struct StampOptions {
 // The head of a line: the counter as "%03u ", then the stamps that are on
 // (taken from the time text of the moment), then the source and house, as
 // "House %c, " or "PLIX: House %c, ".
-void appendLineHead(MonitorLine& line, std::uint16_t counter, const StampOptions& stamps,
-                    std::string_view timeText, std::string_view source, char houseLetter);
+void appendLineHead(MonitorLine& line, std::uint16_t counter, const StampOptions& stamps, std::string_view timeText,
+                    std::string_view source, char houseLetter);
 
 }  // namespace lumora

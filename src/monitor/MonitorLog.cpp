@@ -26,8 +26,8 @@ bool MonitorLog::write(std::string_view line)
     if (!file_)
         return false;
     std::clearerr(file_);
-    const bool written = std::fwrite(line.data(), 1, line.size(), file_) == line.size() &&
-                         std::fwrite("\r\n", 1, 2, file_) == 2;
+    const bool written =
+        std::fwrite(line.data(), 1, line.size(), file_) == line.size() && std::fwrite("\r\n", 1, 2, file_) == 2;
     const bool flushed = std::fflush(file_) == 0;
     return written && flushed && !std::ferror(file_);
 }

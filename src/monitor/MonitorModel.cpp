@@ -9,8 +9,7 @@ namespace lumora {
 
 MonitorModel::MonitorModel(UnitTable& units, UnitStateTable& states, MonitorClock clock)
     : decoder_(units, states, std::move(clock))
-{
-}
+{}
 
 bool MonitorModel::onCp290Report()
 {
@@ -113,8 +112,8 @@ void MonitorModel::clearScreen()
 
 bool MonitorModel::openLog(const std::string& path, bool exists)
 {
-    if (exists && showMessage("File exists, overwrite?", "Open Log", MsgIcon::Question,
-                              MsgButtons::YesNo) != MsgAnswer::Yes)
+    if (exists &&
+        showMessage("File exists, overwrite?", "Open Log", MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
         return false;
     std::error_code ec;
     std::filesystem::path full = std::filesystem::absolute(path, ec);

@@ -27,22 +27,22 @@ struct PlixFunctionRow {
 
 // By key code - 16; the names are x10::kPlixFunctionNames.
 constexpr std::array<PlixFunctionRow, 16> kPlixFunctions = {{
-    {tracked::Off, true},            // 16 All Off
-    {kNoTrackedFunction, false},     // 17 Hail Request
-    {tracked::Dim, false},           // 18 Dim
-    {kNoTrackedFunction, false},     // 19 Extended Data
-    {tracked::On, false},            // 20 On
-    {kNoTrackedFunction, false},     // 21 Preset Dim Low
-    {tracked::AllLightsOff, true},   // 22 All Lights Off
-    {kNoTrackedFunction, false},     // 23 Status is OFF
-    {tracked::AllLightsOn, true},    // 24 All Lights On
-    {kNoTrackedFunction, false},     // 25 Hail Acknowledge
-    {tracked::Bright, false},        // 26 Bright
-    {kNoTrackedFunction, false},     // 27 Status is ON
-    {tracked::Off, false},           // 28 Off
-    {kNoTrackedFunction, false},     // 29 Preset Dim High
-    {kNoTrackedFunction, false},     // 30 Extended Code
-    {kNoTrackedFunction, false},     // 31 Status Request
+    {tracked::Off, true},           // 16 All Off
+    {kNoTrackedFunction, false},    // 17 Hail Request
+    {tracked::Dim, false},          // 18 Dim
+    {kNoTrackedFunction, false},    // 19 Extended Data
+    {tracked::On, false},           // 20 On
+    {kNoTrackedFunction, false},    // 21 Preset Dim Low
+    {tracked::AllLightsOff, true},  // 22 All Lights Off
+    {kNoTrackedFunction, false},    // 23 Status is OFF
+    {tracked::AllLightsOn, true},   // 24 All Lights On
+    {kNoTrackedFunction, false},    // 25 Hail Acknowledge
+    {tracked::Bright, false},       // 26 Bright
+    {kNoTrackedFunction, false},    // 27 Status is ON
+    {tracked::Off, false},          // 28 Off
+    {kNoTrackedFunction, false},    // 29 Preset Dim High
+    {kNoTrackedFunction, false},    // 30 Extended Code
+    {kNoTrackedFunction, false},    // 31 Status Request
 }};
 
 constexpr int kLastCodeAddress = 0;
@@ -56,10 +56,8 @@ bool lampsOnly(int trackedFunction)
     case tracked::Bright:
     case tracked::AllLightsOn:
     case tracked::AllLightsOff:
-    case tracked::Dim:
-        return true;
-    default:
-        return false;
+    case tracked::Dim: return true;
+    default: return false;
     }
 }
 
@@ -67,13 +65,12 @@ bool lampsOnly(int trackedFunction)
 
 MonitorClock systemMonitorClock()
 {
-    return MonitorClock{
-        [] { return localTimeNow(); },
-        [] {
-            using namespace std::chrono;
-            return static_cast<std::uint32_t>(
-                duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-        }};
+    return MonitorClock{[] { return localTimeNow(); },
+                        [] {
+                            using namespace std::chrono;
+                            return static_cast<std::uint32_t>(
+                                duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+                        }};
 }
 
 void FormatUnitList(MonitorLine& line, UnitMask mask, int trackedFunction)
@@ -108,8 +105,7 @@ void TrafficDecoder::startLine(MonitorLine& line, std::string_view source, char 
 {
     ++counter_;  // a uint16_t: 65535 is followed by 0
     line.clear();
-    const std::string timeText =
-        (stamps.date || stamps.time) ? classicTimeText(clock_.localNow()) : std::string();
+    const std::string timeText = (stamps.date || stamps.time) ? classicTimeText(clock_.localNow()) : std::string();
     appendLineHead(line, counter_, stamps, timeText, source, houseLetter);
 }
 
@@ -148,9 +144,7 @@ Decoded TrafficDecoder::DecodeCp290Report(MonitorLine& line, const ReportByteSou
             r.function = b & 0x0F;
             startLine(r.line, "", houseLetter(r.house));
             break;
-        case position(cp290::report::MaskLow):
-            r.maskLow = b;
-            break;
+        case position(cp290::report::MaskLow): r.maskLow = b; break;
         case position(cp290::report::MaskHigh): {
             const auto mask = static_cast<UnitMask>(b * 256 + r.maskLow);
             FormatUnitList(r.line, mask, r.function);
@@ -213,8 +207,8 @@ Decoded TrafficDecoder::DecodePlixFrame(MonitorLine& line, std::uint32_t frame)
             // A repeat of a held key: the level is set from the snapshot by
             // the repeat count, so a long burst cannot run away.
             ++plix_.repeatCount;
-            found = apply(house, plix_.mask, row.tracked,
-                          plix_.repeatCount <= kMaxBurstRepeats ? -plix_.repeatCount : 0);
+            found =
+                apply(house, plix_.mask, row.tracked, plix_.repeatCount <= kMaxBurstRepeats ? -plix_.repeatCount : 0);
         } else {
             apply(house, plix_.mask, tracked::Snapshot, 0);
             found = apply(house, plix_.mask, row.tracked, 1);

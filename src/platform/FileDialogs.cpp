@@ -27,8 +27,9 @@ QString filterOf(const FileKindInfo& info)
 {
     // One entry; the pattern in both cases, since names on this system are
     // case-sensitive and the files are written in lower case.
-    return QString::fromLatin1(info.description).replace(QLatin1String(info.filter),
-                                                         QStringLiteral("%1 %2").arg(QLatin1String(info.filter), QLatin1String(info.pattern)));
+    return QString::fromLatin1(info.description)
+        .replace(QLatin1String(info.filter),
+                 QStringLiteral("%1 %2").arg(QLatin1String(info.filter), QLatin1String(info.pattern)));
 }
 
 void setUpCommon(QFileDialog& dialog, const FileKindInfo& info, ConfigStore& config)
@@ -49,7 +50,10 @@ int runDialog(QFileDialog& dialog)
     return dialog.exec();
 }
 
-bool isReadOnly(const std::string& path) { return ::access(path.c_str(), W_OK) != 0; }
+bool isReadOnly(const std::string& path)
+{
+    return ::access(path.c_str(), W_OK) != 0;
+}
 
 int finish(const QString& chosen, std::string& name, bool& exists, FileStatus& status)
 {
@@ -91,10 +95,13 @@ int cancelled(std::string& name, bool& exists)
 
 }  // namespace
 
-const FileKindInfo& fileKindInfo(FileKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
+const FileKindInfo& fileKindInfo(FileKind kind)
+{
+    return kKinds[static_cast<std::size_t>(kind)];
+}
 
-int chooseOpenFile(QWidget* owner, FileKind kind, unsigned attributes, std::string& name,
-                   bool showRememberDir, bool& exists, FileStatus& status, ConfigStore& config)
+int chooseOpenFile(QWidget* owner, FileKind kind, unsigned attributes, std::string& name, bool showRememberDir,
+                   bool& exists, FileStatus& status, ConfigStore& config)
 {
     const FileKindInfo& info = fileKindInfo(kind);
     const bool mustExist = exists;
@@ -155,7 +162,10 @@ void rememberDirectoryOf(const std::string& chosenPath, ConfigStore& config)
     config.noteWrite(config.writeString(szSec_options, KEY_DIR, dir));
 }
 
-int runFileDialog(QFileDialog& dialog) { return runDialog(dialog); }
+int runFileDialog(QFileDialog& dialog)
+{
+    return runDialog(dialog);
+}
 
 FileDialogDriver setFileDialogDriver(FileDialogDriver driver)
 {

@@ -42,8 +42,8 @@ inline constexpr const char* kFolderMissingMessage = "The folder %s does not exi
 // Returns 1 when a file was chosen (name: without its directory; exists:
 // whether it exists), 0 when cancelled (name empty, exists 0). On entry,
 // exists says whether the file must exist.
-int chooseOpenFile(QWidget* owner, FileKind kind, unsigned attributes, std::string& name,
-                   bool showRememberDir, bool& exists, FileStatus& status, ConfigStore& config);
+int chooseOpenFile(QWidget* owner, FileKind kind, unsigned attributes, std::string& name, bool showRememberDir,
+                   bool& exists, FileStatus& status, ConfigStore& config);
 int chooseSaveFile(QWidget* owner, FileKind kind, bool& exists, std::string& name, FileStatus& status,
                    ConfigStore& config);
 

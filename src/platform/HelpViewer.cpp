@@ -45,7 +45,10 @@ constexpr std::array<Topic, 11> kTopics = {{
     {"usinghelp.html", "How to use help", 0},
 }};
 
-QString pageUrl(const char* page) { return QStringLiteral("qrc:/help/") + QLatin1String(page); }
+QString pageUrl(const char* page)
+{
+    return QStringLiteral("qrc:/help/") + QLatin1String(page);
+}
 
 QString pageText(const char* page)
 {
@@ -104,12 +107,10 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window)
     layout->addWidget(splitter);
 
     connect(search_, &QLineEdit::textChanged, this, &HelpViewer::refreshResults);
-    connect(results_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        open(item->data(Qt::UserRole).toString());
-    });
-    connect(results_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        open(item->data(Qt::UserRole).toString());
-    });
+    connect(results_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { open(item->data(Qt::UserRole).toString()); });
+    connect(results_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { open(item->data(Qt::UserRole).toString()); });
     refreshResults(QString());
 }
 
@@ -121,7 +122,10 @@ QString HelpViewer::contextUrl(int context)
     return pageUrl(kTopics[0].page);
 }
 
-QString HelpViewer::currentUrl() const { return browser_->source().toString(); }
+QString HelpViewer::currentUrl() const
+{
+    return browser_->source().toString();
+}
 
 QStringList HelpViewer::searchTopics(const QString& key) const
 {
@@ -181,7 +185,10 @@ void HelpViewer::placeOverCaller()
     move(frame.topLeft());
 }
 
-void HelpViewer::showContents() { open(pageUrl(kTopics[0].page)); }
+void HelpViewer::showContents()
+{
+    open(pageUrl(kTopics[0].page));
+}
 
 void HelpViewer::showSearch()
 {
@@ -195,11 +202,20 @@ void HelpViewer::showSearch()
     search_->setFocus();
 }
 
-void HelpViewer::showHelpOnHelp() { open(pageUrl("usinghelp.html")); }
+void HelpViewer::showHelpOnHelp()
+{
+    open(pageUrl("usinghelp.html"));
+}
 
-void HelpViewer::showContext(int context) { open(contextUrl(context)); }
+void HelpViewer::showContext(int context)
+{
+    open(contextUrl(context));
+}
 
-void HelpViewer::showPage(const QString& pageAndAnchor) { open(QStringLiteral("qrc:/help/") + pageAndAnchor); }
+void HelpViewer::showPage(const QString& pageAndAnchor)
+{
+    open(QStringLiteral("qrc:/help/") + pageAndAnchor);
+}
 
 void helpOnF1(QAbstractButton* help)
 {

@@ -91,8 +91,7 @@ std::optional<IconImage> decodeIconFile(std::span<const std::uint8_t> file)
         const int y = height - 1 - row;
         const auto colourRow = image.subspan(static_cast<std::size_t>(colourOffset + colourRowBytes * row),
                                              static_cast<std::size_t>(colourRowBytes));
-        const auto maskRow =
-            image.subspan(static_cast<std::size_t>(maskOffset + kMaskRowBytes * row), kMaskRowBytes);
+        const auto maskRow = image.subspan(static_cast<std::size_t>(maskOffset + kMaskRowBytes * row), kMaskRowBytes);
         for (int x = 0; x < width; ++x) {
             const int bitPos = x * bits;
             const std::uint8_t byte = colourRow[static_cast<std::size_t>(bitPos / 8)];

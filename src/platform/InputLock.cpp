@@ -66,10 +66,8 @@ bool InputLock::eventFilter(QObject* watched, QEvent* event)
     case QEvent::NonClientAreaMouseButtonRelease:
     case QEvent::NonClientAreaMouseButtonDblClick:
     case QEvent::Wheel:
-    case QEvent::ContextMenu:
-        return !isExempt(watched);
-    default:
-        return QObject::eventFilter(watched, event);
+    case QEvent::ContextMenu: return !isExempt(watched);
+    default: return QObject::eventFilter(watched, event);
     }
 }
 

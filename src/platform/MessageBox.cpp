@@ -65,8 +65,7 @@ void installQtMessageBoxes(QWidget* (*ownerProvider)())
         // The old texts use "\r" for line breaks.
         QString text = QString::fromLocal8Bit(m.text.c_str());
         text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        QMessageBox box(qtIcon(m.icon), QString::fromLocal8Bit(m.caption.c_str()), text,
-                        qtButtons(m.buttons), owner);
+        QMessageBox box(qtIcon(m.icon), QString::fromLocal8Bit(m.caption.c_str()), text, qtButtons(m.buttons), owner);
         box.setDefaultButton(qtButton(m.defaultAnswer));
         return fromQt(box.exec());
     });

@@ -44,8 +44,7 @@ std::string openFailureText(const std::string& path, int error)
     case ENXIO:
         return head + "\n\nCheck the LPT entries of [Devices] in X10.INI, and that the ppdev "
                       "module is loaded (sudo modprobe ppdev).";
-    default:
-        return head;
+    default: return head;
     }
 }
 

@@ -51,7 +51,10 @@ void copyPageSetup(const QPrinter& from, QPrinter& to)
     to.setFullPage(from.fullPage());
 }
 
-QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 // A new empty file beside the target, named after it and hidden, made by
 // this job alone (O_EXCL) with the mode a new file of the user gets.
@@ -68,7 +71,8 @@ QString makeTemporaryBeside(const std::filesystem::path& target, QString& error)
             return QString::fromStdString(candidate.string());
         }
         if (errno != EEXIST) {
-            error = QStringLiteral("Cannot write %1: %2").arg(QString::fromStdString(target.string()), errnoText(errno));
+            error =
+                QStringLiteral("Cannot write %1: %2").arg(QString::fromStdString(target.string()), errnoText(errno));
             return {};
         }
     }
@@ -157,7 +161,10 @@ private:
     bool aborted_ = false;
 };
 
-void reportFailure(const QString& text) { showMessage(text.toStdString(), kPrintCaption, MsgIcon::Stop); }
+void reportFailure(const QString& text)
+{
+    showMessage(text.toStdString(), kPrintCaption, MsgIcon::Stop);
+}
 
 }  // namespace
 
@@ -171,8 +178,8 @@ QString spoolToCups(const SpoolRequest& request)
         char* name;
         char* value;
     };
-    using PrintFile = int (*)(const char* name, const char* filename, const char* title, int numOptions,
-                              CupsOption* options);
+    using PrintFile =
+        int (*)(const char* name, const char* filename, const char* title, int numOptions, CupsOption* options);
     using LastErrorString = const char* (*)();
     QLibrary cups(QStringLiteral("cups"), 2);
     const auto printFile = reinterpret_cast<PrintFile>(cups.resolve("cupsPrintFile"));
@@ -252,8 +259,8 @@ bool PrintSettings::choose(QWidget* owner, const QString& documentName)
         (printer_->outputFileName().isEmpty() || printer_->outputFileName() == proposedFile_)) {
         QString base = QFileInfo(printer_->docName()).completeBaseName();
         base.replace(QLatin1Char('/'), QLatin1Char('_'));
-        proposedFile_ = QDir::homePath() + QLatin1Char('/') +
-                        (base.isEmpty() ? QStringLiteral("print") : base) + QStringLiteral(".pdf");
+        proposedFile_ = QDir::homePath() + QLatin1Char('/') + (base.isEmpty() ? QStringLiteral("print") : base) +
+                        QStringLiteral(".pdf");
         printer_->setOutputFileName(proposedFile_);
     }
 #if QT_CONFIG(printdialog)
@@ -363,7 +370,10 @@ bool pdfComplete(const QString& path)
 
 // --- The job frame -----------------------------------------------------------
 
-bool printJobRunning() { return jobRunning; }
+bool printJobRunning()
+{
+    return jobRunning;
+}
 
 namespace {
 

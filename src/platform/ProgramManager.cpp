@@ -13,7 +13,10 @@
 namespace lumora::platform {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // Text of a desktop entry must be UTF-8; names from an old description file
 // may be in a single-byte code, taken as Latin-1.
@@ -60,9 +63,7 @@ std::string escapeValue(std::string_view s)
         case '\n': out += "\\n"; break;
         case '\t': out += "\\t"; break;
         case '\r': out += "\\r"; break;
-        case ' ':
-            out += i == 0 ? "\\s" : " ";
-            break;
+        case ' ': out += i == 0 ? "\\s" : " "; break;
         default:
             if (static_cast<unsigned char>(s[i]) >= 0x20)
                 out += s[i];
@@ -215,7 +216,10 @@ std::string desktopExecValue(const std::vector<std::string>& argv)
     return exec;
 }
 
-std::string desktopEntryValue(std::string_view value) { return escapeValue(asUtf8(value)); }
+std::string desktopEntryValue(std::string_view value)
+{
+    return escapeValue(asUtf8(value));
+}
 
 std::vector<std::string> desktopExecArguments(std::string_view value)
 {
@@ -374,8 +378,11 @@ bool ProgramManager::addItem(const std::vector<std::string>& args)
 
     std::string text = "[Desktop Entry]\n"
                        "Type=Application\n"
-                       "Name=" + escapeValue(asUtf8(name)) + "\n"
-                       "Exec=" + escapeValue(asUtf8(desktopExecValue(argv))) + "\n";
+                       "Name=" +
+                       escapeValue(asUtf8(name)) +
+                       "\n"
+                       "Exec=" +
+                       escapeValue(asUtf8(desktopExecValue(argv))) + "\n";
     const auto program = std::filesystem::path(argv[0]);
     if (program.is_absolute() && program.has_parent_path())
         text += "Path=" + escapeValue(asUtf8(program.parent_path().string())) + "\n";

@@ -60,10 +60,9 @@ ChannelOpen SerialPortChannel::open(const std::string& devicePath)
         setOpenError(error);
         return portBusyError(error) ? ChannelOpen::InUse : ChannelOpen::CannotOpen;
     }
-    const bool set = port_.setBaudRate(600) && port_.setDataBits(QSerialPort::Data8)
-                     && port_.setParity(QSerialPort::NoParity)
-                     && port_.setStopBits(QSerialPort::OneStop)
-                     && port_.setFlowControl(QSerialPort::NoFlowControl);
+    const bool set = port_.setBaudRate(600) && port_.setDataBits(QSerialPort::Data8) &&
+                     port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop) &&
+                     port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!set) {
         setOpenError(errnoOf(port_.error()));
         port_.close();

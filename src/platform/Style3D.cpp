@@ -31,7 +31,6 @@ public:
 // Buttons and frames drawn as plain outlined panels: no bevel, no gradient.
 class FlatStyle : public RaisedStyle {
 public:
-
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override
     {
@@ -55,10 +54,8 @@ public:
             return;
         }
         case PE_FrameButtonBevel:
-        case PE_FrameButtonTool:
-            return;
-        default:
-            RaisedStyle::drawPrimitive(element, option, painter, widget);
+        case PE_FrameButtonTool: return;
+        default: RaisedStyle::drawPrimitive(element, option, painter, widget);
         }
     }
 };
@@ -80,6 +77,9 @@ void applyControls3D(bool on)
         QApplication::setStyle(new FlatStyle);
 }
 
-bool controls3DOn() { return g_on; }
+bool controls3DOn()
+{
+    return g_on;
+}
 
 }  // namespace lumora::platform

@@ -16,17 +16,17 @@ constexpr int kCloseWrites = 10;
 constexpr int kPresenceWrites = 10;
 
 // Control bits.
-constexpr int kToBoard = 0;     // handshake line to the board
-constexpr int kFirstHalf = 1;   // value lines carry the first half
+constexpr int kToBoard = 0;    // handshake line to the board
+constexpr int kFirstHalf = 1;  // value lines carry the first half
 constexpr int kSending = 2;
 constexpr int kClosed = 3;
 
 // Status bits.
-constexpr int kFromBoard = 3;   // handshake line from the board
-constexpr int kLineA = 4;       // value bit 0 or 3; presence echo
-constexpr int kLineB = 5;       // value bit 1 or 4
+constexpr int kFromBoard = 3;  // handshake line from the board
+constexpr int kLineA = 4;      // value bit 0 or 3; presence echo
+constexpr int kLineB = 5;      // value bit 1 or 4
 constexpr int kPower = 6;
-constexpr int kLineC = 7;       // value bit 2, inverted
+constexpr int kLineC = 7;  // value bit 2, inverted
 
 // Keys of the function frames the driver sends.
 constexpr int kKeyAllOff = 16;
@@ -62,8 +62,7 @@ bool echoAfter(int repetitions)
 
 PlixLink::PlixLink(PlixHost& host, PortOpener opener, MillisecondClock clock, ConfigStore* config)
     : host_(host), opener_(std::move(opener)), clock_(std::move(clock)), config_(config)
-{
-}
+{}
 
 PlixLink::~PlixLink() = default;
 
@@ -256,8 +255,8 @@ std::uint8_t PlixLink::readValue()
 {
     setControlBit(kFirstHalf, true);
     readStatus();
-    std::uint8_t value = static_cast<std::uint8_t>(statusBit(kLineA) | statusBit(kLineB) << 1 |
-                                                   !statusBit(kLineC) << 2);
+    std::uint8_t value =
+        static_cast<std::uint8_t>(statusBit(kLineA) | statusBit(kLineB) << 1 | !statusBit(kLineC) << 2);
     setControlBit(kFirstHalf, false);
     readStatus();
     value |= static_cast<std::uint8_t>(statusBit(kLineA) << 3 | statusBit(kLineB) << 4);
@@ -334,25 +333,18 @@ bool PlixLink::sendCommand(const PendingSend& send)
     };
 
     switch (send.commandId) {
-    case cmd::On:
-        return addresses() && function(kKeyOn, kFrameRepeats, kFrameRepeats);
+    case cmd::On: return addresses() && function(kKeyOn, kFrameRepeats, kFrameRepeats);
     case cmd::Off:
     case cmd::Fade:
         if (send.units == kAllUnits)
             return function(kKeyAllOff, kFrameRepeats, kFrameRepeats);
         return addresses() && function(kKeyOff, kFrameRepeats, kFrameRepeats);
-    case cmd::Dim:
-        return stepped(kKeyDim);
-    case cmd::Up:
-        return addresses() && function(kKeyDim, kFrameRepeats, kFrameRepeats);
-    case cmd::AllUnitsOnBase:
-        return function(kKeyAllLightsOn, kFrameRepeats, kFrameRepeats);
-    case cmd::AllUnitsOffBase:
-        return function(kKeyAllOff, kFrameRepeats, kFrameRepeats);
-    case cmd::Bright1:
-        return stepped(kKeyBright);
-    default:
-        return true;
+    case cmd::Dim: return stepped(kKeyDim);
+    case cmd::Up: return addresses() && function(kKeyDim, kFrameRepeats, kFrameRepeats);
+    case cmd::AllUnitsOnBase: return function(kKeyAllLightsOn, kFrameRepeats, kFrameRepeats);
+    case cmd::AllUnitsOffBase: return function(kKeyAllOff, kFrameRepeats, kFrameRepeats);
+    case cmd::Bright1: return stepped(kKeyBright);
+    default: return true;
     }
 }
 

@@ -33,8 +33,8 @@ namespace lumora {
 
 // Steps 0..16 -> repetitions of the Dim or Bright frame. One step gives 2;
 // the table skips 16, so fifteen steps give 17 and sixteen give 18.
-inline constexpr std::array<std::uint8_t, 17> kPlixStepTable = {
-    0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18};
+inline constexpr std::array<std::uint8_t, 17> kPlixStepTable = {0,  2,  3,  4,  5,  6,  7,  8, 9,
+                                                                10, 11, 12, 13, 14, 15, 17, 18};
 
 // The report that tells the Monitor to start its PLIX decoding afresh (a
 // first value of 16, beyond any house code).

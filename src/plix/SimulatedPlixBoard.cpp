@@ -86,8 +86,7 @@ std::optional<SimulatedBoardOptions> parseSimulatedBoardValue(std::string_view v
 SimulatedPlixBoard::SimulatedPlixBoard(std::shared_ptr<PowerLine> line, MillisecondClock clock,
                                        SimulatedBoardOptions options)
     : line_(line ? std::move(line) : std::make_shared<PowerLine>()),
-      clock_(clock ? std::move(clock) : steadyMillisecondClock()),
-      options_(std::move(options))
+      clock_(clock ? std::move(clock) : steadyMillisecondClock()), options_(std::move(options))
 {
     lineId_ = line_->attach([this](const PowerLineFrame& frame) { hear(frame); });
     if (options_.stopAnsweringAfter >= 0)
@@ -134,7 +133,7 @@ std::uint8_t SimulatedPlixBoard::readStatus()
         lineA = echoStuck_;
     }
     bool lineB = false;
-    bool lineC = true;       // BUSY pin low reads 1: the port inverts it
+    bool lineC = true;  // BUSY pin low reads 1: the port inverts it
     if (presenting_) {
         const int v = pair_[pairPhase_];
         if (control_ & 0x02) {

@@ -50,8 +50,7 @@ std::optional<SimulatedBoardOptions> parseSimulatedBoardValue(std::string_view d
 
 class SimulatedPlixBoard : public ParallelPort {
 public:
-    SimulatedPlixBoard(std::shared_ptr<PowerLine> line, MillisecondClock clock,
-                       SimulatedBoardOptions options = {});
+    SimulatedPlixBoard(std::shared_ptr<PowerLine> line, MillisecondClock clock, SimulatedBoardOptions options = {});
     ~SimulatedPlixBoard() override;
     SimulatedPlixBoard(const SimulatedPlixBoard&) = delete;
     SimulatedPlixBoard& operator=(const SimulatedPlixBoard&) = delete;

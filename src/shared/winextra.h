@@ -10,7 +10,8 @@
 namespace lumora {
 
 // An integer written as the decimal text "%d".
-[[nodiscard]] bool WritePrivateProfileInt(ConfigStore& config, std::string_view section, std::string_view key, int value);
+[[nodiscard]] bool WritePrivateProfileInt(ConfigStore& config, std::string_view section, std::string_view key,
+                                          int value);
 
 // Changes the current directory. A leading drive ("C:") names no place on
 // this system, so such a text is simply a directory that does not exist,

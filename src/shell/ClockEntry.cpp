@@ -68,8 +68,7 @@ std::string clockFieldText(int hour, int minute)
 
 ClockModel::ClockModel(int hour, int minute, std::uint8_t dayMask)
     : hour_(hour), minute_(minute), dayMask_(dayMask), pm_(hour >= 12)
-{
-}
+{}
 
 int ClockModel::selectedDay() const
 {

@@ -56,14 +56,19 @@ std::optional<FrameCommand> frameCommandFor(int id)
     return std::nullopt;
 }
 
-int comPortOfCommand(int id) { return id - cmd::Com1; }
-int plixPortOfCommand(int id) { return id - cmd::Lpt1; }
+int comPortOfCommand(int id)
+{
+    return id - cmd::Com1;
+}
+int plixPortOfCommand(int id)
+{
+    return id - cmd::Lpt1;
+}
 
 ChildAction closeWalkAction(CloseWalk walk, ChildKind kind)
 {
     switch (walk) {
-    case CloseWalk::CloseAll:
-        return kind == ChildKind::EventFile ? ChildAction::AskAndClose : ChildAction::Minimize;
+    case CloseWalk::CloseAll: return kind == ChildKind::EventFile ? ChildAction::AskAndClose : ChildAction::Minimize;
     case CloseWalk::CloseAllEventWindows:
         if (kind == ChildKind::Current)
             return ChildAction::Minimize;
@@ -80,6 +85,9 @@ ChildAction closeCommandAction(ChildKind kind)
     return kind == ChildKind::EventFile ? ChildAction::AskAndClose : ChildAction::Minimize;
 }
 
-bool refusalStopsWalk(CloseWalk walk) { return walk == CloseWalk::Exit; }
+bool refusalStopsWalk(CloseWalk walk)
+{
+    return walk == CloseWalk::Exit;
+}
 
 }  // namespace lumora

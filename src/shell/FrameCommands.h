@@ -17,10 +17,31 @@ enum class ChildKind { Units, Monitor, Current, EventFile };
 MenuKind menuKindFor(ChildKind kind);
 
 enum class FrameCommand {
-    HelpContents, HelpSearch, HelpOnHelp, ExitNoSave, About, Exit, Close, NewEventWindow,
-    OpenEventFile, PrintSetup, SelectComPort, Demo, Clock, BaseHouseCode, TestCp290,
-    SelectPlixPort, AutoDownload, NoPlix, Cascade, Tile, ArrangeIcons, CloseAll,
-    CloseAllEventWindows, Use3D, ActivateChild,
+    HelpContents,
+    HelpSearch,
+    HelpOnHelp,
+    ExitNoSave,
+    About,
+    Exit,
+    Close,
+    NewEventWindow,
+    OpenEventFile,
+    PrintSetup,
+    SelectComPort,
+    Demo,
+    Clock,
+    BaseHouseCode,
+    TestCp290,
+    SelectPlixPort,
+    AutoDownload,
+    NoPlix,
+    Cascade,
+    Tile,
+    ArrangeIcons,
+    CloseAll,
+    CloseAllEventWindows,
+    Use3D,
+    ActivateChild,
 };
 
 // nullopt: not the frame's; the id goes to the active child window.

@@ -10,7 +10,10 @@
 namespace lumora {
 namespace {
 
-bool validPort(int index) { return index >= 0 && index < 4; }
+bool validPort(int index)
+{
+    return index >= 0 && index < 4;
+}
 
 void fallBackToDemo(Cp290Link& link, ConfigStore& config, MenuMarks& marks, int oldIndex)
 {
@@ -63,8 +66,7 @@ void selectDemo(Cp290Link& link, ConfigStore& config, MenuMarks& marks)
 bool changeBaseHouseCode(Cp290Link& link, ConfigStore& config, HouseCode house,
                          const std::function<void()>& clearCurrentEvents)
 {
-    if (showMessage(kBaseHouseWarning, kBaseHouseCaption, MsgIcon::Exclamation, MsgButtons::OkCancel) !=
-        MsgAnswer::Ok)
+    if (showMessage(kBaseHouseWarning, kBaseHouseCaption, MsgIcon::Exclamation, MsgButtons::OkCancel) != MsgAnswer::Ok)
         return false;
     if (clearCurrentEvents)
         clearCurrentEvents();
@@ -97,8 +99,7 @@ void deviceReturned(Cp290Link& link, MenuMarks& marks)
 
 void testCp290(Cp290Link& link)
 {
-    if (showMessage(kTestCp290Warning, kTestCp290Caption, MsgIcon::Exclamation, MsgButtons::OkCancel) !=
-        MsgAnswer::Ok)
+    if (showMessage(kTestCp290Warning, kTestCp290Caption, MsgIcon::Exclamation, MsgButtons::OkCancel) != MsgAnswer::Ok)
         return;
     if (link.deviceLost())
         showMessage(kNoResponseText, "Comm Error", MsgIcon::Stop);

@@ -19,7 +19,10 @@ namespace {
 
 QPointer<lumora::MainFrame> g_frame;
 
-QWidget* messageOwner() { return g_frame.data(); }
+QWidget* messageOwner()
+{
+    return g_frame.data();
+}
 
 }  // namespace
 

@@ -96,7 +96,8 @@ IconDialogModel::Next IconDialogModel::ok()
 {
     if (type_) {
         if (type_->fromFiles) {
-            const bool classKept = class_ == (type_->iconClass == IconClass::Lamp ? IconClass::Lamp : IconClass::Appliance);
+            const bool classKept =
+                class_ == (type_->iconClass == IconClass::Lamp ? IconClass::Lamp : IconClass::Appliance);
             if (!pendingOn_ && !pendingOff_ && classKept && name_ == type_->name) {
                 showMessage("Nothing changed", "", MsgIcon::Exclamation);
                 result_ = 2;

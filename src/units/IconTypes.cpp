@@ -11,16 +11,16 @@
 namespace lumora {
 
 const BuiltinIconType kBuiltinIconTypes[kBuiltinIconTypeCount] = {
-    {150, "Unknown", IconClass::Appliance},    {152, "Lamp", IconClass::Lamp},
-    {154, "FloorLamp", IconClass::Lamp},       {156, "Lampost", IconClass::Lamp},
-    {158, "DeskLamp", IconClass::Lamp},        {160, "TrackLight", IconClass::Lamp},
-    {162, "Module", IconClass::Appliance},     {164, "Appliance", IconClass::Appliance},
-    {166, "Outlet", IconClass::Appliance},     {168, "Stereo", IconClass::Appliance},
-    {170, "Radio", IconClass::Appliance},      {172, "TV", IconClass::Appliance},
-    {174, "Coffee", IconClass::Appliance},     {176, "Toaster", IconClass::Appliance},
-    {178, "Fan", IconClass::Appliance},        {180, "Sprinkler", IconClass::Appliance},
+    {150, "Unknown", IconClass::Appliance},      {152, "Lamp", IconClass::Lamp},
+    {154, "FloorLamp", IconClass::Lamp},         {156, "Lampost", IconClass::Lamp},
+    {158, "DeskLamp", IconClass::Lamp},          {160, "TrackLight", IconClass::Lamp},
+    {162, "Module", IconClass::Appliance},       {164, "Appliance", IconClass::Appliance},
+    {166, "Outlet", IconClass::Appliance},       {168, "Stereo", IconClass::Appliance},
+    {170, "Radio", IconClass::Appliance},        {172, "TV", IconClass::Appliance},
+    {174, "Coffee", IconClass::Appliance},       {176, "Toaster", IconClass::Appliance},
+    {178, "Fan", IconClass::Appliance},          {180, "Sprinkler", IconClass::Appliance},
     {182, "GarageOpener", IconClass::Appliance}, {184, "HotTub", IconClass::Appliance},
-    {186, "Fireplace", IconClass::Appliance},  {188, "Fountain", IconClass::Appliance},
+    {186, "Fireplace", IconClass::Appliance},    {188, "Fountain", IconClass::Appliance},
     {190, "Misc", IconClass::Appliance},
 };
 
@@ -73,8 +73,8 @@ const IconType* FindIconType(const IconTypeList& list, std::string_view typeText
     return nullptr;
 }
 
-IconType* InsertIcon(IconTypeList& list, std::string_view name, IconRef onIcon, IconRef offIcon,
-                     IconClass iconClass, std::optional<std::string_view> newName)
+IconType* InsertIcon(IconTypeList& list, std::string_view name, IconRef onIcon, IconRef offIcon, IconClass iconClass,
+                     std::optional<std::string_view> newName)
 {
     IconType* type = list.findByName(name);
     try {
@@ -103,8 +103,8 @@ std::optional<std::pair<std::string, std::string>> splitIconLine(std::string_vie
     return std::pair{std::string(value.substr(0, comma)), std::string(value.substr(comma + 1))};
 }
 
-void GetIcon(IconTypeList& list, const ConfigStore& config, std::string_view section,
-             IconClass iconClass, const IconSources& sources)
+void GetIcon(IconTypeList& list, const ConfigStore& config, std::string_view section, IconClass iconClass,
+             const IconSources& sources)
 {
     for (const std::string& key : config.sectionKeys(section)) {
         std::string value = config.readString(section, key, "");
@@ -116,14 +116,12 @@ void GetIcon(IconTypeList& list, const ConfigStore& config, std::string_view sec
         }
         IconRef on = sources.fromFile ? sources.fromFile(paths->first) : nullptr;
         if (!on) {
-            showMessage("Could not load on icon " + key + " from " + paths->first, "GetIcon",
-                        MsgIcon::Exclamation);
+            showMessage("Could not load on icon " + key + " from " + paths->first, "GetIcon", MsgIcon::Exclamation);
             continue;
         }
         IconRef off = sources.fromFile ? sources.fromFile(paths->second) : nullptr;
         if (!off) {
-            showMessage("Could not load off icon " + key + " from " + paths->second, "GetIcon",
-                        MsgIcon::Exclamation);
+            showMessage("Could not load off icon " + key + " from " + paths->second, "GetIcon", MsgIcon::Exclamation);
             continue;
         }
         InsertIcon(list, key, std::move(on), std::move(off), iconClass, std::nullopt);

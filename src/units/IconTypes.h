@@ -81,14 +81,14 @@ const IconType* FindIconType(const IconTypeList& list, std::string_view typeText
 // Adds a type (from-files flag set) or, when one of that name exists,
 // gives it the new name (if any), the icons and the class in place.
 // Returns the type.
-IconType* InsertIcon(IconTypeList& list, std::string_view name, IconRef onIcon, IconRef offIcon,
-                     IconClass iconClass, std::optional<std::string_view> newName);
+IconType* InsertIcon(IconTypeList& list, std::string_view name, IconRef onIcon, IconRef offIcon, IconClass iconClass,
+                     std::optional<std::string_view> newName);
 
 // Reads one icon section: "on path,off path" split at the last comma; a bad
 // line or an icon that does not load is reported under "GetIcon" and
 // skipped.
-void GetIcon(IconTypeList& list, const ConfigStore& config, std::string_view section,
-             IconClass iconClass, const IconSources& sources);
+void GetIcon(IconTypeList& list, const ConfigStore& config, std::string_view section, IconClass iconClass,
+             const IconSources& sources);
 
 // The built-in types, then [LampIcons] and [OtherIcons]. Returns false when
 // not even "Unknown" could be made (the program cannot start).

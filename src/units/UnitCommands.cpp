@@ -31,7 +31,10 @@ constexpr DirectEntry kFixedEntries[] = {
     {cmd::AllUnitsFadeAny, H::Any, M::AllUnits, R::DirectCommand, 0, 4, 0, 20000, 0},
 };
 
-bool inRange(int id, int first, int count) { return id >= first && id < first + count; }
+bool inRange(int id, int first, int count)
+{
+    return id >= first && id < first + count;
+}
 
 }  // namespace
 
@@ -119,8 +122,8 @@ CommandOutcome runDirectCommand(int menuId, UnitTable& table, UnitCommandPort& p
         }
     }
     if (!plix && e.mask == M::AllUnits && e.route == R::UnitCommand && e.function == cp290fn::On) {
-        if (showMessage("This will turn on all units, including appliance units", "All Units On",
-                        MsgIcon::Exclamation, MsgButtons::OkCancel) != MsgAnswer::Ok)
+        if (showMessage("This will turn on all units, including appliance units", "All Units On", MsgIcon::Exclamation,
+                        MsgButtons::OkCancel) != MsgAnswer::Ok)
             return CommandOutcome::Cancelled;
     }
 
@@ -135,15 +138,9 @@ CommandOutcome runDirectCommand(int menuId, UnitTable& table, UnitCommandPort& p
                 r.commandedLevel = e.level;
 
     switch (e.route) {
-    case R::UnitCommand:
-        port.sendUnitCommand(e.passedId, house, mask, e.level);
-        break;
-    case R::DirectCommand:
-        port.sendDirectCommand(e.function, house, mask, e.level, e.timeoutMs);
-        break;
-    case R::PlixBright:
-        port.plixQueueCommand(e.passedId, house, mask, e.plixSteps);
-        break;
+    case R::UnitCommand: port.sendUnitCommand(e.passedId, house, mask, e.level); break;
+    case R::DirectCommand: port.sendDirectCommand(e.function, house, mask, e.level, e.timeoutMs); break;
+    case R::PlixBright: port.plixQueueCommand(e.passedId, house, mask, e.plixSteps); break;
     }
     return CommandOutcome::Sent;
 }

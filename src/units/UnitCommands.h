@@ -52,11 +52,11 @@ public:
 };
 
 enum class CommandOutcome {
-    NotDirect,   // the id is no Direct or AllUnits entry
+    NotDirect,  // the id is no Direct or AllUnits entry
     Sent,
-    Cancelled,   // house code dialog or confirmation cancelled
-    Refused,     // nothing to send: no unit, no lamps, greyed entry
-    Beeped,      // Bright without PLIX
+    Cancelled,  // house code dialog or confirmation cancelled
+    Refused,    // nothing to send: no unit, no lamps, greyed entry
+    Beeped,     // Bright without PLIX
 };
 
 // Carries out one Direct or AllUnits entry, with its checks, questions and

@@ -58,8 +58,14 @@ void UnitDialogModel::clickUnit(int unit)
     touched_ = true;
 }
 
-void UnitDialogModel::setDescription(std::string text) { description_ = limitUnitText(std::move(text)); }
-void UnitDialogModel::setLocation(std::string text) { location_ = limitUnitText(std::move(text)); }
+void UnitDialogModel::setDescription(std::string text)
+{
+    description_ = limitUnitText(std::move(text));
+}
+void UnitDialogModel::setLocation(std::string text)
+{
+    location_ = limitUnitText(std::move(text));
+}
 
 std::vector<std::string> UnitDialogModel::typeNames() const
 {
@@ -91,8 +97,8 @@ UnitDialogModel::Next UnitDialogModel::press(Button button)
         if (i == changing_)
             continue;
         if (table_[i].house == house_ && table_[i].unit == unit_) {
-            if (showMessage("This unit already defined, do you want to change it?", "Duplicate Unit",
-                            MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
+            if (showMessage("This unit already defined, do you want to change it?", "Duplicate Unit", MsgIcon::Question,
+                            MsgButtons::YesNo) != MsgAnswer::Yes)
                 return Next::StayOpen;
             break;
         }

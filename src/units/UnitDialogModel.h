@@ -16,13 +16,12 @@ enum class UnitDialogMode { Add, Change };
 
 // Shown (no caption, warning icon) when OK or "&Add" finds a line break in
 // the location or the description; nothing is stored and the dialog stays.
-inline constexpr const char* kUnitTextLineBreakMessage =
-    "Location and description cannot contain line breaks.";
+inline constexpr const char* kUnitTextLineBreakMessage = "Location and description cannot contain line breaks.";
 
 class UnitDialogModel {
 public:
-    UnitDialogModel(const UnitTable& table, const IconTypeList& types, UnitStateTable& states,
-                    ConfigStore& config, HouseCode baseHouse, UnitDialogMode mode);
+    UnitDialogModel(const UnitTable& table, const IconTypeList& types, UnitStateTable& states, ConfigStore& config,
+                    HouseCode baseHouse, UnitDialogMode mode);
 
     UnitDialogMode mode() const { return mode_; }
     std::string caption() const;

@@ -43,10 +43,7 @@ public:
     std::function<void(int unitIndex)> onUnitChanged;
     // Listeners beside the window (the MQTT bridge), told after it; they
     // stay for the table's life.
-    void addChangeListener(std::function<void(int unitIndex)> listener)
-    {
-        listeners_.push_back(std::move(listener));
-    }
+    void addChangeListener(std::function<void(int unitIndex)> listener) { listeners_.push_back(std::move(listener)); }
     void unitChanged(int unitIndex) const
     {
         if (onUnitChanged)

@@ -63,8 +63,8 @@ UnitMask LampMask(const UnitTable& table, HouseCode house)
     return mask;
 }
 
-bool GetUnits(UnitTable& table, const IconTypeList& types, const ConfigStore& config,
-              const UnitFont& font, const IconMetrics& metrics)
+bool GetUnits(UnitTable& table, const IconTypeList& types, const ConfigStore& config, const UnitFont& font,
+              const IconMetrics& metrics)
 {
     std::vector<std::string> keys = config.sectionKeys(SEC_UNITS);
     if (keys.size() > static_cast<std::size_t>(kMaxUnits))
@@ -133,8 +133,7 @@ bool WriteUnitEntry(ConfigStore& config, HouseCode house, int unit, std::string_
 {
     // One write for all four keys: a unit is stored whole or not at all (a
     // [Units] key without its section would read back as "Unknown").
-    return config.update(
-        [&](IniFile& ini) { return putUnitEntry(ini, house, unit, typeName, description, location); });
+    return config.update([&](IniFile& ini) { return putUnitEntry(ini, house, unit, typeName, description, location); });
 }
 
 bool MoveUnitEntry(ConfigStore& config, UnitAddress from, HouseCode house, int unit, std::string_view typeName,
@@ -167,8 +166,7 @@ bool RewriteUnitOrder(ConfigStore& config, const UnitTable& table)
 
 std::string unitMonitorText(const UnitRecord& record)
 {
-    std::string text = record.location.empty() ? record.description
-                                               : record.location + " " + record.description;
+    std::string text = record.location.empty() ? record.description : record.location + " " + record.description;
     utf8Truncate(text, 24);
     return " - " + text;
 }

@@ -82,17 +82,17 @@ UnitMask LampMask(const UnitTable& table, HouseCode house);
 // stops the reading with "Bad unit in x10.ini" / "GetUnits". Leaves the
 // current index and the tracked states alone. Returns false when a bad key
 // stopped it.
-bool GetUnits(UnitTable& table, const IconTypeList& types, const ConfigStore& config,
-              const UnitFont& font, const IconMetrics& metrics);
+bool GetUnits(UnitTable& table, const IconTypeList& types, const ConfigStore& config, const UnitFont& font,
+              const IconMetrics& metrics);
 
 // Stores one unit: [Units] key "%c%d" and DESCR, Location, TYPE in its
 // own section, in one write (all keys or none). False, with nothing written,
 // when a text holds a line break.
 [[nodiscard]] bool WriteUnitEntry(ConfigStore& config, HouseCode house, int unit, std::string_view typeName,
-                    std::string_view description, std::string_view location);
+                                  std::string_view description, std::string_view location);
 // DeleteUnitEntry of from and WriteUnitEntry of the new address as one write.
-[[nodiscard]] bool MoveUnitEntry(ConfigStore& config, UnitAddress from, HouseCode house, int unit, std::string_view typeName,
-                   std::string_view description, std::string_view location);
+[[nodiscard]] bool MoveUnitEntry(ConfigStore& config, UnitAddress from, HouseCode house, int unit,
+                                 std::string_view typeName, std::string_view description, std::string_view location);
 // Removes the [Units] key and the unit's section.
 [[nodiscard]] bool DeleteUnitEntry(ConfigStore& config, HouseCode house, int unit);
 // Writes [Units] again in table order.
@@ -110,6 +110,9 @@ std::string unitKeyName(HouseCode house, int unit);
 std::string unitMonitorText(const UnitRecord& record);
 
 // The percentage shown for a tracked level: (1600 - 100 L) / 16.
-inline int levelPercent(int level) { return (1600 - 100 * level) / 16; }
+inline int levelPercent(int level)
+{
+    return (1600 - 100 * level) / 16;
+}
 
 }  // namespace lumora

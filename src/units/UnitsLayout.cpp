@@ -97,10 +97,8 @@ std::optional<int> navigateUnits(const UnitTable& table, UnitsKey key)
     const int next = (i + 1) % n;
     const int previous = (i + n - 1) % n;
     switch (key) {
-    case UnitsKey::Tab:
-        return next;
-    case UnitsKey::ShiftTab:
-        return previous;
+    case UnitsKey::Tab: return next;
+    case UnitsKey::ShiftTab: return previous;
     case UnitsKey::Left:
     case UnitsKey::Right: {
         const int candidate = key == UnitsKey::Left ? previous : next;
@@ -112,8 +110,7 @@ std::optional<int> navigateUnits(const UnitTable& table, UnitsKey key)
         if (table[i].row == 0)
             return std::nullopt;
         return nearestInRow(table, table[i].row - 1, table[i].left);
-    case UnitsKey::Down:
-        return nearestInRow(table, table[i].row + 1, table[i].left);
+    case UnitsKey::Down: return nearestInRow(table, table[i].row + 1, table[i].left);
     }
     return std::nullopt;
 }

@@ -18,7 +18,7 @@ struct UnitsView {
     int clientHeight = 0;
     int rowHeight = 0;
     int rows = 1;
-    int scroll = 0;     // in rows, 0 = top
+    int scroll = 0;  // in rows, 0 = top
     int maxScroll = 0;
 
     int offset() const { return scroll * rowHeight; }

@@ -83,19 +83,19 @@ TEST_F(Wake, AsksOnceTheIntervalHasPassedCountingTheYearAs365Days)
         {106, 100, 7, false},
         {107, 100, 7, true},
         {362, 360, 10, false},
-        {4, 360, 10, false},    // across the year end: 9 days
-        {5, 360, 10, true},     // 10 days
-        {10, 300, 7, true},     // 75 days
-        {200, 100, 0, false},   // automatic download off
+        {4, 360, 10, false},   // across the year end: 9 days
+        {5, 360, 10, true},    // 10 days
+        {10, 300, 7, true},    // 75 days
+        {200, 100, 0, false},  // automatic download off
         {200, std::nullopt, 7, false},
         {200, 100, std::nullopt, false},
-        {7, 0, 7, true},        // a download on 1 January counts
+        {7, 0, 7, true},  // a download on 1 January counts
         {6, 0, 7, false},
-        {200, -1, 7, false},    // no download known
+        {200, -1, 7, false},  // no download known
         {364, 0, 365, false},
         {0, 0, 365, false},
-        {365, 0, 365, true},    // 31 December of a leap year
-        {200, 100, 366, false}, // beyond a year: never due
+        {365, 0, 365, true},     // 31 December of a leap year
+        {200, 100, 366, false},  // beyond a year: never due
         {200, 100, 40000, false},
         {200, 100, 65543, false},  // would be 7 in 16 bits
         {200, 100, -5, false},

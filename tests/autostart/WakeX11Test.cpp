@@ -31,18 +31,21 @@ TEST(WakeX11, YesStartsLumoraBesideItWithTheMarkedFile)
     std::filesystem::copy_file(testing::buildProgram("src/autostart/lumwake"), install / "lumwake");
     // The "lumora" beside it writes its arguments' bytes in hex.
     const auto record = dir / "argv.hex";
-    writeAll(install / "lumora", "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s' \"$a\" | od -An -tx1 | tr -d ' \\n'; "
-                                 "echo; done > \"" + record.string() + ".part\" && mv \"" + record.string() + ".part\" \"" +
-                                 record.string() + "\"\n");
+    writeAll(install / "lumora",
+             "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s' \"$a\" | od -An -tx1 | tr -d ' \\n'; "
+             "echo; done > \"" +
+                 record.string() + ".part\" && mv \"" + record.string() + ".part\" \"" + record.string() + "\"\n");
     std::filesystem::permissions(install / "lumora", std::filesystem::perms::owner_all);
 
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     const int last = (local.tm_yday + 365 - 10) % 365;
-    const std::string file = (dir / "\xC3\x9C" "bersicht week.x10").string();
-    writeAll(dir / "X10.INI", "[Options]\r\nAutoInterval=7\r\nLastDownload=" + std::to_string(last) +
-                                  "\r\nAutoFile=" + file + "\r\n");
+    const std::string file = (dir / "\xC3\x9C"
+                                    "bersicht week.x10")
+                                 .string();
+    writeAll(dir / "X10.INI",
+             "[Options]\r\nAutoInterval=7\r\nLastDownload=" + std::to_string(last) + "\r\nAutoFile=" + file + "\r\n");
 
     const auto wake = install / "lumwake";
     std::string program = wake.string(), arg = "LUMORA.EXE";

@@ -16,8 +16,8 @@ TEST(BridgePayloads, BrightnessFollowsTheUnitsWindowsPercentages)
     for (auto [level, percent] : levels)
         EXPECT_EQ(levelPercent(level), percent) << level;
     // B 1..100 to the nearest of the 16 levels; a tie goes to the brighter.
-    const std::pair<int, int> nearest[] = {{100, 0}, {97, 0}, {96, 1}, {50, 8}, {51, 8}, {46, 9},
-                                           {6, 15},  {1, 15}, {3, 15},  {72, 4}};
+    const std::pair<int, int> nearest[] = {{100, 0}, {97, 0}, {96, 1}, {50, 8}, {51, 8},
+                                           {46, 9},  {6, 15}, {1, 15}, {3, 15}, {72, 4}};
     for (auto [brightness, level] : nearest)
         EXPECT_EQ(nearestDimLevel(brightness), level) << brightness;
     // A level's own percentage always maps back to that level.
@@ -33,13 +33,11 @@ TEST(BridgePayloads, SetTopics)
         bool valid;
     };
     const Case cases[] = {
-        {"lumora/A1/set", true, true},        {"lumora/P16/set", true, true},
-        {"lumora/house/C/set", true, true},   {"lumora/A17/set", true, false},
-        {"lumora/A01/set", true, false},      {"lumora/a1/set", true, false},
-        {"lumora/Q1/set", true, false},       {"lumora/house/Q/set", true, false},
-        {"lumora/house/AB/set", true, false}, {"lumora/A1/B/set", true, false},
-        {"lumora/A1/state", false, false},    {"other/A1/set", false, false},
-        {"lumora//set", false, false},        {"lumoraX/A1/set", false, false},
+        {"lumora/A1/set", true, true},    {"lumora/P16/set", true, true},      {"lumora/house/C/set", true, true},
+        {"lumora/A17/set", true, false},  {"lumora/A01/set", true, false},     {"lumora/a1/set", true, false},
+        {"lumora/Q1/set", true, false},   {"lumora/house/Q/set", true, false}, {"lumora/house/AB/set", true, false},
+        {"lumora/A1/B/set", true, false}, {"lumora/A1/state", false, false},   {"other/A1/set", false, false},
+        {"lumora//set", false, false},    {"lumoraX/A1/set", false, false},
     };
     for (const Case& c : cases) {
         const auto parsed = parseSetTopic(c.topic, "lumora");
@@ -152,7 +150,8 @@ TEST(BridgePayloads, StatesAndDiscoveryConfigs)
     EXPECT_EQ(sw["device"], light["device"]);
 
     // A name that is no valid UTF-8 still gives valid JSON.
-    lamp.location = "K\xFC" "che";
+    lamp.location = "K\xFC"
+                    "che";
     EXPECT_FALSE(json::parse(discoveryConfig(lamp, names), nullptr, false).is_discarded());
 }
 

@@ -20,13 +20,20 @@ TEST(BridgeSettings, BrokerAddresses)
         int port;
     };
     const Case cases[] = {
-        {"broker.lan", false, "broker.lan", 1883}, {"broker.lan", true, "broker.lan", 8883},
-        {"10.0.0.2:1884", false, "10.0.0.2", 1884}, {"[::1]:1885", false, "::1", 1885},
-        {"[::1]", false, "::1", 1883},               {"host:0", false, nullptr, 0},
-        {"host:65536", false, nullptr, 0},           {"host:", false, nullptr, 0},
-        {":1883", false, nullptr, 0},                {"host:12x", false, nullptr, 0},
-        {"a b", false, nullptr, 0},                  {"", false, nullptr, 0},
-        {"::1", false, nullptr, 0},                  {"[::1]x", false, nullptr, 0},
+        {"broker.lan", false, "broker.lan", 1883},
+        {"broker.lan", true, "broker.lan", 8883},
+        {"10.0.0.2:1884", false, "10.0.0.2", 1884},
+        {"[::1]:1885", false, "::1", 1885},
+        {"[::1]", false, "::1", 1883},
+        {"host:0", false, nullptr, 0},
+        {"host:65536", false, nullptr, 0},
+        {"host:", false, nullptr, 0},
+        {":1883", false, nullptr, 0},
+        {"host:12x", false, nullptr, 0},
+        {"a b", false, nullptr, 0},
+        {"", false, nullptr, 0},
+        {"::1", false, nullptr, 0},
+        {"[::1]x", false, nullptr, 0},
     };
     for (const Case& c : cases) {
         const auto a = parseBrokerAddress(c.text, c.tls);

@@ -102,8 +102,7 @@ TEST_F(BridgeFixture, AConnectionPublishesStatusConfigsAndStatesRetained)
     for (const Published& p : bus.log)
         EXPECT_TRUE(p.retain) << p.topic;
     EXPECT_EQ(bus.filters, (std::vector<std::string>{"lumora/+/set", "lumora/house/+/set",
-                                                     "homeassistant/light/+/config",
-                                                     "homeassistant/switch/+/config"}));
+                                                     "homeassistant/light/+/config", "homeassistant/switch/+/config"}));
     // A reconnect publishes everything again.
     bus.log.clear();
     bridge.connected();
@@ -191,8 +190,8 @@ TEST_F(BridgeFixture, OneExchangeAtATimeInOrderWithTheReplaceRule)
         bridge.pump();
     }
     EXPECT_EQ(port.sent, (std::vector<Sent>{{cmd::On, 0, unitBit(3), 0},
-                                             {cmd::Dim, 0, unitBit(1), 12},
-                                             {cmd::AllUnitsOffBase, 1, kAllUnits, 0}}));
+                                            {cmd::Dim, 0, unitBit(1), 12},
+                                            {cmd::AllUnitsOffBase, 1, kAllUnits, 0}}));
 }
 
 TEST_F(BridgeFixture, AFullQueueRefusesWithALine)

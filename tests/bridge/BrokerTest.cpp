@@ -40,7 +40,8 @@ bool lampState(const std::optional<std::string>& payload, const char* state, int
     if (!payload)
         return false;
     const json j = json::parse(*payload, nullptr, false);
-    return !j.is_discarded() && j.is_object() && j.value("state", "") == state && j.value("brightness", -1) == brightness;
+    return !j.is_discarded() && j.is_object() && j.value("state", "") == state &&
+           j.value("brightness", -1) == brightness;
 }
 
 class BrokerTest : public ::testing::Test {
@@ -91,7 +92,8 @@ protected:
                 ++i;
             if (bytes.size() < i + 5 || bytes[i] != 0x01)
                 continue;
-            out.push_back({bytes[i + 1] & 0x0F, bytes[i + 1] >> 4, cp290ByteToHouse(static_cast<std::uint8_t>(bytes[i + 2])),
+            out.push_back({bytes[i + 1] & 0x0F, bytes[i + 1] >> 4,
+                           cp290ByteToHouse(static_cast<std::uint8_t>(bytes[i + 2])),
                            static_cast<UnitMask>(bytes[i + 3] | (bytes[i + 4] << 8))});
         }
         return out;
@@ -201,10 +203,8 @@ TEST_F(BrokerTest, MalformedPayloadsAreIgnoredWithALineEach)
     MqttWatcher w(broker_.port());
     ASSERT_TRUE(w.waitConnected());
     const std::pair<const char*, const char*> bad[] = {
-        {"lumora/A1/set", "{\"state\":"},
-        {"lumora/A1/set", R"({"state":"ON","brightness":500})"},
-        {"lumora/C9/set", "ON"},
-        {"lumora/house/Q/set", "ON"},
+        {"lumora/A1/set", "{\"state\":"}, {"lumora/A1/set", R"({"state":"ON","brightness":500})"},
+        {"lumora/C9/set", "ON"},          {"lumora/house/Q/set", "ON"},
         {"lumora/A3/set", "maybe\nON"},
     };
     for (const auto& [topic, payload] : bad)
@@ -360,9 +360,9 @@ TEST_F(BrokerTest, OneProgramOnThePortAtATime)
 {
     startSim();
     auto first = startBridge();
-    const ProgramResult second = runProgram(
-        buildProgram("src/tools/lumoractl/lumoractl"),
-        {"--device", sim_->slavePath(), "mqtt", "--broker", broker_.address(), "--prefix", "other"}, 20000);
+    const ProgramResult second =
+        runProgram(buildProgram("src/tools/lumoractl/lumoractl"),
+                   {"--device", sim_->slavePath(), "mqtt", "--broker", broker_.address(), "--prefix", "other"}, 20000);
     EXPECT_EQ(second.exitCode, 1) << second.err;
 }
 

@@ -44,8 +44,8 @@ TEST_F(Comm, PortIsPreselectedOnlyWhenItMatchesExactly)
     const struct {
         std::optional<std::string> port;
         int checked;
-    } cases[] = {{std::nullopt, commid::Demo}, {"COM1:", 210}, {"COM3:", 212}, {"COM4:", 213},
-                 {"COM2", commid::Demo},  {"com2:", commid::Demo}, {"LPT1:", commid::Demo}};
+    } cases[] = {{std::nullopt, commid::Demo}, {"COM1:", 210},          {"COM3:", 212},         {"COM4:", 213},
+                 {"COM2", commid::Demo},       {"com2:", commid::Demo}, {"LPT1:", commid::Demo}};
     for (const auto& c : cases) {
         EXPECT_TRUE(config.writeString(SEC_INTERFACE, KEY_PORT, c.port));
         CommDialog dialog(config, {}, nullptr);
@@ -129,9 +129,12 @@ TEST_F(City, OkChecksBothValuesBeforeWritingEither)
         const char* lat;
         const char* lon;
         const char* message;  // nullptr: accepted
-    } cases[] = {{"181", "10", "Missing or invalid Latitude"},  {"-181", "10", "Missing or invalid Latitude"},
-                 {"", "10", "Missing or invalid Latitude"},     {"10", "181", "Missing or invalid Longitude"},
-                 {"10", "", "Missing or invalid Longitude"},    {"180", "-180", nullptr},
+    } cases[] = {{"181", "10", "Missing or invalid Latitude"},
+                 {"-181", "10", "Missing or invalid Latitude"},
+                 {"", "10", "Missing or invalid Latitude"},
+                 {"10", "181", "Missing or invalid Longitude"},
+                 {"10", "", "Missing or invalid Longitude"},
+                 {"180", "-180", nullptr},
                  {"-180", "180", nullptr}};
     for (const auto& c : cases) {
         EXPECT_TRUE(config.deleteKey(szSec_options, KEY_Latitude));
@@ -243,7 +246,8 @@ protected:
         writeAll(install / "X10.ega", "[Options]\r\nFrom=ega\r\n");
         writeAll(install / "X10.vga", "[Options]\r\nFrom=vga\r\n");
         writeAll(install / "X10.svg", "[Options]\r\nFrom=svg\r\n");
-        writeAll(install / "latlong.dat", "Alpha, BB, 42, 71\r\nBoston, Massachusetts, 42, 71\r\nDenver, Colorado, 40, 105\r\n");
+        writeAll(install / "latlong.dat",
+                 "Alpha, BB, 42, 71\r\nBoston, Massachusetts, 42, 71\r\nDenver, Colorado, 40, 105\r\n");
     }
 
     ConfOptions options()

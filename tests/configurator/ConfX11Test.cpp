@@ -132,7 +132,6 @@ TEST_F(ConfX11, YesToTheAutomaticDownloadSetsItUpAndAddsLumwakeAtLogIn)
         << entry;
 }
 
-
 }  // namespace
 }  // namespace lumora
 

@@ -206,7 +206,8 @@ TEST_F(Pass, DataDirectoryStaysAbsentAndItsDefaultIsMade)
 TEST_F(Pass, EventFilesOpenLumoraThroughTheDesktop)
 {
     const auto program = dir / "My Apps, new" / "lumora";
-    ASSERT_TRUE(registerEventFiles({program}, readAll(std::string(LUMORA_SOURCE_DIR) + "/resources/desktop/lumora-x10.xml")));
+    ASSERT_TRUE(
+        registerEventFiles({program}, readAll(std::string(LUMORA_SOURCE_DIR) + "/resources/desktop/lumora-x10.xml")));
     const auto entry = dir / "data/applications/lumora.desktop";
     const std::string text = readAll(entry);
     EXPECT_NE(text.find("\nExec=\"" + program.string() + "\" %f\n"), std::string::npos) << text;
@@ -216,8 +217,7 @@ TEST_F(Pass, EventFilesOpenLumoraThroughTheDesktop)
         EXPECT_EQ(rc, 0) << out;
         EXPECT_EQ(out, "");
     }
-    EXPECT_NE(readAll(dir / "data/mime/packages/lumora-x10.xml").find("<glob pattern=\"*.x10\"/>"),
-              std::string::npos);
+    EXPECT_NE(readAll(dir / "data/mime/packages/lumora-x10.xml").find("<glob pattern=\"*.x10\"/>"), std::string::npos);
     if (testing::haveTool("update-mime-database")) {
         EXPECT_NE(readAll(dir / "data/mime/globs2").find("application/x-lumora-events:*.x10"), std::string::npos);
     }
@@ -348,8 +348,8 @@ TEST(LumconfAsRoot, RefusesWithoutADesktopUser)
     testing::TempDir dir;
     ::unsetenv("SUDO_UID");
     ::unsetenv("PKEXEC_UID");
-    const auto result = testing::runProgram(testing::buildProgram("src/configurator/lumconf"), {dir.path().string()},
-                                            3000);
+    const auto result =
+        testing::runProgram(testing::buildProgram("src/configurator/lumconf"), {dir.path().string()}, 3000);
     EXPECT_NE(result.err.find("lumconf: LUMCONF sets up one desktop user's configuration. Run it as that user, "
                               "not as root."),
               std::string::npos)

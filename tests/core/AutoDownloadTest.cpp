@@ -16,16 +16,16 @@ struct DueCase {
 TEST(AutoDownload, DueRuleAcrossTheYearEnd)
 {
     const DueCase cases[] = {
-        {100, 7, 106, false}, {100, 7, 107, true},   // a week later
-        {360, 10, 4, false},  {360, 10, 5, true},    // over the year end (T counts 369, 370)
+        {100, 7, 106, false},  {100, 7, 107, true},  // a week later
+        {360, 10, 4, false},   {360, 10, 5, true},   // over the year end (T counts 369, 370)
         {100, 0, 300, false},                        // 0 disables
-        {-1, 7, 300, false},  {-5, 7, 300, false},   // absent or negative: no check
-        {0, 7, 6, false},     {0, 7, 7, true},       // 1 January is a real day, not "absent"
-        {44, 7, 51, true},    {44, 7, 50, false},
-        {10, 364, 9, true},   {10, 364, 8, false},   // the longest interval the day count tells apart
-        {0, 365, 365, true},  {10, 365, 9, false},
-        {10, 40000, 9, false},                       // counted as 365, never wrapped into a short one
-        {50, 1, 50, false},   {50, 1, 51, true},
+        {-1, 7, 300, false},   {-5, 7, 300, false},  // absent or negative: no check
+        {0, 7, 6, false},      {0, 7, 7, true},      // 1 January is a real day, not "absent"
+        {44, 7, 51, true},     {44, 7, 50, false},
+        {10, 364, 9, true},    {10, 364, 8, false},  // the longest interval the day count tells apart
+        {0, 365, 365, true},   {10, 365, 9, false},
+        {10, 40000, 9, false},  // counted as 365, never wrapped into a short one
+        {50, 1, 50, false},    {50, 1, 51, true},
     };
     for (const DueCase& c : cases)
         EXPECT_EQ(isDownloadDue(c.today, c.last, c.interval), c.due)
@@ -46,9 +46,8 @@ TEST(AutoDownload, CancelPutsTheQuestionOffUntilTomorrow)
 TEST(AutoDownload, IntervalField)
 {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        {"7", 7},      {" 12", 12},   {"0", 0},   {"365", 365}, {"10 days", 10},
-        {"", {}},      {"   ", {}},   {"-1", {}}, {"366", {}},  {"40000", {}},
-        {"abc", {}},   {"-0", 0},
+        {"7", 7},    {" 12", 12}, {"0", 0},    {"365", 365},  {"10 days", 10}, {"", {}},
+        {"   ", {}}, {"-1", {}},  {"366", {}}, {"40000", {}}, {"abc", {}},     {"-0", 0},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(parseAutoInterval(text), expected) << '"' << text << '"';

@@ -16,7 +16,10 @@ using testfiles::writeAll;
 
 TEST(IniFile, RefusesWhatWouldBecomeOtherLinesKeysOrSections)
 {
-    struct Case { const char* section; std::string key, value; };
+    struct Case {
+        const char* section;
+        std::string key, value;
+    };
     const Case refused[] = {
         {"A1", "DESCR", "Desk\n[Interface]\nPort=COM4:"},
         {"A1", "DESCR", "Desk\r"},
@@ -70,8 +73,7 @@ TEST(ConfigStore, ASymlinkedX10IniStaysALinkAndOtherNamesSeeTheWrite)
 
 TEST(IniFile, NamesIgnoreCaseAndFirstSectionAndKeyWin)
 {
-    const auto ini = IniFile::parse(
-        "[Options]\nLatitude=40\nlatitude=99\n[options]\nLongitude=70\n[Units]\nA1=x\n");
+    const auto ini = IniFile::parse("[Options]\nLatitude=40\nlatitude=99\n[options]\nLongitude=70\n[Units]\nA1=x\n");
     EXPECT_EQ(ini.value("OPTIONS", "LATITUDE"), "40");
     EXPECT_FALSE(ini.value("Options", "Longitude")) << "the second [options] is shadowed";
     EXPECT_EQ(ini.keys("options"), (std::vector<std::string>{"Latitude"}));
@@ -85,16 +87,15 @@ TEST(IniFile, NamesIgnoreCaseAndFirstSectionAndKeyWin)
 
 TEST(IniFile, CrlfFileWithCommentsSurvivesAKeyWriteUnchangedButForThatKey)
 {
-    const std::string original =
-        "; written by hand\r\n"
-        "[Interface]\r\n"
-        "Port=COM1:\r\n"
-        "  ; a comment inside\r\n"
-        "odd line without equals\r\n"
-        "Base=B\r\n"
-        "\r\n"
-        "[Options]\r\n"
-        "Caf\xE9=\xE9t\xE9\r\n";
+    const std::string original = "; written by hand\r\n"
+                                 "[Interface]\r\n"
+                                 "Port=COM1:\r\n"
+                                 "  ; a comment inside\r\n"
+                                 "odd line without equals\r\n"
+                                 "Base=B\r\n"
+                                 "\r\n"
+                                 "[Options]\r\n"
+                                 "Caf\xE9=\xE9t\xE9\r\n";
     auto ini = IniFile::parse(original);
     ini.setValue("interface", "PORT", "COM2:");
     std::string expected = original;
@@ -124,8 +125,7 @@ TEST(IniFile, RemovingKeysAndSections)
 TEST(IniFile, OddInputReadsWithoutLoss)
 {
     std::string longValue(5000, 'v');
-    const std::string text = "\xEF\xBB\xBF[S]\nkey = spaced value  \n=novalue\nlong=" + longValue +
-                             "\n[broken\nlast=1";
+    const std::string text = "\xEF\xBB\xBF[S]\nkey = spaced value  \n=novalue\nlong=" + longValue + "\n[broken\nlast=1";
     auto ini = IniFile::parse(text);
     EXPECT_EQ(ini.value("S", "key"), "spaced value");
     EXPECT_EQ(ini.value("S", "long")->size(), 5000u);

@@ -67,8 +67,8 @@ TEST_F(SafeFileTest, WritesThroughSymlinksToTheirTarget)
 {
     fs::create_directories(dir / "real");
     writeAll(dir / "real" / "X10.INI", std::string("old"));
-    fs::create_symlink("real/X10.INI", dir / "X10.INI");         // relative
-    fs::create_symlink(dir / "X10.INI", dir / "second-link");     // a chain
+    fs::create_symlink("real/X10.INI", dir / "X10.INI");       // relative
+    fs::create_symlink(dir / "X10.INI", dir / "second-link");  // a chain
     ASSERT_TRUE(writeFileSafely(dir / "second-link", std::string_view("new")));
     EXPECT_TRUE(fs::is_symlink(dir / "X10.INI"));
     EXPECT_TRUE(fs::is_symlink(dir / "second-link"));
@@ -162,8 +162,9 @@ TEST_F(SafeFileTest, PermissionPathsOfAnotherUser)
     writeAll(locked / "X10.INI", std::string("old"));
     ::chmod((locked / "X10.INI").c_str(), 0666);
     ::chmod(locked.c_str(), 0755);
-    EXPECT_EQ(testing::runUnprivileged([&] { return writeFileSafely(locked / "X10.INI", std::string_view("new")) ? 0 : 1; }),
-              0);
+    EXPECT_EQ(
+        testing::runUnprivileged([&] { return writeFileSafely(locked / "X10.INI", std::string_view("new")) ? 0 : 1; }),
+        0);
     EXPECT_EQ(readAll(locked / "X10.INI"), "new");
     EXPECT_EQ(statOf(locked / "X10.INI").st_uid, 0u);
 
@@ -173,7 +174,8 @@ TEST_F(SafeFileTest, PermissionPathsOfAnotherUser)
     ::chmod(shared.c_str(), 0777);
     writeAll(shared / "porch.x10", std::string("old"));
     ::chmod((shared / "porch.x10").c_str(), 0666);
-    EXPECT_EQ(testing::runUnprivileged([&] { return writeFileSafely(shared / "porch.x10", std::string_view("new")) ? 0 : 1; }),
+    EXPECT_EQ(testing::runUnprivileged(
+                  [&] { return writeFileSafely(shared / "porch.x10", std::string_view("new")) ? 0 : 1; }),
               0);
     EXPECT_EQ(readAll(shared / "porch.x10"), "new");
     EXPECT_EQ(statOf(shared / "porch.x10").st_uid, 0u);
@@ -188,7 +190,9 @@ TEST_F(SafeFileTest, PermissionPathsOfAnotherUser)
     EXPECT_EQ(statOf(shared / "theirs.x10").st_mode & 07777, 0600u);
 
     // A folder nobody cannot write and no file yet: nothing can be made.
-    EXPECT_EQ(testing::runUnprivileged([&] { return writeFileSafely(locked / "new.x10", std::string_view("x")) ? 0 : 1; }), 1);
+    EXPECT_EQ(
+        testing::runUnprivileged([&] { return writeFileSafely(locked / "new.x10", std::string_view("x")) ? 0 : 1; }),
+        1);
 }
 
 TEST_F(SafeFileTest, OpenRegularFileRefusesPipesAtOnce)

@@ -12,20 +12,29 @@ TEST(Settings, InterfaceValues)
     testing::TempDir dir;
     auto config = ConfigStore::x10Ini();
     EXPECT_FALSE(configuredComPort(config)) << "absent: demo mode";
-    struct PortCase { const char* value; std::optional<int> port; };
-    for (const auto& c : {PortCase{"COM1:", 0}, PortCase{"COM4:", 3}, PortCase{"com2:", 0},
-                          PortCase{"COM2", 0}, PortCase{"", std::nullopt}}) {
+    struct PortCase {
+        const char* value;
+        std::optional<int> port;
+    };
+    for (const auto& c : {PortCase{"COM1:", 0}, PortCase{"COM4:", 3}, PortCase{"com2:", 0}, PortCase{"COM2", 0},
+                          PortCase{"", std::nullopt}}) {
         EXPECT_TRUE(config.writeString(SEC_INTERFACE, KEY_PORT, std::string_view(c.value)));
         EXPECT_EQ(configuredComPort(config), c.port) << c.value;
     }
-    struct BaseCase { const char* value; HouseCode house; };
+    struct BaseCase {
+        const char* value;
+        HouseCode house;
+    };
     for (const auto& c : {BaseCase{"C", 2}, BaseCase{"Plenty", 15}, BaseCase{"Q", 0}, BaseCase{"b", 0}}) {
         EXPECT_TRUE(config.writeString(SEC_INTERFACE, KEY_BASE, std::string_view(c.value)));
         EXPECT_EQ(configuredBaseHouse(config), c.house) << c.value;
     }
-    struct PlixCase { const char* value; std::optional<int> port; };
-    for (const auto& c : {PlixCase{"LPT1:", 0}, PlixCase{"LPT3:", 2}, PlixCase{"LPT4:", std::nullopt},
-                          PlixCase{"LPT", std::nullopt}}) {
+    struct PlixCase {
+        const char* value;
+        std::optional<int> port;
+    };
+    for (const auto& c :
+         {PlixCase{"LPT1:", 0}, PlixCase{"LPT3:", 2}, PlixCase{"LPT4:", std::nullopt}, PlixCase{"LPT", std::nullopt}}) {
         EXPECT_TRUE(config.writeString(SEC_INTERFACE, KEY_PLIX, std::string_view(c.value)));
         EXPECT_EQ(configuredPlixPort(config), c.port) << c.value;
     }

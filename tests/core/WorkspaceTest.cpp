@@ -69,10 +69,13 @@ TEST_F(WorkspaceTest, AnInvalidDataDirectoryIsReportedAndTheProgramStaysPut)
 
 TEST_F(WorkspaceTest, ScanSkipsTypeOneRecordsAndFlagsOtherTypes)
 {
-    struct Case { std::string bytes; bool corrupt; };
+    struct Case {
+        std::string bytes;
+        bool corrupt;
+    };
     const Case cases[] = {
         {record(20, 1) + std::string(20, 'x') + record(0, 0), false},
-        {record(0, 0) + record(0, 7), false},  // nothing after the end record is read
+        {record(0, 0) + record(0, 7), false},           // nothing after the end record is read
         {record(20, 1) + std::string(20, 'x'), false},  // end of file without end record
         {record(0, 2), true},
         {record(-8, 1), true},

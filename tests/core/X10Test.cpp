@@ -12,9 +12,8 @@ struct HouseRow {
 };
 
 constexpr HouseRow kHouses[] = {
-    {'A', 0x60, 6},  {'B', 0xE0, 7},  {'C', 0x20, 4},  {'D', 0xA0, 5},
-    {'E', 0x10, 8},  {'F', 0x90, 9},  {'G', 0x50, 10}, {'H', 0xD0, 11},
-    {'I', 0x70, 14}, {'J', 0xF0, 15}, {'K', 0x30, 12}, {'L', 0xB0, 13},
+    {'A', 0x60, 6},  {'B', 0xE0, 7},  {'C', 0x20, 4},  {'D', 0xA0, 5},  {'E', 0x10, 8},  {'F', 0x90, 9},
+    {'G', 0x50, 10}, {'H', 0xD0, 11}, {'I', 0x70, 14}, {'J', 0xF0, 15}, {'K', 0x30, 12}, {'L', 0xB0, 13},
     {'M', 0x00, 0},  {'N', 0x80, 1},  {'O', 0x40, 2},  {'P', 0xC0, 3},
 };
 
@@ -55,16 +54,28 @@ TEST(X10Vocabulary, UnitCodesAndMasks)
 
 TEST(X10Vocabulary, FunctionKeysAndNames)
 {
-    struct Row { X10Function fn; int key; const char* name; };
+    struct Row {
+        X10Function fn;
+        int key;
+        const char* name;
+    };
     const Row rows[] = {
-        {X10Function::AllUnitsOff, 16, "All Off"},      {X10Function::AllLightsOn, 24, "All Lights On"},
-        {X10Function::On, 20, "On"},                    {X10Function::Off, 28, "Off"},
-        {X10Function::Dim, 18, "Dim"},                  {X10Function::Bright, 26, "Bright"},
-        {X10Function::AllLightsOff, 22, "All Lights Off"}, {X10Function::ExtendedCode, 30, "Extended Code"},
-        {X10Function::HailRequest, 17, "Hail Request"}, {X10Function::HailAcknowledge, 25, "Hail Acknowledge"},
-        {X10Function::PresetDim1, 21, "Preset Dim Low"}, {X10Function::PresetDim2, 29, "Preset Dim High"},
-        {X10Function::ExtendedData, 19, "Extended Data"}, {X10Function::StatusOn, 27, "Status is ON"},
-        {X10Function::StatusOff, 23, "Status is OFF"},  {X10Function::StatusRequest, 31, "Status Request"},
+        {X10Function::AllUnitsOff, 16, "All Off"},
+        {X10Function::AllLightsOn, 24, "All Lights On"},
+        {X10Function::On, 20, "On"},
+        {X10Function::Off, 28, "Off"},
+        {X10Function::Dim, 18, "Dim"},
+        {X10Function::Bright, 26, "Bright"},
+        {X10Function::AllLightsOff, 22, "All Lights Off"},
+        {X10Function::ExtendedCode, 30, "Extended Code"},
+        {X10Function::HailRequest, 17, "Hail Request"},
+        {X10Function::HailAcknowledge, 25, "Hail Acknowledge"},
+        {X10Function::PresetDim1, 21, "Preset Dim Low"},
+        {X10Function::PresetDim2, 29, "Preset Dim High"},
+        {X10Function::ExtendedData, 19, "Extended Data"},
+        {X10Function::StatusOn, 27, "Status is ON"},
+        {X10Function::StatusOff, 23, "Status is OFF"},
+        {X10Function::StatusRequest, 31, "Status Request"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(functionToPlixKey(row.fn), row.key) << row.name;

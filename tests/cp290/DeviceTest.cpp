@@ -136,9 +136,9 @@ TEST_F(Device, DirectCommandIsAcknowledgedAndReported)
 TEST_F(Device, BadFramesAreIgnored)
 {
     const Bytes bad[] = {
-        frameBytes({0x01, 0x02, 0x60, 0x00, 0x80, 0xE3}),  // wrong checksum
-        frameBytes({0x09}),                                // unknown command
-        frameBytes({0x03, 0x01, 0x00, 1, 2}),              // address not on a slot
+        frameBytes({0x01, 0x02, 0x60, 0x00, 0x80, 0xE3}),                         // wrong checksum
+        frameBytes({0x09}),                                                       // unknown command
+        frameBytes({0x03, 0x01, 0x00, 1, 2}),                                     // address not on a slot
         Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x04},  // short sync
     };
     for (std::size_t i = 0; i < std::size(bad); ++i) {
@@ -221,15 +221,28 @@ TEST(DeviceOptions, PowerLostSilentAndBadChecksum)
 
 TEST(DeviceReportRequest, Parsing)
 {
-    struct Case { const char* text; bool ok; HouseCode house; UnitMask mask; int function; };
+    struct Case {
+        const char* text;
+        bool ok;
+        HouseCode house;
+        UnitMask mask;
+        int function;
+    };
     const Case cases[] = {
-        {"A1 on", true, 0, 0x8000, 2},     {"b3,16 OFF", true, 1, 0x2001, 3},
-        {"P16 dim", true, 15, 0x0001, 4},  {"C2 up", true, 2, 0x4000, 5},
-        {"D4 7", true, 3, 0x1000, 7},      {"Q1 on", false, 0, 0, 0},
-        {"A17 on", false, 0, 0, 0},        {"A0 on", false, 0, 0, 0},
-        {"A1", false, 0, 0, 0},            {"A1 on extra", false, 0, 0, 0},
-        {"A1,,2 on", false, 0, 0, 0},      {"A1 shout", false, 0, 0, 0},
-        {"", false, 0, 0, 0},              {"A99999999999 on", false, 0, 0, 0},
+        {"A1 on", true, 0, 0x8000, 2},
+        {"b3,16 OFF", true, 1, 0x2001, 3},
+        {"P16 dim", true, 15, 0x0001, 4},
+        {"C2 up", true, 2, 0x4000, 5},
+        {"D4 7", true, 3, 0x1000, 7},
+        {"Q1 on", false, 0, 0, 0},
+        {"A17 on", false, 0, 0, 0},
+        {"A0 on", false, 0, 0, 0},
+        {"A1", false, 0, 0, 0},
+        {"A1 on extra", false, 0, 0, 0},
+        {"A1,,2 on", false, 0, 0, 0},
+        {"A1 shout", false, 0, 0, 0},
+        {"", false, 0, 0, 0},
+        {"A99999999999 on", false, 0, 0, 0},
     };
     for (const auto& c : cases) {
         HouseCode h = -1;

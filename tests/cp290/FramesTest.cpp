@@ -29,9 +29,13 @@ TEST_F(Frames, OnToA1)
 
 TEST_F(Frames, DirectCommandIdsGiveFunctionAndTimeout)
 {
-    struct Case { int id; std::uint8_t functionByte; int timeout; };
+    struct Case {
+        int id;
+        std::uint8_t functionByte;
+        int timeout;
+    };
     // Level 3 rides in the high nibble of every function byte.
-    const Case cases[] = {{222, 0x32, 2000}, {223, 0x33, 2000}, {224, 0x34, 10000}, {225, 0x35, 10000},
+    const Case cases[] = {{222, 0x32, 2000},  {223, 0x33, 2000},  {224, 0x34, 10000}, {225, 0x35, 10000},
                           {226, 0x36, 10000}, {227, 0x32, 10000}, {228, 0x33, 10000}};
     for (const auto& c : cases) {
         channel.written.clear();
@@ -56,7 +60,7 @@ TEST_F(Frames, DirectCommandSendsMaskLowByteFirstEventFrameHighFirst)
     const std::array<std::uint8_t, 8> record = {8, 0x7F, 18, 5, 0x00, 0x80, 0x60, 0x02};
     link.downloadEvent(0, record);
     EXPECT_EQ(channel.written, frameBytes({0x03, 0x00, 0x00, 8, 0x7F, 18, 5, 0x80, 0x00, 0x60, 0x02,
-                                         static_cast<std::uint8_t>(8 + 0x7F + 18 + 5 + 0x80 + 0x60 + 2)}));
+                                           static_cast<std::uint8_t>(8 + 0x7F + 18 + 5 + 0x80 + 0x60 + 2)}));
 }
 
 TEST_F(Frames, MemoryAddresses)
@@ -90,8 +94,8 @@ TEST_F(Frames, BaseHouseClockAndBareCommands)
     EXPECT_EQ(link.state(), LinkState::AwaitStatus);
     EXPECT_EQ(host.timer, 4000);
 
-    const std::pair<void (Cp290Link::*)(), std::uint8_t> bare[] = {
-        {&Cp290Link::requestEventUpload, 5}, {&Cp290Link::requestAuxUpload, 6}};
+    const std::pair<void (Cp290Link::*)(), std::uint8_t> bare[] = {{&Cp290Link::requestEventUpload, 5},
+                                                                   {&Cp290Link::requestAuxUpload, 6}};
     for (auto [call, number] : bare) {
         channel.written.clear();
         (link.*call)();

@@ -48,14 +48,12 @@ TEST(Fuzz, RandomBytesInEveryState)
                     b = rng() % 3 == 0 ? 0xFF : static_cast<std::uint8_t>(rng());
                 channel.feed(bytes);
                 host.deliver(link);
-                while (link.reportByte() >= 0 && channel.bytesQueued() > 0 && rng() % 4) {
-                }
+                while (link.reportByte() >= 0 && channel.bytesQueued() > 0 && rng() % 4) {}
             }
             if (!link.idle())
                 link.onTimer1();
             host.deliver(link);
-            EXPECT_TRUE(link.idle() || link.state() == LinkState::UploadHeader
-                        || link.state() == LinkState::AuxHeader)
+            EXPECT_TRUE(link.idle() || link.state() == LinkState::UploadHeader || link.state() == LinkState::AuxHeader)
                 << "start " << static_cast<int>(start) << " round " << round << " ended in "
                 << static_cast<int>(link.state());
             if (!link.idle()) {
@@ -86,8 +84,7 @@ TEST(Fuzz, DeviceSurvivesGarbageAndAnswersTheNextGoodFrame)
         for (auto b : bytes)
             link.writeByte(b);
         channel.advance(1500);  // the device drops what it could not finish
-        while (channel.read() >= 0) {
-        }
+        while (channel.read() >= 0) {}
         host.posted.clear();
         link.requestStatus();
         channel.advance(10);

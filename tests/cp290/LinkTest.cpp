@@ -19,16 +19,20 @@ using testing::Bytes;
 using testing::readReport;
 constexpr auto sync6 = testing::answerBytes;
 
-Bytes statusAnswer(std::uint8_t status, std::uint8_t minute, std::uint8_t hour, std::uint8_t days,
-                   std::uint8_t house, int checksumDelta = 0)
+Bytes statusAnswer(std::uint8_t status, std::uint8_t minute, std::uint8_t hour, std::uint8_t days, std::uint8_t house,
+                   int checksumDelta = 0)
 {
-    return sync6({status, minute, hour, days, house,
-                  static_cast<std::uint8_t>(minute + hour + days + house + checksumDelta)});
+    return sync6(
+        {status, minute, hour, days, house, static_cast<std::uint8_t>(minute + hour + days + house + checksumDelta)});
 }
 
 class Link : public ::testing::Test, protected testing::FakeLinkRig {
 protected:
-    void open() { ASSERT_TRUE(link.openPort(0)); channel.written.clear(); }
+    void open()
+    {
+        ASSERT_TRUE(link.openPort(0));
+        channel.written.clear();
+    }
 };
 
 TEST_F(Link, SyncNeedsSixFFAndLosesTheByteThatBreaksIt)
@@ -268,7 +272,10 @@ TEST_F(Link, OpenFailuresLeaveDemoMode)
 TEST_F(Link, DemoModeEchoesDirectCommandsAsReports)
 {
     link.setBaseHouse(0);
-    struct Case { int id; std::uint8_t houseFunction; };
+    struct Case {
+        int id;
+        std::uint8_t houseFunction;
+    };
     // Dim to a level comes back as 4, Up as 5.
     const Case cases[] = {{222, 0xE2}, {223, 0xE3}, {224, 0xE4}, {225, 0xE4}, {226, 0xE5}};
     for (const auto& c : cases) {
@@ -375,9 +382,9 @@ TEST_F(Link, AuxUploadFillsBytesEightToEleven)
     link.requestAuxUpload();
     EXPECT_EQ(link.state(), LinkState::AuxHeader);
     Bytes s = sync6({0x01});
-    s.push_back(0xFF);                      // cell 0 empty
-    s.insert(s.end(), {0x11, 0x22});        // cell 1 -> record 0 bytes 10, 11
-    s.insert(s.end(), {0x33, 0xFF});        // cell 2 -> record 1 bytes 8, 9 (second byte may be FF)
+    s.push_back(0xFF);                // cell 0 empty
+    s.insert(s.end(), {0x11, 0x22});  // cell 1 -> record 0 bytes 10, 11
+    s.insert(s.end(), {0x33, 0xFF});  // cell 2 -> record 1 bytes 8, 9 (second byte may be FF)
     s.insert(s.end(), 253, 0xFF);
     s.push_back(static_cast<std::uint8_t>(0x11 + 0x22 + 0x33 + 0xFF));
     channel.feed(s);

@@ -221,7 +221,8 @@ TEST(Pty, LostDeviceIsOpenedAgainWhenItsPathReturns)
     EXPECT_FALSE(link.deviceLost());
     EXPECT_EQ(link.portIndex(), 1);
     link.requestStatus();
-    EXPECT_TRUE(host.runUntil(link, channel, [&] { return link.idle(); }, 3000));
+    EXPECT_TRUE(host.runUntil(
+        link, channel, [&] { return link.idle(); }, 3000));
     EXPECT_TRUE(messages.shown.empty());
 }
 

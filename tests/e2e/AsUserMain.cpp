@@ -15,8 +15,7 @@ constexpr uid_t kNobody = 65534;
 int main(int argc, char** argv)
 {
     if (::geteuid() == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
-            ::setuid(kNobody) != 0)
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
             return 99;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -27,9 +27,10 @@ protected:
             GTEST_SKIP() << "mosquitto is not installed: the broker tests are skipped";
         ASSERT_TRUE(broker.running());
         ASSERT_FALSE(sim.slavePath().empty()) << "cp290sim did not start";
-        writeIni("[Interface]\nPort=COM1:\nBase=A\n[Options]\nFirstTime=1\n[Devices]\nCOM1=" + sim.slavePath() +
-                 "\n[MQTT]\nBroker=" + broker.address() +
-                 "\n[Units]\nA1=\nA2=\n[A1]\nTYPE=Lamp\nLocation=Hall\nDESCR=Ceiling\n[A2]\nTYPE=Appliance\nDESCR=Fan\n");
+        writeIni(
+            "[Interface]\nPort=COM1:\nBase=A\n[Options]\nFirstTime=1\n[Devices]\nCOM1=" + sim.slavePath() +
+            "\n[MQTT]\nBroker=" + broker.address() +
+            "\n[Units]\nA1=\nA2=\n[A1]\nTYPE=Lamp\nLocation=Hall\nDESCR=Ceiling\n[A2]\nTYPE=Appliance\nDESCR=Fan\n");
         start();
         ASSERT_TRUE(frame->link().portOpen());
         ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
@@ -40,10 +41,12 @@ protected:
     // Runs the event loop (the program's bridge lives on it) while waiting.
     bool waitFor(const std::function<bool()>& condition, int ms = 10000)
     {
-        return waitUntil([&] {
-            watcher->poll();
-            return condition();
-        }, ms);
+        return waitUntil(
+            [&] {
+                watcher->poll();
+                return condition();
+            },
+            ms);
     }
     bool monitorShows(const std::string& prefix) const
     {
@@ -157,10 +160,12 @@ TEST_F(PlixWithBroker, EveryCommandOfABurstReachesTheBoard)
     ASSERT_NE(board, nullptr);
     testing::MqttWatcher watcher(broker.port());
     const auto waitFor = [&](const std::function<bool()>& condition) {
-        return waitUntil([&] {
-            watcher.poll();
-            return condition();
-        }, 10000);
+        return waitUntil(
+            [&] {
+                watcher.poll();
+                return condition();
+            },
+            10000);
     };
     ASSERT_TRUE(waitFor([&] { return watcher.value("lumora/status") == "online"; }));
     watcher.publish("lumora/A2/set", "ON");

@@ -125,10 +125,7 @@ protected:
             n += m.text.rfind("The CP290 on COM1: (" + device.string() + ") was lost", 0) == 0;
         return n;
     }
-    bool demoChecked() const
-    {
-        return frame->isCheckedEverywhere(cmd::Demo) && !frame->isCheckedEverywhere(cmd::Com1);
-    }
+    bool demoChecked() const { return frame->isCheckedEverywhere(cmd::Demo) && !frame->isCheckedEverywhere(cmd::Com1); }
 
     std::filesystem::path device = dir / "ttyCP290";
     std::unique_ptr<testing::Cp290SimProcess> sim;

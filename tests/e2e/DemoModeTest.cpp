@@ -130,8 +130,8 @@ TEST_F(DemoMode, TwoUnitsSwitchedOnOneAfterTheOtherBothShowOn)
     ASSERT_TRUE(waitUntil([&] { return showsOn(a1); }));
     doubleClick(a2);
     ASSERT_TRUE(waitForLines(2));
-    EXPECT_EQ(lines(), (std::vector<std::string>{"001 House A, Unit(1), On - Hall Ceiling",
-                                                 "002 House A, Unit(2), On - Desk"}));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{"001 House A, Unit(1), On - Hall Ceiling", "002 House A, Unit(2), On - Desk"}));
     EXPECT_TRUE(trackedOn(0, 1));
     EXPECT_TRUE(trackedOn(0, 2));
     settle();
@@ -155,8 +155,8 @@ TEST_F(DemoMode, CommandsSentBeforeTheEchoIsReadEachComeBackAsTheirOwnReport)
     EXPECT_EQ(frame->units().currentIndex(), a2);
     ASSERT_TRUE(waitForLines(2));
     settle();
-    EXPECT_EQ(lines(), (std::vector<std::string>{"001 House A, Unit(1), On - Hall Ceiling",
-                                                 "002 House A, Unit(2), On - Desk"}));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{"001 House A, Unit(1), On - Hall Ceiling", "002 House A, Unit(2), On - Desk"}));
     EXPECT_TRUE(trackedOn(0, 1));
     EXPECT_TRUE(trackedOn(0, 2));
     EXPECT_TRUE(waitUntil([&] { return showsOn(a1) && showsOn(a2); }));

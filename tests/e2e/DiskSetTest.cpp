@@ -137,13 +137,14 @@ TEST_F(DiskSet, InstallsLumoraAndRunsTheConfiguratorAtTheEnd)
     EXPECT_NE(version.exitCode, -1);
 
     // The window is gone: lumconf's next look (every 3 s) starts the pass.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir / "data/applications/lumora.desktop"); },
-                                15000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return std::filesystem::exists(dir / "data/applications/lumora.desktop"); }, 15000))
         << "lumconf configured after the installer ended";
     EXPECT_NE(readAll(dir / "X10.INI").find("[Units]"), std::string::npos) << "the template for the screen";
     EXPECT_FALSE(std::filesystem::exists(target / "X10.svg")) << "this user's own install: templates removed";
-    EXPECT_NE(readAll(dir / "data/applications/lumora.desktop").find("\nExec=" + (target / "lumora").string() + " %f\n"),
-              std::string::npos);
+    EXPECT_NE(
+        readAll(dir / "data/applications/lumora.desktop").find("\nExec=" + (target / "lumora").string() + " %f\n"),
+        std::string::npos);
     EXPECT_NE(readAll(dir / "win.ini").find("x10=\"" + (target / "lumora").string() + "\" ^.x10"), std::string::npos);
 
     // lumwake from the disk: nothing due on a fresh configuration, so it

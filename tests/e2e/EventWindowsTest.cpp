@@ -95,8 +95,8 @@ TEST_F(EventFilesTest, TheMinimizedMonitorAndCurrentShowTwoIconsOfTheirOwn)
     ASSERT_TRUE(currentIcon->isMinimized());
     EXPECT_EQ(currentIcon->windowTitle(), "Current");
     EXPECT_FALSE(monitorIcon->geometry().intersects(currentIcon->geometry()))
-        << "Monitor at " << monitorIcon->x() << "," << monitorIcon->y() << ", Current at " << currentIcon->x()
-        << "," << currentIcon->y();
+        << "Monitor at " << monitorIcon->x() << "," << monitorIcon->y() << ", Current at " << currentIcon->x() << ","
+        << currentIcon->y();
     const int bottom = frame->mdiArea()->viewport()->height();
     EXPECT_EQ(monitorIcon->geometry().bottom() + 1, bottom);
     EXPECT_EQ(currentIcon->geometry().bottom() + 1, bottom);
@@ -119,9 +119,9 @@ TEST_F(EventFilesTest, AFileMadeThroughTheMenusAndTheDialogReopensWithTheSameLin
     // A1 On at 7:30 PM on weekdays; then, with the proposed Off, B3 in the
     // summer months.
     inEventDialog(cmd::Add, {
-        {Hour1 + 6, AmPm, TensFirst + 3, MonToFri, AddAnother},
-        {HouseA + 1, Unit1 + 2, Summer, Ok},
-    });
+                                {Hour1 + 6, AmPm, TensFirst + 3, MonToFri, AddAnother},
+                                {HouseA + 1, Unit1 + 2, Summer, Ok},
+                            });
     ASSERT_EQ(w->list()->count(), 2);
     EXPECT_TRUE(w->data().changed);
     const std::vector<std::string> before = shownLines(w);

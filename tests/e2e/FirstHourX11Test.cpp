@@ -37,9 +37,15 @@ using testfiles::writeAll;
 using testing::focusWindow;
 using testing::key;
 
-void typeText(const std::string& text) { testing::xdotool({"type", "--delay", "15", text}); }
+void typeText(const std::string& text)
+{
+    testing::xdotool({"type", "--delay", "15", text});
+}
 
-void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Waits until the file holds the text; its whole text at the end.
 std::string waitForText(const fs::path& file, const std::string& text, int ms = 15000)
@@ -160,19 +166,18 @@ protected:
             std::error_code ec;
             fs::create_directories(keep, ec);
             // Only the part of the screen the programs use.
-            testing::runProgram("/usr/bin/env",
-                                {"convert", file.string(), "-trim", "+repage", (fs::path(keep) / (name + ".png")).string()},
-                                15000);
+            testing::runProgram(
+                "/usr/bin/env",
+                {"convert", file.string(), "-trim", "+repage", (fs::path(keep) / (name + ".png")).string()}, 15000);
         }
         return file;
     }
     // Where a window of that title is on the screen (x, y of its contents).
     static std::pair<int, int> windowAt(const std::string& title)
     {
-        const auto found = testing::runProgram("/usr/bin/env",
-                                               {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$",
-                                                "getwindowgeometry", "--shell"},
-                                               5000);
+        const auto found = testing::runProgram(
+            "/usr/bin/env",
+            {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$", "getwindowgeometry", "--shell"}, 5000);
         std::map<std::string, int> v;
         std::size_t at = 0;
         while (at < found.out.size()) {
@@ -309,7 +314,8 @@ TEST_F(FirstHour, ADemoSessionFromTheConfiguratorToASecondStart)
     // not the picture it was.
     const std::string region = "500x130+" + std::to_string(unitsAt.first) + "+" + std::to_string(unitsAt.second + 40);
     const auto differ = testing::runProgram(
-        "/usr/bin/env", {"compare", "-metric", "AE", "-extract", region, before.string(), after.string(), "null:"}, 15000);
+        "/usr/bin/env", {"compare", "-metric", "AE", "-extract", region, before.string(), after.string(), "null:"},
+        15000);
     EXPECT_GT(std::atoi(differ.err.c_str()), 20) << "the icon of C4 shows it on: " << differ.err;
 
     // An event file: File > New Event Window, Edit > Add (Ins), the porch
@@ -408,9 +414,10 @@ TEST_F(FirstHour, ACp290DownloadUploadAndTheAdapterPulledAndPluggedBack)
     const fs::path adapter = dir / "ttyCP290";
     fs::create_symlink(sim->slavePath(), adapter);
     fs::create_directories(win);
-    writeAll(win / "X10.INI", "[Options]\r\nFirstTime=1\r\n[Interface]\r\nPort=COM1:\r\n[Devices]\r\nCOM1=" +
-                                  adapter.string() + "\r\n[Units]\r\nA1=\r\n[A1]\r\nTYPE=Lamp\r\nLocation=Hall\r\n"
-                                  "DESCR=Ceiling\r\n");
+    writeAll(win / "X10.INI",
+             "[Options]\r\nFirstTime=1\r\n[Interface]\r\nPort=COM1:\r\n[Devices]\r\nCOM1=" + adapter.string() +
+                 "\r\n[Units]\r\nA1=\r\n[A1]\r\nTYPE=Lamp\r\nLocation=Hall\r\n"
+                 "DESCR=Ceiling\r\n");
     spawn(install / "lumora");
     ASSERT_TRUE(focusWindow("LUMORA", 30000));
     pause(1500);

@@ -20,8 +20,9 @@ class WithPlix : public testing::ProgramFixture {
 protected:
     void startWith(const std::string& lpt1)
     {
-        writeIni("[Options]\nFirstTime=1\n[Devices]\nLPT1=" + lpt1 +
-                 "\n[Units]\nA1=\nA2=\n[A1]\nTYPE=Lamp\nLocation=Hall\nDESCR=Ceiling\n[A2]\nTYPE=Fan\nDESCR=Attic fan\n");
+        writeIni(
+            "[Options]\nFirstTime=1\n[Devices]\nLPT1=" + lpt1 +
+            "\n[Units]\nA1=\nA2=\n[A1]\nTYPE=Lamp\nLocation=Hall\nDESCR=Ceiling\n[A2]\nTYPE=Fan\nDESCR=Attic fan\n");
         start();
         monitorWithoutStamps();
     }
@@ -37,10 +38,7 @@ protected:
         return nullptr;
     }
     bool boardFound() const { return frame->isCheckedEverywhere(cmd::Lpt1); }
-    SimulatedPlixBoard* board() const
-    {
-        return dynamic_cast<SimulatedPlixBoard*>(frame->plixWiring().port());
-    }
+    SimulatedPlixBoard* board() const { return dynamic_cast<SimulatedPlixBoard*>(frame->plixWiring().port()); }
 
     // What the menu bar shows while the Units window is active.
     void expectPlixForm(bool plix)
@@ -154,8 +152,8 @@ TEST_F(WithPlix, ABoardThatIsNotThereLeavesNoPlixSelectedAndCanBeChosenAgain)
 {
     startWith("sim:absent");
     frame->command(cmd::Lpt1);
-    ASSERT_TRUE(waitUntil([&] { return messages.sawText("No PLIX evaluation board found or PLIX has no power."); },
-                          5000));
+    ASSERT_TRUE(
+        waitUntil([&] { return messages.sawText("No PLIX evaluation board found or PLIX has no power."); }, 5000));
     settle();
     EXPECT_TRUE(frame->isCheckedEverywhere(cmd::NoPlix));
     EXPECT_FALSE(frame->isCheckedEverywhere(cmd::Lpt1));

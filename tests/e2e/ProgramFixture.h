@@ -142,8 +142,11 @@ protected:
         UnitsWindow* w = units();
         const UnitPaintPlan plan = planUnitPaint(frame->units()[index], frame->context().unitStates, w->view(),
                                                  w->unitFont(), w->iconMetrics());
-        return w->viewport()->grab().toImage().copy(plan.iconX, plan.iconY, 32, 32).convertToFormat(
-            QImage::Format_RGB32);
+        return w->viewport()
+            ->grab()
+            .toImage()
+            .copy(plan.iconX, plan.iconY, 32, 32)
+            .convertToFormat(QImage::Format_RGB32);
     }
     QImage expectedIcon(int index, bool on) const
     {

@@ -143,7 +143,12 @@ TEST_F(ProgramTransfers, AMarkedCommandLineIsAnAutomaticDownloadWithItsClosingQu
     marked[0] = static_cast<char>(marked[0] | 0x80);
     messages.answer(MsgAnswer::No);  // "Auto download complete": just close the event window
     startWith(marked);
-    ASSERT_TRUE(waitUntil([&] { return messages.sawText("Auto download complete.  Choose:\r Yes to EXIT now,\r No to just close the event window, or\r Cancel to leave event widow open."); }, 15000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return messages.sawText("Auto download complete.  Choose:\r Yes to EXIT now,\r No to just close the event "
+                                    "window, or\r Cancel to leave event widow open.");
+        },
+        15000));
     EXPECT_EQ(cp290Events(), 3);
     EXPECT_EQ(ConfigStore::x10Ini().readInt(szSec_options, KEY_LastDownload, -1), todayDayOfYear());
     ASSERT_TRUE(waitUntil([&] { return frame->child(ChildKind::EventFile) == nullptr; }));
@@ -230,7 +235,8 @@ TEST_F(ProgramTransfers, ImmediateModeWithASilentDeviceReportsAndStopsItsTimer)
     startWith(writeList("week.x10", timerEvents(1)));
     ASSERT_TRUE(waitUntil([&] { return frame->link().idle(); }));
     frame->command(cmd::Download);
-    ASSERT_TRUE(waitUntil([&] { return transfers.transfer() && transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return transfers.transfer() && transfers.transfer()->lastEnd() == Transfer::End::Finished; }));
     ImmediateSender* sender = transfers.immediateSender();
     ASSERT_TRUE(sender->canSendNow());
     EventsState* events = eventsStateOf(*frame);
@@ -287,15 +293,16 @@ TEST_F(ProgramTransfers, OpeningTheCurrentWindowTheFirstTimeUploadsWhatTheCp290H
     EventsState* events = eventsStateOf(*frame);
     ASSERT_NE(events, nullptr);
     events->currentList = EventSlots{};
-    events->downloadedThisRun = false;  // as in a run that has not downloaded
+    events->downloadedThisRun = false;                                // as in a run that has not downloaded
     EXPECT_TRUE(config->writeInt(szSec_options, KEY_Did_Upload, 0));  // nor ever uploaded
-    messages.answer(MsgAnswer::No);     // the first-upload question: with conditionals
+    messages.answer(MsgAnswer::No);                                   // the first-upload question: with conditionals
     QMdiSubWindow* current = frame->subWindowOf(frame->child(ChildKind::Current));
     current->showNormal();
     ASSERT_TRUE(waitUntil([&] { return events->currentWindow->content == ContentState::Uploaded; }, 10000));
-    EXPECT_TRUE(messages.sawText("For the first upload, you should probably use Upload - no conditionals.  Use Yes to do "
-                                 "an upload with no conditionals, use No to do an upload with conditionals, and use "
-                                 "Cancel to not continue and get help."));
+    EXPECT_TRUE(
+        messages.sawText("For the first upload, you should probably use Upload - no conditionals.  Use Yes to do "
+                         "an upload with no conditionals, use No to do an upload with conditionals, and use "
+                         "Cancel to not continue and get help."));
     EXPECT_EQ(events->currentList[0].hour(), 0);
     EXPECT_EQ(events->currentList[1].hour(), 1);
     EXPECT_FALSE(events->currentList[2].isUsed());

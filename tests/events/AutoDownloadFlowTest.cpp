@@ -150,7 +150,8 @@ TEST_F(FlowRig, HandedOnFilesWaitTheirTurnAndTheRunEndsAfterTheLast)
         SCOPED_TRACE(sent);
         flow.afterDownload();
         flow.transferEnded();
-        EXPECT_EQ(host.downloads, std::vector<AutoDownloadFlow::Window>(order.begin(), order.begin() + std::min(sent + 1, order.size())));
+        EXPECT_EQ(host.downloads, std::vector<AutoDownloadFlow::Window>(
+                                      order.begin(), order.begin() + std::min(sent + 1, order.size())));
         EXPECT_EQ(host.frameCloses, sent == order.size() ? 1 : 0) << "the run ends after the last list";
     }
 }

@@ -103,8 +103,8 @@ TEST_F(ConditionsTest, SavingWritesTheWholeSectionInPositionOrderAndReadsBack)
     c.names[2] = "Heating";
     ASSERT_TRUE(saveConditions(config, c));
     EXPECT_EQ(config.sectionKeys(SEC_CONDITIONS),
-              (std::vector<std::string>{"Vacation", "Guests", "2PlaceHolder", "Heating", "4PlaceHolder",
-                                        "5PlaceHolder", "6PlaceHolder", "7PlaceHolder", "8PlaceHolder"}));
+              (std::vector<std::string>{"Vacation", "Guests", "2PlaceHolder", "Heating", "4PlaceHolder", "5PlaceHolder",
+                                        "6PlaceHolder", "7PlaceHolder", "8PlaceHolder"}));
     EXPECT_EQ(config.readString(SEC_CONDITIONS, "Vacation"), "1");
     EXPECT_EQ(config.readString(SEC_CONDITIONS, "Guests"), "1");
     EXPECT_EQ(config.readString(SEC_CONDITIONS, "2PlaceHolder"), "");
@@ -154,27 +154,23 @@ TEST_F(ConditionsTest, ADiskThatFillsDuringTheSaveNeverLeavesHalfASection)
 
 TEST_F(ConditionsTest, NamesThatWouldNotReadBackAsThemselvesAreRefused)
 {
-    struct Case { const char* name; int position; const char* other; bool refused; };
+    struct Case {
+        const char* name;
+        int position;
+        const char* other;
+        bool refused;
+    };
     const Case cases[] = {
-        {"Guests", 1, nullptr, false},
-        {"Heizung \xC3\x9C", 1, nullptr, false},
-        {"a;b", 1, nullptr, false},
-        {"9PlaceHolder", 1, nullptr, false},
-        {"a=b", 1, nullptr, true},
-        {"=", 1, nullptr, true},
-        {";Guests", 1, nullptr, true},
-        {"[Guests", 1, nullptr, true},
-        {"Guests]", 1, nullptr, true},
-        {"Two\nLines", 1, nullptr, true},
-        {"Two\rLines", 1, nullptr, true},
-        {"Tab\tInside", 1, nullptr, true},
-        {" Guests", 1, nullptr, true},
-        {"Guests ", 1, nullptr, true},
-        {"Vacation", 1, nullptr, true},
-        {"vACATION", 1, nullptr, true},
-        {"5PlaceHolder", 1, nullptr, true},
-        {"3placeholder", 1, nullptr, true},
-        {"guests", 4, "Guests", true},   // the twin at a later position
+        {"Guests", 1, nullptr, false},      {"Heizung \xC3\x9C", 1, nullptr, false},
+        {"a;b", 1, nullptr, false},         {"9PlaceHolder", 1, nullptr, false},
+        {"a=b", 1, nullptr, true},          {"=", 1, nullptr, true},
+        {";Guests", 1, nullptr, true},      {"[Guests", 1, nullptr, true},
+        {"Guests]", 1, nullptr, true},      {"Two\nLines", 1, nullptr, true},
+        {"Two\rLines", 1, nullptr, true},   {"Tab\tInside", 1, nullptr, true},
+        {" Guests", 1, nullptr, true},      {"Guests ", 1, nullptr, true},
+        {"Vacation", 1, nullptr, true},     {"vACATION", 1, nullptr, true},
+        {"5PlaceHolder", 1, nullptr, true}, {"3placeholder", 1, nullptr, true},
+        {"guests", 4, "Guests", true},  // the twin at a later position
         {"Guests", 2, "Heating", false},
     };
     for (const auto& c : cases) {
@@ -194,9 +190,12 @@ TEST_F(ConditionsTest, RefusedNamesLeaveTheIniAndTheStateAlone)
     writeIni("[Conditions]\nVacation=0\nGuests=1\n");
     const std::string before = iniText();
     ConditionState state = loaded();
-    const struct { int position; const char* name; } refused[] = {
-        {2, "Night=Day"}, {2, ";Away"}, {2, "[Party"}, {2, " Padded"}, {2, "GUESTS"}, {2, "Vacation"},
-        {2, "2PlaceHolder"}, {5, "7PlaceHolder"},
+    const struct {
+        int position;
+        const char* name;
+    } refused[] = {
+        {2, "Night=Day"}, {2, ";Away"},    {2, "[Party"},       {2, " Padded"},
+        {2, "GUESTS"},    {2, "Vacation"}, {2, "2PlaceHolder"}, {5, "7PlaceHolder"},
     };
     for (const auto& r : refused) {
         ConditionalsModel m(state);
@@ -297,7 +296,10 @@ TEST_F(ConditionsTest, NamesAreCutToTwentyFourCharacters)
 
 TEST_F(ConditionsTest, OffsetScaleOutsideOneToTenReadsAsOne)
 {
-    const struct { const char* stored; int scale; } cases[] = {
+    const struct {
+        const char* stored;
+        int scale;
+    } cases[] = {
         {nullptr, 1}, {"", 1}, {"0", 1}, {"-3", 1}, {"11", 1}, {"1", 1}, {"7", 7}, {"10", 10}, {"4 minutes", 4},
     };
     for (const auto& c : cases) {
@@ -312,9 +314,13 @@ TEST_F(ConditionsTest, OffsetScaleOutsideOneToTenReadsAsOne)
 
 TEST_F(ConditionsTest, TheOffsetScaleFieldTakesOneToTen)
 {
-    const struct { const char* text; std::optional<int> scale; } cases[] = {
-        {"", std::nullopt}, {"0", std::nullopt}, {"11", std::nullopt}, {"-1", std::nullopt}, {"x", std::nullopt},
-        {"1", 1}, {"10", 10}, {"5x", 5}, {" 3", 3},
+    const struct {
+        const char* text;
+        std::optional<int> scale;
+    } cases[] = {
+        {"", std::nullopt},   {"0", std::nullopt}, {"11", std::nullopt},
+        {"-1", std::nullopt}, {"x", std::nullopt}, {"1", 1},
+        {"10", 10},           {"5x", 5},           {" 3", 3},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseOffsetScale(c.text), c.scale) << "\"" << c.text << "\"";

@@ -148,7 +148,11 @@ TEST_F(EventDialogModelTest, ChangeEditsACopyUntilOkAndClearsTheDisabledMark)
 
 TEST_F(EventDialogModelTest, HourButtonsKeepTheHalfOfTheDay)
 {
-    struct Case { int hour; int button; int expected; };
+    struct Case {
+        int hour;
+        int button;
+        int expected;
+    };
     const Case cases[] = {
         {14, 1, 13}, {14, 12, 12}, {13, 11, 23}, {0, 12, 0}, {5, 12, 0}, {5, 1, 1}, {12, 12, 12}, {11, 7, 7},
     };
@@ -273,11 +277,16 @@ TEST_F(EventDialogModelTest, DimLevelFollowsTheScrollBarWithinItsRange)
     m.clickFunction(cp290fn::Dim);
     EXPECT_TRUE(m.levelEnabled());
     EXPECT_EQ(m.percentText(), "100");
-    struct Step { LevelScroll action; int thumb; int level; const char* percent; };
+    struct Step {
+        LevelScroll action;
+        int thumb;
+        int level;
+        const char* percent;
+    };
     const Step steps[] = {
-        {LevelScroll::LineUp, 0, 0, "100"},  {LevelScroll::PageDown, 0, 2, "87"}, {LevelScroll::LineDown, 0, 3, "81"},
-        {LevelScroll::Bottom, 0, 15, "6"},   {LevelScroll::PageDown, 0, 15, "6"}, {LevelScroll::PageUp, 0, 13, "18"},
-        {LevelScroll::Thumb, 8, 8, "50"},    {LevelScroll::Top, 0, 0, "100"},
+        {LevelScroll::LineUp, 0, 0, "100"}, {LevelScroll::PageDown, 0, 2, "87"}, {LevelScroll::LineDown, 0, 3, "81"},
+        {LevelScroll::Bottom, 0, 15, "6"},  {LevelScroll::PageDown, 0, 15, "6"}, {LevelScroll::PageUp, 0, 13, "18"},
+        {LevelScroll::Thumb, 8, 8, "50"},   {LevelScroll::Top, 0, 0, "100"},
     };
     for (const auto& s : steps) {
         m.scrollLevel(s.action, s.thumb);
@@ -354,9 +363,13 @@ TEST_F(EventDialogModelTest, ConditionBoxesToggleTheirBitsAndFollowTheNames)
 
 TEST_F(EventDialogModelTest, AddAnotherProposesTheOppositeFunctionInTheNextFreeSlot)
 {
-    struct Case { int function; int level; int proposed; };
+    struct Case {
+        int function;
+        int level;
+        int proposed;
+    };
     const Case cases[] = {
-        {cp290fn::On, 0, cp290fn::Off}, {cp290fn::Off, 0, cp290fn::On}, {cp290fn::Dim, 6, cp290fn::Off},
+        {cp290fn::On, 0, cp290fn::Off},  {cp290fn::Off, 0, cp290fn::On}, {cp290fn::Dim, 6, cp290fn::Off},
         {cp290fn::Fade, 0, cp290fn::On}, {cp290fn::Up, 0, cp290fn::Off},
     };
     for (const auto& c : cases) {

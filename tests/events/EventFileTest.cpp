@@ -123,7 +123,14 @@ TEST(EventFile, ReadResolvesSunTimesOfUsedSlots)
 TEST(EventFile, SizesAndTrailers)
 {
     testing::TempDir dir;
-    struct Case { const char* name; std::size_t size; int sortWord; bool ok; SortMode sort; bool placed; };
+    struct Case {
+        const char* name;
+        std::size_t size;
+        int sortWord;
+        bool ok;
+        SortMode sort;
+        bool placed;
+    };
     const Case cases[] = {
         {"full file", kEventFileSize, 322, true, SortMode::ByUnitThenCommand, true},
         {"events alone", kEventBytes, 321, true, SortMode::ByUnitThenTime, false},
@@ -344,7 +351,8 @@ TEST(EventFile, FailedSaveLeavesTheOldFile)
         testing::ScriptedMessages messages;
         const bool ok = writeEventFile(path, fullList(), {});
         int b = ok ? 0 : 1;
-        if (messages.texts() == std::vector<std::string>{"Cannot save event file."} && messages.shown[0].caption == "Save")
+        if (messages.texts() == std::vector<std::string>{"Cannot save event file."} &&
+            messages.shown[0].caption == "Save")
             b |= 2;
         if (std::distance(std::filesystem::directory_iterator(sub), std::filesystem::directory_iterator()) == 1)
             b |= 4;

@@ -42,7 +42,8 @@ TEST(EventLine, PorchLightExample)
     const TimerEvent e = EventBuilder().units({1, 2}).at(18, 5).sun(SunMode::SunsetPlus, 10).days(kWeekdays);
     const auto line = formatEventLine(e, 1, SortMode::ByUnitThenTime, {}, context);
     EXPECT_EQ(shown(line), "A 1+|Porch Light|06:05 P ss+10|On|Weekday|All Year|");
-    EXPECT_EQ(line, "A 1+\tPorch Light\t\x05" "06:05 P ss+10\t\x02On\tWeekday\tAll Year\t");
+    EXPECT_EQ(line, "A 1+\tPorch Light\t\x05"
+                    "06:05 P ss+10\t\x02On\tWeekday\tAll Year\t");
     EXPECT_EQ(shown(formatEventLine(e, 2, SortMode::ByUnitThenTime, {}, context)),
               "A 2+||06:05 P ss+10|On|Weekday|All Year|")
         << "a unit missing from the table leaves the description empty";
@@ -53,7 +54,8 @@ TEST(EventLine, ColumnOrders)
     const TimerEvent e = EventBuilder().units({3}).at(7, 30).function(cp290fn::Off);
     const EventLineContext context;
     EXPECT_EQ(shown(formatEventLine(e, 3, SortMode::ByTime, {}, context)), "07:30 A |A 3||Off|Everyday|All Year|");
-    EXPECT_EQ(shown(formatEventLine(e, 3, SortMode::ByUnitThenTime, {}, context)), "A 3||07:30 A |Off|Everyday|All Year|");
+    EXPECT_EQ(shown(formatEventLine(e, 3, SortMode::ByUnitThenTime, {}, context)),
+              "A 3||07:30 A |Off|Everyday|All Year|");
     EXPECT_EQ(shown(formatEventLine(e, 3, SortMode::ByUnitThenCommand, {}, context)),
               "A 3||Off|07:30 A |Everyday|All Year|");
 }
@@ -61,13 +63,15 @@ TEST(EventLine, ColumnOrders)
 TEST(EventLine, OneLinePerUnitWithPlusMarks)
 {
     const EventLineContext context;
-    const auto lines = formatEventLines(EventBuilder().house('B').units({1, 3, 16}), SortMode::ByUnitThenTime, {}, context);
+    const auto lines =
+        formatEventLines(EventBuilder().house('B').units({1, 3, 16}), SortMode::ByUnitThenTime, {}, context);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(shown(lines[0]).substr(0, 5), "B 1+|");
     EXPECT_EQ(shown(lines[1]).substr(0, 5), "B 3+|");
     EXPECT_EQ(shown(lines[2]).substr(0, 5), "B16+|");
-    EXPECT_EQ(shown(formatEventLine(EventBuilder().units({16}), 16, SortMode::ByUnitThenTime, {}, context)).substr(0, 4),
-              "A16|");
+    EXPECT_EQ(
+        shown(formatEventLine(EventBuilder().units({16}), 16, SortMode::ByUnitThenTime, {}, context)).substr(0, 4),
+        "A16|");
     TimerEvent none = EventBuilder();
     none.setUnits(0);
     EXPECT_TRUE(formatEventLines(none, SortMode::ByTime, {}, context).empty());
@@ -75,9 +79,13 @@ TEST(EventLine, OneLinePerUnitWithPlusMarks)
 
 TEST(EventLine, TimeColumn)
 {
-    struct Case { int h, m; const char* text; char key; };
+    struct Case {
+        int h, m;
+        const char* text;
+        char key;
+    };
     const Case cases[] = {
-        {0, 0, "12:00 A ", 2}, {0, 59, "12:59 A ", 2}, {1, 5, "01:05 A ", 3}, {11, 59, "11:59 A ", 3},
+        {0, 0, "12:00 A ", 2},  {0, 59, "12:59 A ", 2},  {1, 5, "01:05 A ", 3},  {11, 59, "11:59 A ", 3},
         {12, 0, "12:00 P ", 4}, {12, 30, "12:30 P ", 4}, {13, 0, "01:00 P ", 5}, {23, 59, "11:59 P ", 5},
     };
     const EventLineContext context;
@@ -88,7 +96,11 @@ TEST(EventLine, TimeColumn)
     EXPECT_EQ(timeColumn(EventBuilder().mode(EventMode::Now).at(5, 0), {}, context), "\x01Now\t");
     EXPECT_EQ(stripKeys(timeColumn(EventBuilder().mode(EventMode::Security).at(5, 0), {}, context)), "05:00 AS\t");
 
-    struct SunCase { SunMode mode; int steps; const char* suffix; };
+    struct SunCase {
+        SunMode mode;
+        int steps;
+        const char* suffix;
+    };
     for (const auto& c : {SunCase{SunMode::Sunrise, 0, "sr"}, SunCase{SunMode::Sunset, 0, "ss"},
                           SunCase{SunMode::SunrisePlus, 5, "sr+05"}, SunCase{SunMode::SunriseMinus, 40, "sr-40"},
                           SunCase{SunMode::SunsetPlus, 59, "ss+59"}, SunCase{SunMode::SunsetMinus, 0, "ss-00"}})
@@ -111,16 +123,41 @@ TEST(EventLine, TimeColumnRecomputesSunTimesOnACopy)
 TEST(EventLine, FunctionColumn)
 {
     const EventLineContext context;
-    struct Case { int fn, level; const char* text; };
+    struct Case {
+        int fn, level;
+        const char* text;
+    };
     const Case cases[] = {
-        {2, 0, "\x02On\t"}, {3, 0, "Off\t"}, {4, 0, "Fade\t"}, {6, 0, "\x03Up\t"},
-        {5, 0, "\x01" "Dim100\t"}, {5, 1, "\x01" "Dim93\t"}, {5, 5, "\x01" "Dim68\t"},
-        {5, 8, "\x01" "Dim50\t"}, {5, 14, "\x01" "Dim12\t"}, {5, 15, "\x01" "Dim6 \t"},
+        {2, 0, "\x02On\t"},
+        {3, 0, "Off\t"},
+        {4, 0, "Fade\t"},
+        {6, 0, "\x03Up\t"},
+        {5, 0,
+         "\x01"
+         "Dim100\t"},
+        {5, 1,
+         "\x01"
+         "Dim93\t"},
+        {5, 5,
+         "\x01"
+         "Dim68\t"},
+        {5, 8,
+         "\x01"
+         "Dim50\t"},
+        {5, 14,
+         "\x01"
+         "Dim12\t"},
+        {5, 15,
+         "\x01"
+         "Dim6 \t"},
         // Only an upload brings these; the empty column keeps the later ones in place.
-        {0, 0, "\t"}, {7, 0, "\t"}, {15, 3, "\t"},
+        {0, 0, "\t"},
+        {7, 0, "\t"},
+        {15, 3, "\t"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(functionColumn(EventBuilder().function(c.fn, c.level), {}, context), c.text) << c.fn << "/" << c.level;
+        EXPECT_EQ(functionColumn(EventBuilder().function(c.fn, c.level), {}, context), c.text)
+            << c.fn << "/" << c.level;
     EXPECT_EQ(shown(formatEventLine(EventBuilder().function(9), 1, SortMode::ByUnitThenTime, {}, context)),
               "A 1||12:00 A ||Everyday|All Year|");
 }
@@ -135,7 +172,11 @@ TEST(EventLine, CurrentListMarksEventsWhoseStateNoLongerMatches)
     context.clock = &clock;
     const EventLineOptions current{.currentList = true};
 
-    struct Case { const char* name; TimerEvent event; bool marked; };
+    struct Case {
+        const char* name;
+        TimerEvent event;
+        bool marked;
+    };
     const Case cases[] = {
         {"active, sent enabled", EventBuilder(), false},
         {"active, sent disabled", EventBuilder().disabled(), true},
@@ -151,13 +192,17 @@ TEST(EventLine, CurrentListMarksEventsWhoseStateNoLongerMatches)
 
 TEST(EventLine, DaysColumn)
 {
-    struct Case { EventMode mode; int days; const char* text; };
+    struct Case {
+        EventMode mode;
+        int days;
+        const char* text;
+    };
     const Case cases[] = {
-        {EventMode::Normal, 127, "Everyday\t"}, {EventMode::Normal, 96, "Weekend\t"},
-        {EventMode::Normal, 31, "Weekday\t"}, {EventMode::Normal, 0, "~~~~~~~\t"},
-        {EventMode::Normal, 0x01, "M~~~~~~\t"}, {EventMode::Normal, 0x40, "~~~~~~S\t"},
+        {EventMode::Normal, 127, "Everyday\t"},   {EventMode::Normal, 96, "Weekend\t"},
+        {EventMode::Normal, 31, "Weekday\t"},     {EventMode::Normal, 0, "~~~~~~~\t"},
+        {EventMode::Normal, 0x01, "M~~~~~~\t"},   {EventMode::Normal, 0x40, "~~~~~~S\t"},
         {EventMode::Security, 0x55, "M~W~F~S\t"}, {EventMode::Normal, 63, "MTWTFS~\t"},
-        {EventMode::Today, 0, "Today\t"}, {EventMode::Tomorrow, 0, "Tomorrow\t"},
+        {EventMode::Today, 0, "Today\t"},         {EventMode::Tomorrow, 0, "Tomorrow\t"},
         {EventMode::Now, 31, "Weekday\t"},
     };
     for (const auto& c : cases)
@@ -166,10 +211,14 @@ TEST(EventLine, DaysColumn)
 
 TEST(EventLine, MonthsColumn)
 {
-    struct Case { int months; const char* text; };
+    struct Case {
+        int months;
+        const char* text;
+    };
     const Case cases[] = {
-        {24, "Spring\t"}, {224, "Summer\t"}, {768, "Fall\t"}, {3079, "Winter\t"}, {4095, "All Year\t"},
-        {7, "JFM.........\t"}, {0, "............\t"}, {0x800, "...........D\t"}, {25, "J..AM.......\t"},
+        {24, "Spring\t"},      {224, "Summer\t"},         {768, "Fall\t"},
+        {3079, "Winter\t"},    {4095, "All Year\t"},      {7, "JFM.........\t"},
+        {0, "............\t"}, {0x800, "...........D\t"}, {25, "J..AM.......\t"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(monthsColumn(EventBuilder().months(static_cast<std::uint16_t>(c.months))), c.text) << c.months;
@@ -177,7 +226,10 @@ TEST(EventLine, MonthsColumn)
 
 TEST(EventLine, ConditionsColumnEndsTheLineWhenPresent)
 {
-    struct Case { TimerEvent event; const char* text; };
+    struct Case {
+        TimerEvent event;
+        const char* text;
+    };
     const Case cases[] = {
         {EventBuilder(), ""},
         {EventBuilder().freeze(), "F.........\t"},
@@ -223,13 +275,19 @@ TEST(EventLine, DescriptionIsCutBelowTwentyOneAverageWidths)
 
 TEST(EventLine, StripKeysRemovesOnlyCodesOneToEight)
 {
-    EXPECT_EQ(stripKeys("\x01" "a\x02\x03\x04\x05\x06\x07\x08" "b\tc\x0B"), "ab\tc\x0B");
+    EXPECT_EQ(stripKeys("\x01"
+                        "a\x02\x03\x04\x05\x06\x07\x08"
+                        "b\tc\x0B"),
+              "ab\tc\x0B");
     EXPECT_EQ(stripKeys("Caf\xE9 \xC3\xA9\x7F"), "Caf\xE9 \xC3\xA9\x7F") << "letters above 127 stay";
 }
 
 TEST(EventLine, CollationPutsKeysBelowPrintablesAndIgnoresCase)
 {
-    EXPECT_LT(compareEventLines("\x05" "01", " "), 0);
+    EXPECT_LT(compareEventLines("\x05"
+                                "01",
+                                " "),
+              0);
     EXPECT_LT(compareEventLines("\x01", "\x02"), 0);
     EXPECT_EQ(compareEventLines("porch LIGHT", "Porch light"), 0);
     EXPECT_LT(compareEventLines("a", "B"), 0);
@@ -248,7 +306,8 @@ std::vector<std::string> sortedLines(std::vector<TimerEvent> events, SortMode mo
     for (const auto& e : events)
         for (auto& l : formatEventLines(e, mode, {}, context))
             lines.push_back(std::move(l));
-    std::sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) { return eventLineLess(a, b); });
+    std::sort(lines.begin(), lines.end(),
+              [](const std::string& a, const std::string& b) { return eventLineLess(a, b); });
     for (auto& l : lines)
         l = shown(l);
     return lines;
@@ -265,29 +324,29 @@ TEST(EventLine, SortOrders)
         EventBuilder().house('B').units({1}).at(6, 0).function(cp290fn::On),
     };
     EXPECT_EQ(sortedLines(events, SortMode::ByTime), (std::vector<std::string>{
-        "Now|A 2||Up|Everyday|All Year|",
-        "12:15 A |A 1||Dim50|Everyday|All Year|",
-        "01:00 A |A 1||Fade|Everyday|All Year|",
-        "06:00 A |B 1||On|Everyday|All Year|",
-        "12:00 P |A 1||On|Everyday|All Year|",
-        "01:00 P |A 2||Off|Everyday|All Year|",
-    }));
+                                                         "Now|A 2||Up|Everyday|All Year|",
+                                                         "12:15 A |A 1||Dim50|Everyday|All Year|",
+                                                         "01:00 A |A 1||Fade|Everyday|All Year|",
+                                                         "06:00 A |B 1||On|Everyday|All Year|",
+                                                         "12:00 P |A 1||On|Everyday|All Year|",
+                                                         "01:00 P |A 2||Off|Everyday|All Year|",
+                                                     }));
     EXPECT_EQ(sortedLines(events, SortMode::ByUnitThenTime), (std::vector<std::string>{
-        "A 1||12:15 A |Dim50|Everyday|All Year|",
-        "A 1||01:00 A |Fade|Everyday|All Year|",
-        "A 1||12:00 P |On|Everyday|All Year|",
-        "A 2||Now|Up|Everyday|All Year|",
-        "A 2||01:00 P |Off|Everyday|All Year|",
-        "B 1||06:00 A |On|Everyday|All Year|",
-    }));
+                                                                 "A 1||12:15 A |Dim50|Everyday|All Year|",
+                                                                 "A 1||01:00 A |Fade|Everyday|All Year|",
+                                                                 "A 1||12:00 P |On|Everyday|All Year|",
+                                                                 "A 2||Now|Up|Everyday|All Year|",
+                                                                 "A 2||01:00 P |Off|Everyday|All Year|",
+                                                                 "B 1||06:00 A |On|Everyday|All Year|",
+                                                             }));
     EXPECT_EQ(sortedLines(events, SortMode::ByUnitThenCommand), (std::vector<std::string>{
-        "A 1||Dim50|12:15 A |Everyday|All Year|",
-        "A 1||On|12:00 P |Everyday|All Year|",
-        "A 1||Fade|01:00 A |Everyday|All Year|",
-        "A 2||Up|Now|Everyday|All Year|",
-        "A 2||Off|01:00 P |Everyday|All Year|",
-        "B 1||On|06:00 A |Everyday|All Year|",
-    }));
+                                                                    "A 1||Dim50|12:15 A |Everyday|All Year|",
+                                                                    "A 1||On|12:00 P |Everyday|All Year|",
+                                                                    "A 1||Fade|01:00 A |Everyday|All Year|",
+                                                                    "A 2||Up|Now|Everyday|All Year|",
+                                                                    "A 2||Off|01:00 P |Everyday|All Year|",
+                                                                    "B 1||On|06:00 A |Everyday|All Year|",
+                                                                }));
 }
 
 }  // namespace

@@ -180,7 +180,12 @@ TEST_F(EventWindowModelTest, PasteRefusesWhatIsNotAWholeValidEvent)
         {{}, false, ClipboardProblem::NotRecords},
         {std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 11), false, ClipboardProblem::NotRecords},
         {encodeClipboardEvents({good, good}), false, ClipboardProblem::None},
-        {[&] { auto b = bytes; b.push_back(0); return b; }(), false, ClipboardProblem::NotRecords},
+        {[&] {
+             auto b = bytes;
+             b.push_back(0);
+             return b;
+         }(),
+         false, ClipboardProblem::NotRecords},
         {encodeClipboardEvents({modeZero}), false, ClipboardProblem::BadMode},
         {encodeClipboardEvents({oddMode}), false, ClipboardProblem::BadMode},
         {encodeClipboardEvents({now}), false, ClipboardProblem::None},
@@ -191,7 +196,7 @@ TEST_F(EventWindowModelTest, PasteRefusesWhatIsNotAWholeValidEvent)
         {badly(TimerEvent::kMinute, 60), false, ClipboardProblem::BadField},
         {badly(TimerEvent::kDays, 0x80 | kEveryDay), false, ClipboardProblem::BadField},
         {badly(TimerEvent::kHouseByte, 0x63), false, ClipboardProblem::BadField},
-        {badly(TimerEvent::kAux + 2, 0xE0), false, ClipboardProblem::BadField},   // SunMode 7
+        {badly(TimerEvent::kAux + 2, 0xE0), false, ClipboardProblem::BadField},  // SunMode 7
         {badly(TimerEvent::kCommandByte, 0x07), false, ClipboardProblem::None},  // an uploaded function
     };
     for (const Case& c : cases)
@@ -379,10 +384,10 @@ TEST_F(EventWindowModelTest, TitlesAndCloseQuestions)
     messages.answer(MsgAnswer::Yes);
     messages.answer(MsgAnswer::No);
     EXPECT_FALSE(c.queryClose(true));
-    ASSERT_EQ(messages.texts(), (std::vector<std::string>{
-                                    "Abandon changes?",
-                                    "You changed conditions but did not do a download; continue close?",
-                                    "You changed the offset scale but did not do a download; continue close?"}));
+    ASSERT_EQ(messages.texts(),
+              (std::vector<std::string>{"Abandon changes?",
+                                        "You changed conditions but did not do a download; continue close?",
+                                        "You changed the offset scale but did not do a download; continue close?"}));
     EXPECT_EQ(messages.shown[0].caption, "Current:Close");
 
     auto& f = fileWindow();

@@ -78,7 +78,13 @@ TEST_F(LatLongDialogTest, ReCalcShowsNewTimesAndStoresNothing)
 
 TEST_F(LatLongDialogTest, RefusedFieldsAreNamedFocusedAndSelected)
 {
-    struct Case { const char* lat; const char* lon; std::vector<std::string> messages; int focus; GeoPosition copy; };
+    struct Case {
+        const char* lat;
+        const char* lon;
+        std::vector<std::string> messages;
+        int focus;
+        GeoPosition copy;
+    };
     const Case cases[] = {
         {"181", "74", {"Missing or invalid Latitude"}, latlongid::Latitude, {41, 74}},
         {"", "70", {"Missing or invalid Latitude"}, latlongid::Latitude, {41, 70}},

@@ -28,7 +28,12 @@ TEST(SunTimes, TimesInTheZoneOfTheLocalClock)
 {
     // Each case runs in its own zone; the position is whole degrees, north
     // and west positive. The first three are the worked examples.
-    struct Case { const char* zone; int lat, lon, month, dayOfMonth; const char* rise; const char* set; };
+    struct Case {
+        const char* zone;
+        int lat, lon, month, dayOfMonth;
+        const char* rise;
+        const char* set;
+    };
     const Case cases[] = {
         {"EST5", 41, 74, 3, 21, "06:06", "18:02"},
         {"EST5", 41, 74, 1, 1, "07:23", "16:35"},
@@ -62,7 +67,8 @@ TEST(SunTimes, TimesInTheZoneOfTheLocalClock)
     for (const Case& c : cases) {
         testing::ScopedTimeZone zone(c.zone);
         const CalendarDay d = day(c.month, c.dayOfMonth);
-        const std::string where = std::string(c.zone) + " " + std::to_string(c.month) + "/" + std::to_string(c.dayOfMonth);
+        const std::string where =
+            std::string(c.zone) + " " + std::to_string(c.month) + "/" + std::to_string(c.dayOfMonth);
         EXPECT_EQ(sunTime(c.lat, c.lon, 'r', d), c.rise) << where;
         EXPECT_EQ(sunTime(c.lat, c.lon, 'R', d), c.rise) << where;
         EXPECT_EQ(sunTime(c.lat, c.lon, 's', d), c.set) << where;
@@ -172,15 +178,20 @@ TEST(SunTimes, ConfiguredPositionReadsZeroAsDefault)
 
 TEST(SunTimes, ResolveSunTime)
 {
-    struct Case { SunMode mode; int steps, scale; SunTimes sun; int hour, minute; };
+    struct Case {
+        SunMode mode;
+        int steps, scale;
+        SunTimes sun;
+        int hour, minute;
+    };
     const Case cases[] = {
         {SunMode::Sunrise, 9, 10, {300, 1200}, 5, 0},
         {SunMode::Sunset, 9, 10, {300, 1200}, 20, 0},
         {SunMode::SunrisePlus, 10, 3, {300, 1200}, 5, 30},
-        {SunMode::SunriseMinus, 40, 10, {300, 1200}, 22, 20},   // -100 -> 1340
-        {SunMode::SunsetPlus, 59, 10, {300, 1200}, 5, 50},      // 1790 -> 350
+        {SunMode::SunriseMinus, 40, 10, {300, 1200}, 22, 20},  // -100 -> 1340
+        {SunMode::SunsetPlus, 59, 10, {300, 1200}, 5, 50},     // 1790 -> 350
         {SunMode::SunsetMinus, 15, 1, {300, 1200}, 19, 45},
-        {SunMode::SunsetPlus, 61, 100, {300, 1200}, 1, 40},     // unchecked scale: 7300 is five days and 100
+        {SunMode::SunsetPlus, 61, 100, {300, 1200}, 1, 40},  // unchecked scale: 7300 is five days and 100
     };
     for (const auto& c : cases) {
         TimerEvent e = EventBuilder().at(12, 34).sun(c.mode, c.steps);
@@ -223,11 +234,22 @@ TEST(LatLong, DawnBeforeMidnightWraps)
 
 TEST(LatLong, FieldValidation)
 {
-    struct Case { const char* text; std::optional<int> value; };
+    struct Case {
+        const char* text;
+        std::optional<int> value;
+    };
     const Case cases[] = {
-        {"41", 41}, {"-74", -74}, {"150", 150}, {"180", 180}, {"-180", -180},
-        {"181", std::nullopt}, {"-181", std::nullopt}, {"", std::nullopt},
-        {"abc", 0}, {"  12xyz", 12}, {"+7", 7},
+        {"41", 41},
+        {"-74", -74},
+        {"150", 150},
+        {"180", 180},
+        {"-180", -180},
+        {"181", std::nullopt},
+        {"-181", std::nullopt},
+        {"", std::nullopt},
+        {"abc", 0},
+        {"  12xyz", 12},
+        {"+7", 7},
         {"0000000180", 18} /* only the first 9 characters are read */,
     };
     for (const auto& c : cases)

@@ -10,11 +10,16 @@ using testing::EventBuilder;
 
 TEST(TimerEvent, FieldsSitAtTheirBytes)
 {
-    TimerEvent e = EventBuilder().mode(EventMode::Security).days(kWeekdays).at(18, 5).house('M').units({1, 9, 16})
+    TimerEvent e = EventBuilder()
+                       .mode(EventMode::Security)
+                       .days(kWeekdays)
+                       .at(18, 5)
+                       .house('M')
+                       .units({1, 9, 16})
                        .function(cp290fn::Dim, 7);
     AuxWord aux;
     aux.setDisabled(true);
-    aux.setMonths(0x801);  // January and December
+    aux.setMonths(0x801);    // January and December
     aux.setUserConds(0x81);  // User1 and User8
     aux.setSunMode(SunMode::SunsetMinus);
     aux.setFreeze(true);
@@ -23,15 +28,15 @@ TEST(TimerEvent, FieldsSitAtTheirBytes)
     e.setAux(aux);
 
     const std::array<std::uint8_t, 12> expected = {
-        9, 31, 18, 5,
-        0x81,        // units 9..16: bit 7 unit 9, bit 0 unit 16
-        0x80,        // units 1..8: bit 7 unit 1
-        0x00,        // house M
-        0x75,        // dim level 7, function 5
-        0x03,        // DisabledFlag, January
-        0x30,        // December (bit 4), User1 (bit 5)
-        0xD0,        // User8 (bit 4), SunMode 6 (bits 5..7)
-        0xFF,        // Freeze, Vacation, 63 steps
+        9,    31, 18, 5,
+        0x81,  // units 9..16: bit 7 unit 9, bit 0 unit 16
+        0x80,  // units 1..8: bit 7 unit 1
+        0x00,  // house M
+        0x75,  // dim level 7, function 5
+        0x03,  // DisabledFlag, January
+        0x30,  // December (bit 4), User1 (bit 5)
+        0xD0,  // User8 (bit 4), SunMode 6 (bits 5..7)
+        0xFF,  // Freeze, Vacation, 63 steps
     };
     EXPECT_EQ(e.bytes, expected);
     EXPECT_EQ(e.house(), 12);

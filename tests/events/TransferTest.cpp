@@ -64,7 +64,7 @@ struct TransferRig : ::testing::Test {
     SunTimes& sun = events.sun;
     FixedCalendarClock clock{kToday};
     std::unique_ptr<Transfer> transfer;
-    
+
     std::vector<std::string> log;
 
     TransferRig()
@@ -151,10 +151,10 @@ TEST_F(TransferRig, SlotsThreeSevenAndNinetyBecomeCp290EventsZeroToTwoWithTheirC
     const TimerEvent a = EventBuilder().at(6, 30).units({1, 9});
     TimerEvent b = EventBuilder().at(7, 0).house('C').function(cp290fn::Dim, 7).userConds(0x03);
     TimerEvent c = EventBuilder().at(22, 15).days(kWeekend);
-    b.bytes[8] |= 1;       // DisabledFlag set in the list: never travels
-    c.bytes[8] = 0;        // a zero first byte goes as 1
-    c.bytes[10] = 0;       // and the other cell's as 0xE0
-    c.bytes[9] = 0x16;     // September, October, December
+    b.bytes[8] |= 1;    // DisabledFlag set in the list: never travels
+    c.bytes[8] = 0;     // a zero first byte goes as 1
+    c.bytes[10] = 0;    // and the other cell's as 0xE0
+    c.bytes[9] = 0x16;  // September, October, December
     conditions.setTrue(1, true);
     c.bytes[11] = 0x34;
     channel.device.fillMemory();  // the base house code frame must empty it
@@ -279,9 +279,9 @@ TEST_F(TransferRig, StopAfterTheSecondEventLeavesTwo)
 TEST_F(TransferRig, StoppingTheCurrentListItselfKeepsItsUnsentEvents)
 {
     events.currentList = listWith({{2, EventBuilder().at(1, 0)},
-                              {5, EventBuilder().at(2, 0)},
-                              {9, EventBuilder().at(3, 0)},
-                              {40, EventBuilder().at(4, 0)}});
+                                   {5, EventBuilder().at(2, 0)},
+                                   {9, EventBuilder().at(3, 0)},
+                                   {40, EventBuilder().at(4, 0)}});
     ASSERT_TRUE(transfer->startDownload(events.currentList, true, false));
     run([&] {
         if (transfer->eventsSent() == 2)
@@ -299,9 +299,8 @@ TEST_F(TransferRig, StoppingTheCurrentListItselfKeepsItsUnsentEvents)
 
 TEST_F(TransferRig, ATimeoutMidDownloadKeepsTheEventsSentAndSettlesNothing)
 {
-    events.currentList = listWith({{2, EventBuilder().at(1, 0)},
-                              {5, EventBuilder().at(2, 0)},
-                              {9, EventBuilder().at(3, 0)}});
+    events.currentList =
+        listWith({{2, EventBuilder().at(1, 0)}, {5, EventBuilder().at(2, 0)}, {9, EventBuilder().at(3, 0)}});
     // Conditions and offset scale edited but never sent: a download that
     // does not finish has not sent them either.
     events.settingsChanged.conditions = true;

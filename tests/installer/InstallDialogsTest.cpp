@@ -19,7 +19,6 @@
 namespace lumora::installer {
 namespace {
 
-
 // Runs act on the dialog once it is open.
 void whenOpen(std::function<void(QDialog*)> act)
 {

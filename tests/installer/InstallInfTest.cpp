@@ -9,11 +9,10 @@ namespace {
 
 TEST(InstallInf, KeyNeedsTheEqualsSignDirectlyAndCommentsAreCutAnywhere)
 {
-    const auto inf = InstallInf::parse(
-        "[Application]\r\n"
-        "Name = X\r\n"
-        "directory=c:\\prog ; comment\r\n"
-        "pm group=Lumora   \r\n");
+    const auto inf = InstallInf::parse("[Application]\r\n"
+                                       "Name = X\r\n"
+                                       "directory=c:\\prog ; comment\r\n"
+                                       "pm group=Lumora   \r\n");
     const auto d = describe(inf);
     EXPECT_EQ(d.productName, "") << "a blank before the equals sign is not the key Name";
     EXPECT_EQ(d.installDirectory, "C:\\PROG");
@@ -44,8 +43,12 @@ TEST(InstallInf, TheProposedDirectoryIsAnAbsolutePathOfThisSystem)
         const char* typed;
         const char* used;
     } answers[] = {
-        {"/opt/x", "/opt/x"}, {"C:\\INSTALL", "/home/me/C:\\INSTALL"}, {"lumora", "/home/me/lumora"},
-        {"~/apps/l", "/home/me/apps/l"}, {"~", "/home/me"}, {"", "/home/me"},
+        {"/opt/x", "/opt/x"},
+        {"C:\\INSTALL", "/home/me/C:\\INSTALL"},
+        {"lumora", "/home/me/lumora"},
+        {"~/apps/l", "/home/me/apps/l"},
+        {"~", "/home/me"},
+        {"", "/home/me"},
     };
     for (const auto& a : answers)
         EXPECT_EQ(absoluteInstallDirectory(a.typed), a.used) << a.typed;
@@ -59,9 +62,8 @@ TEST(InstallInf, AbsolutePathOfThisSystemKeepsItsCase)
 
 TEST(InstallInf, FirstOfDuplicateSectionsAndKeysWinsAndSectionsFoldCp437)
 {
-    const auto inf = InstallInf::parse(
-        "[Caf\x82]\nkey=first\nkey=second\n[CAF\x90]\nkey=third\n"
-        "[\x84rger]\nx=1\n");
+    const auto inf = InstallInf::parse("[Caf\x82]\nkey=first\nkey=second\n[CAF\x90]\nkey=third\n"
+                                       "[\x84rger]\nx=1\n");
     EXPECT_EQ(inf.text("cafe", "KEY", ""), "first");
     EXPECT_EQ(inf.text("CAF\x82", "key", ""), "first");
     EXPECT_EQ(inf.text("ARGER", "x", ""), "1") << "84h folds to A";
@@ -87,9 +89,22 @@ TEST(InstallInf, IntegersTakeOneSignAndStayInRange)
         const char* value;
         int read;  // 7 is the fallback
     } cases[] = {
-        {"5", 5}, {"+5", 5}, {"-5", -5}, {" 12 ", 12}, {"--5", 7}, {"-+5", 7}, {"+-5", 7}, {"++5", 7},
-        {"-", 7}, {"5x", 7}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
-        {"2147483648", 7}, {"--2147483648", 7}, {"-2147483649", 7}, {"99999999999999999999", 7},
+        {"5", 5},
+        {"+5", 5},
+        {"-5", -5},
+        {" 12 ", 12},
+        {"--5", 7},
+        {"-+5", 7},
+        {"+-5", 7},
+        {"++5", 7},
+        {"-", 7},
+        {"5x", 7},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", 7},
+        {"--2147483648", 7},
+        {"-2147483649", 7},
+        {"99999999999999999999", 7},
     };
     for (const auto& c : cases)
         EXPECT_EQ(InstallInf::parse(std::string("[A]\nn=") + c.value + "\n").integer("A", "n", 7), c.read) << c.value;
@@ -159,7 +174,10 @@ TEST(InstallInf, FileLines)
     }
 }
 
-NumberedList homeDirectories() { return {{1, "."}, {2, "Bit maps"}}; }
+NumberedList homeDirectories()
+{
+    return {{1, "."}, {2, "Bit maps"}};
+}
 
 TEST(InstallInf, MacroExpansionAndItsStopRules)
 {
@@ -229,13 +247,12 @@ TEST(InstallInf, ProgramManagerItemsExpandMacrosAndKeepFileOrder)
 
 TEST(InstallInf, CopyListFollowsGroupFlagsAndSortsByDiskThenDescription)
 {
-    const auto d = describe(InstallInf::parse(
-        "[FileGroups]\n4=Four\n1=One\n2=Two\n6=Six\n5=Five\n3=Three\n"
-        "[Files1]\nZeta=Z.EXE 1 1 2\nAlpha=A.EXE 1 1 2\nBeta=B.EXE 1 1 1\n"
-        "[Files3]\nThird=C.EXE 1 1 1\n"
-        "[Files4]\nFourth=D.EXE 1 1 1\n"
-        "[Files5]\nFifth=E.EXE 1 1 1\n"
-        "[Windows Files]\nDriver=X.DRV 0 1 1\n"));
+    const auto d = describe(InstallInf::parse("[FileGroups]\n4=Four\n1=One\n2=Two\n6=Six\n5=Five\n3=Three\n"
+                                              "[Files1]\nZeta=Z.EXE 1 1 2\nAlpha=A.EXE 1 1 2\nBeta=B.EXE 1 1 1\n"
+                                              "[Files3]\nThird=C.EXE 1 1 1\n"
+                                              "[Files4]\nFourth=D.EXE 1 1 1\n"
+                                              "[Files5]\nFifth=E.EXE 1 1 1\n"
+                                              "[Windows Files]\nDriver=X.DRV 0 1 1\n"));
     ASSERT_EQ(d.fileGroups.size(), 5u) << "only the first five groups in number order";
     EXPECT_EQ(d.fileGroups.back().number, 5);
     const auto list = buildCopyList(d, {true, true, false, true, true});

@@ -35,7 +35,6 @@ using lumora::testing::TempDir;
 using testfiles::readAll;
 using testfiles::writeAll;
 
-
 struct ScriptedDialogs : InstallDialogs {
     std::optional<std::string> installDirectory(const std::string& product, const std::string& dir) override
     {
@@ -68,8 +67,7 @@ struct ScriptedDialogs : InstallDialogs {
 // code. `started` sees the window before its event loop runs, `ending` once
 // the loop is over, before the window goes.
 int runInstallWindow(const std::filesystem::path& disk1, const std::filesystem::path& system,
-                     const std::shared_ptr<InstallDialogs>& dialogs,
-                     const std::function<void(InstallWindow&)>& started,
+                     const std::shared_ptr<InstallDialogs>& dialogs, const std::function<void(InstallWindow&)>& started,
                      const std::function<void(InstallWindow&)>& ending)
 {
     InstallOptions options;
@@ -113,9 +111,8 @@ protected:
         writeAll(disk1 / "install.inf", inf());
         writeAll(disk1 / "PROG.EXE", std::string(70000, 'P'));
         writeAll(disk1 / "LUMDRV.DLL", "driver");
-        writeAll(disk1 / "RECORD.SH",
-                 "[ \"$1\" = first ] && sleep 0.3\n"
-                 "echo \"$1\" >> \"$(dirname \"$0\")/ran.log\"\n");
+        writeAll(disk1 / "RECORD.SH", "[ \"$1\" = first ] && sleep 0.3\n"
+                                      "echo \"$1\" >> \"$(dirname \"$0\")/ran.log\"\n");
         const auto packed = *tools::packFile(std::vector<std::uint8_t>(readme.begin(), readme.end()), "README.TXT");
         writeAll(disk2 / "extra" / "README.TX$", std::string(packed.begin(), packed.end()));
         dialogs->diskAnswers.push_back(disk2.string());
@@ -134,19 +131,18 @@ protected:
     }
     std::string inf()
     {
-        return application() +
-               "[Disks]\r\n1=Lumora disk 1\r\n2=Lumora disk 2\r\n"
-               "[Directories]\r\n1=.\r\n2=doc\r\n"
-               "[SourceDirs]\r\n1=.\r\n2=extra\r\n"
-               "[FileGroups]\r\n1=Program files\r\n2=Documentation\r\n"
-               "[Files1]\r\nProgram=PROG.EXE 1 1 1 N\r\nScript=RECORD.SH 1 1 1\r\n"
-               "[Files2]\r\nRead me=README.TX$ 2 2 2 Y\r\n"
-               "[Windows Files]\r\nDriver=LUMDRV.DLL 0 1 1\r\n"
-               "[PM Group]\r\nLumora={1}PROG.EXE\r\nRead me={2}README.TXT\r\n"
-               "[Execution]\r\n"
-               "w=/bin/sh {1}RECORD.SH first\r\n"
-               "?='Run the third one?'=/bin/sh {1}RECORD.SH third\r\n"
-               "=/bin/sh {1}RECORD.SH second\r\n";
+        return application() + "[Disks]\r\n1=Lumora disk 1\r\n2=Lumora disk 2\r\n"
+                               "[Directories]\r\n1=.\r\n2=doc\r\n"
+                               "[SourceDirs]\r\n1=.\r\n2=extra\r\n"
+                               "[FileGroups]\r\n1=Program files\r\n2=Documentation\r\n"
+                               "[Files1]\r\nProgram=PROG.EXE 1 1 1 N\r\nScript=RECORD.SH 1 1 1\r\n"
+                               "[Files2]\r\nRead me=README.TX$ 2 2 2 Y\r\n"
+                               "[Windows Files]\r\nDriver=LUMDRV.DLL 0 1 1\r\n"
+                               "[PM Group]\r\nLumora={1}PROG.EXE\r\nRead me={2}README.TXT\r\n"
+                               "[Execution]\r\n"
+                               "w=/bin/sh {1}RECORD.SH first\r\n"
+                               "?='Run the third one?'=/bin/sh {1}RECORD.SH third\r\n"
+                               "=/bin/sh {1}RECORD.SH second\r\n";
     }
 
     // Runs the installer until it ends; its exit code.
@@ -248,10 +244,9 @@ TEST_F(Installer, UnreachableProgramManagerGivesBothBoxesAndGoesOn)
     messages.answer(MsgAnswer::Ok);
     messages.answer(MsgAnswer::No);
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(messages.texts(),
-              (std::vector<std::string>{"Cannot establish DDE link to Program Manager.",
-                                        "Program Manager DDE execute failed.", "Run the third one?",
-                                        "Installation complete"}));
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Cannot establish DDE link to Program Manager.",
+                                                          "Program Manager DDE execute failed.", "Run the third one?",
+                                                          "Installation complete"}));
     EXPECT_EQ(messages.shown[0].caption, "Error");
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(readAll(target / "ran.log"), "first\nsecond\n");
@@ -289,10 +284,7 @@ TEST_F(TraceInstaller, TraceModeShowsOneStepPerFileAndCopiesNothing)
 
 class SameDirectoryInstaller : public Installer {
 protected:
-    std::string application() override
-    {
-        return "[Application]\r\ndirectory=" + disk1.string() + "/\r\n";
-    }
+    std::string application() override { return "[Application]\r\ndirectory=" + disk1.string() + "/\r\n"; }
 };
 
 TEST_F(SameDirectoryInstaller, SourceAndDestinationTheSameIsShownForFilesOfTheStartDirectory)
@@ -306,7 +298,6 @@ TEST_F(SameDirectoryInstaller, SourceAndDestinationTheSameIsShownForFilesOfTheSt
     EXPECT_EQ(messages.shown[0].caption, "Install ERROR");
     EXPECT_EQ(messages.texts()[1], "abort installation ?");
 }
-
 
 // Distribution disks made for real: the "$" files by the lzhuf-pack program
 // from an executable and a text, plain files with their own modes, and an
@@ -473,10 +464,10 @@ TEST_F(RealDisks, AProgramThatCannotStartIsReportedWithItsReason)
     makeDisks(text);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(messages.texts(),
-              (std::vector<std::string>{"Cannot start " + (target / "NOTES.TXT").string() + ": error 5 (Permission denied)",
-                                        "Cannot start " + (target / "MISSING.EXE").string() +
-                                            ": error 2 (No such file or directory)",
-                                        "Installation complete"}));
+              (std::vector<std::string>{
+                  "Cannot start " + (target / "NOTES.TXT").string() + ": error 5 (Permission denied)",
+                  "Cannot start " + (target / "MISSING.EXE").string() + ": error 2 (No such file or directory)",
+                  "Installation complete"}));
     EXPECT_EQ(messages.shown[0].caption, "Install ERROR");
 }
 
@@ -562,8 +553,9 @@ TEST_F(RealDisks, WithoutADirectoryTheProposalIsAPathOfThisSystemAndARelativeAns
     EXPECT_EQ(dialogs->calls[0], "INSTALLDIR Lumora Test " + proposal);
     EXPECT_EQ(installDirectory, (home / "apps/lumora").string());
     EXPECT_EQ(readAll(home / "apps/lumora" / "NOTES.TXT"), "notes");
-    EXPECT_NE(readAll(autostart / "Configure.desktop").find("\nExec=" + (home / "apps/lumora").string() + "/LUMCONF.EXE"),
-              std::string::npos);
+    EXPECT_NE(
+        readAll(autostart / "Configure.desktop").find("\nExec=" + (home / "apps/lumora").string() + "/LUMCONF.EXE"),
+        std::string::npos);
 }
 
 TEST_F(RealDisks, NamesThatLeaveTheInstallDirectoryWriteNothingOutside)
@@ -586,7 +578,9 @@ TEST_F(RealDisks, NamesThatLeaveTheInstallDirectoryWriteNothingOutside)
     EXPECT_EQ(sorted, (std::vector<std::string>{"../E.TXT", "../W.TXT", "O.TXT"}));
     const auto texts = messages.texts();
     EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
-                            [](const std::string& t) { return t.find("leads out of the install directory") != std::string::npos; }),
+                            [](const std::string& t) {
+                                return t.find("leads out of the install directory") != std::string::npos;
+                            }),
               3);
     EXPECT_EQ(readAll(target / "NOTES.TXT"), "notes") << "the rest is installed";
 }

@@ -17,7 +17,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes bytesOf(std::string_view s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 // Collects output up to a cap. A stream cannot give more than 60 bytes per
 // bit it holds; a decoder that goes on past that (a broken tree) is
@@ -328,7 +331,7 @@ TEST_F(ExpandFile, InstalledFilesKeepThePermissionBitsOfTheirSource)
         bool packed;
         mode_t mode;
     } cases[] = {
-        {"PROG", false, 0755}, {"NOTES", false, 0640}, {"SETUID", false, 04755},
+        {"PROG", false, 0755},    {"NOTES", false, 0640},   {"SETUID", false, 04755},
         {"TOOL.EX$", true, 0750}, {"DATA.DA$", true, 0600},
     };
     for (const auto& c : cases) {
@@ -449,7 +452,7 @@ Bytes noise(std::size_t n, std::uint32_t seed)
 
 Bytes words(std::size_t n, std::uint32_t seed)
 {
-    static const char* syllables[] = {"lu",  "mo",  "ra",  "x",   "ten",  "dim",  "on",   "off",  "lamp", "sun",
+    static const char* syllables[] = {"lu",  "mo",   "ra",   "x",    "ten",  "dim", "on",    "off",  "lamp", "sun",
                                       "set", "rise", "hall", "desk", "port", "com", "house", "unit", "code", "timer"};
     Lcg g(seed);
     std::string out;
@@ -483,9 +486,9 @@ TEST(LzhufKnownAnswer, StreamsOfAnIndependentEncoderExpandByteForByte)
         EXPECT_EQ(crc16(c.content.data(), c.content.size()), packed[kCrcOffset] | (packed[kCrcOffset + 1] << 8))
             << "the generator gives the content the file was made from";
         DecodeResult r;
-        EXPECT_EQ(decode(Bytes(packed.begin() + kHeaderSize, packed.end()), crc16(c.content.data(), c.content.size()),
-                         &r),
-                  c.content);
+        EXPECT_EQ(
+            decode(Bytes(packed.begin() + kHeaderSize, packed.end()), crc16(c.content.data(), c.content.size()), &r),
+            c.content);
         EXPECT_TRUE(r.crcMatches);
         const auto placed = expandFile(file, dir.path());
         EXPECT_EQ(placed.status, PlaceStatus::Done);

@@ -90,7 +90,8 @@ TEST(CommandLine, ExecValueReadsBackAsTheSameArguments)
         }
         EXPECT_EQ(desktopExecArguments(written), argv) << written;
     }
-    EXPECT_EQ(desktopExecArguments("prog %f %U"), (std::vector<std::string>{"prog"})) << "field codes stand for no file";
+    EXPECT_EQ(desktopExecArguments("prog %f %U"), (std::vector<std::string>{"prog"}))
+        << "field codes stand for no file";
     EXPECT_TRUE(desktopExecArguments("prog \"unclosed").empty());
 }
 
@@ -127,7 +128,8 @@ TEST_F(Desktop, QuotedArgumentsOfACommandLineStayWhole)
         return desktopExecArguments(text.substr(at + 6, text.find('\n', at + 1) - at - 6));
     };
     EXPECT_EQ(exec("Spaced.desktop"), (std::vector<std::string>{"/opt/l/prog", "a b", "c"}));
-    EXPECT_EQ(exec("Comma.desktop"), (std::vector<std::string>{"/opt/l/prog", "x,y"})) << "a quoted comma is no separator";
+    EXPECT_EQ(exec("Comma.desktop"), (std::vector<std::string>{"/opt/l/prog", "x,y"}))
+        << "a quoted comma is no separator";
     EXPECT_EQ(exec("Both.desktop"), (std::vector<std::string>{"/my dir/prog", "an arg"}));
     expectValid(group / "Spaced.desktop");
 }

@@ -43,7 +43,10 @@ struct House {
     UnitStateTable states;
     std::vector<int> repainted;
 
-    House() { states.onUnitChanged = [this](int i) { repainted.push_back(i); }; }
+    House()
+    {
+        states.onUnitChanged = [this](int i) { repainted.push_back(i); };
+    }
 
     int add(HouseCode house, int unit, IconClass cls, std::string location, std::string description)
     {

@@ -49,10 +49,7 @@ struct Model : ::testing::Test {
             queued.push_back(b);
         return model.onCp290Report();
     }
-    bool plixOn()
-    {
-        return model.onPlixReport(makePlixFrame(houseToPlixCode(A), functionToPlixKey(X10Function::On)));
-    }
+    bool plixOn() { return model.onPlixReport(makePlixFrame(houseToPlixCode(A), functionToPlixKey(X10Function::On))); }
     std::string lastLine() const { return model.ring().line(model.ring().count() - 1).text(); }
 };
 

@@ -25,8 +25,8 @@ namespace lumora {
 namespace {
 
 using testing::FakeChannel;
-using testing::House;
 using testing::FakeHost;
+using testing::House;
 using testing::ManualClock;
 using testing::reportBytes;
 

@@ -81,10 +81,8 @@ TEST_F(Decoder, AllUnitsMaskNamesLampsOrUnitsByFunction)
         const char* expected;
     };
     const Case cases[] = {
-        {0x64, "001 House A, AllLamps, Dim"},
-        {0x63, "002 House A, AllUnits, Off"},
-        {0x62, "003 House A, AllUnits, On"},
-        {0x65, "004 House A, AllUnits, Up"},
+        {0x64, "001 House A, AllLamps, Dim"},        {0x63, "002 House A, AllUnits, Off"},
+        {0x62, "003 House A, AllUnits, On"},         {0x65, "004 House A, AllUnits, Up"},
         {0x67, "005 House A, AllUnits, Function 7"},
     };
     for (const Case& c : cases) {
@@ -297,9 +295,8 @@ TEST_F(Decoder, LinesAreCutAt104Characters)
     for (int u = 1; u <= 15; ++u)
         decoder.DecodePlixFrame(line, makePlixFrame(houseToPlixCode(A), unitToPlixCode(u)));
     EXPECT_EQ(plixKey(A, X10Function::HailAcknowledge), Decoded::Line);
-    const std::string full =
-        "001 Wed Jun 30 21:49:08 PLIX: House A, Unit(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15), "
-        "Hail Acknowledge - A very long location nam";
+    const std::string full = "001 Wed Jun 30 21:49:08 PLIX: House A, Unit(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15), "
+                             "Hail Acknowledge - A very long location nam";
     ASSERT_GT(full.size(), kMonitorLineLength);
     EXPECT_EQ(line.text(), full.substr(0, kMonitorLineLength));
 }
@@ -314,9 +311,8 @@ TEST_F(Decoder, TheLineLimitCountsCharacters)
     for (int u = 1; u <= 15; ++u)
         decoder.DecodePlixFrame(line, makePlixFrame(houseToPlixCode(A), unitToPlixCode(u)));
     EXPECT_EQ(plixKey(A, X10Function::HailAcknowledge), Decoded::Line);
-    const std::string head =
-        "001 Wed Jun 30 21:49:08 PLIX: House A, Unit(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15), "
-        "Hail Acknowledge - ";
+    const std::string head = "001 Wed Jun 30 21:49:08 PLIX: House A, Unit(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15), "
+                             "Hail Acknowledge - ";
     ASSERT_EQ(head.size(), 101u);
     // Three more characters fit: three whole "ü", six bytes.
     EXPECT_EQ(line.text(), head + u24.substr(0, 6));

@@ -106,8 +106,7 @@ TEST_P(PpdevOpenFailure, ClearMessage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Errors, PpdevOpenFailure, ::testing::ValuesIn(kOpenFailures),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(Errors, PpdevOpenFailure, ::testing::ValuesIn(kOpenFailures), caseName);
 
 // The driver over ppdev over a board: if this layer turned any bit around,
 // the presence test or the handshake would fail.
@@ -116,7 +115,8 @@ TEST_F(PlixFixture, DriverWorksThroughPpdev)
     auto io = std::make_shared<FakePpdev>();
     SimulatedPlixBoard simulated(line, clock.fn());
     io->board = &simulated;
-    PlixLink viaPpdev(host, [io](int) { return openPpdevPort("/dev/parport0", io); }, clock.fn(), &config);
+    PlixLink viaPpdev(
+        host, [io](int) { return openPpdevPort("/dev/parport0", io); }, clock.fn(), &config);
     viaPpdev.selectPlixPort(0);
     viaPpdev.onTimer2();
     ASSERT_TRUE(viaPpdev.wantsPolling()) << (messages.shown.empty() ? "" : messages.shown[0].text);
@@ -133,7 +133,8 @@ TEST_F(PlixFixture, NoPermissionLeavesNoPlixSelected)
 {
     auto io = std::make_shared<FakePpdev>();
     io->openResult = -EACCES;
-    PlixLink viaPpdev(host, [io](int) { return openPpdevPort("/dev/parport0", io); }, clock.fn(), &config);
+    PlixLink viaPpdev(
+        host, [io](int) { return openPpdevPort("/dev/parport0", io); }, clock.fn(), &config);
     viaPpdev.selectPlixPort(0);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].caption, "Open PLIX");

@@ -71,8 +71,7 @@ TEST_P(PlixSend, SendsValuesAndReports)
     EXPECT_TRUE(messages.shown.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, PlixSend, ::testing::ValuesIn(kSendCases),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(Commands, PlixSend, ::testing::ValuesIn(kSendCases), caseName);
 
 TEST_F(PlixFixture, StartSequenceOnlyOncePerRunEvenAfterReopening)
 {
@@ -145,8 +144,7 @@ TEST_P(PlixPair, PostedOrDropped)
     EXPECT_THAT(host.reports, ElementsAreArray(GetParam().reports));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, PlixPair, ::testing::ValuesIn(kPairCases),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(Pairs, PlixPair, ::testing::ValuesIn(kPairCases), caseName);
 
 TEST_F(PlixFixture, EchoFlagDropsOneSmallPairAfterADim)
 {
@@ -307,12 +305,16 @@ TEST_P(PlixFailedOpen, MessageAndNoPlixSelected)
     EXPECT_FALSE(link->plixIdleStep());
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, PlixFailedOpen, ::testing::ValuesIn(kFailedOpenCases),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(Boards, PlixFailedOpen, ::testing::ValuesIn(kFailedOpenCases), caseName);
 
 TEST_F(PlixFixture, PortThatCannotBeOpenedGivesItsReason)
 {
-    PlixLink failing(host, [](int) { return OpenedPort{nullptr, "no such port"}; }, clock.fn(), &config);
+    PlixLink failing(
+        host,
+        [](int) {
+            return OpenedPort{nullptr, "no such port"};
+        },
+        clock.fn(), &config);
     failing.selectPlixPort(0);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "no such port");
@@ -376,8 +378,7 @@ TEST_P(PlixStall, TimeoutMessageAndNoPlixSelected)
     EXPECT_THAT(host.sendsDone, ElementsAre(false));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stalls, PlixStall, ::testing::ValuesIn(kStallCases),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(Stalls, PlixStall, ::testing::ValuesIn(kStallCases), caseName);
 
 TEST_F(PlixFixture, PollingWhileTheTimeoutBoxIsUpLeavesThePortAlone)
 {

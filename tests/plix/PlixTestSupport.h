@@ -63,10 +63,7 @@ struct SteppingClock {
 
 class PlixFixture : public ::testing::Test {
 protected:
-    PlixFixture() : config(dir / "X10.INI")
-    {
-        link = makeLink(host);
-    }
+    PlixFixture() : config(dir / "X10.INI") { link = makeLink(host); }
 
     std::unique_ptr<PlixLink> makeLink(PlixHost& h)
     {

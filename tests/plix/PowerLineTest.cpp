@@ -121,16 +121,16 @@ TEST(SimulatedBoardRegisters, HandsAValueOverInTwoHalves)
     board.queueRawPair(16 + 13, 0);  // house L: first value 29 = 0b11101
     board.writeControl(0x02);        // ask: control bit 0 low, receiving
     const auto first = board.readStatus();
-    EXPECT_TRUE(first & 0x08);                   // handshake up
-    EXPECT_TRUE(first & 0x10);                   // value bit 0
-    EXPECT_FALSE(first & 0x20);                  // value bit 1
-    EXPECT_FALSE(first & 0x80);                  // value bit 2, inverted
-    board.writeControl(0x00);                    // second half
+    EXPECT_TRUE(first & 0x08);   // handshake up
+    EXPECT_TRUE(first & 0x10);   // value bit 0
+    EXPECT_FALSE(first & 0x20);  // value bit 1
+    EXPECT_FALSE(first & 0x80);  // value bit 2, inverted
+    board.writeControl(0x00);    // second half
     const auto second = board.readStatus();
-    EXPECT_TRUE(second & 0x10);                  // value bit 3
-    EXPECT_TRUE(second & 0x20);                  // value bit 4
-    board.writeControl(0x01);                    // taken
-    EXPECT_FALSE(board.readStatus() & 0x08);     // handshake down
+    EXPECT_TRUE(second & 0x10);               // value bit 3
+    EXPECT_TRUE(second & 0x20);               // value bit 4
+    board.writeControl(0x01);                 // taken
+    EXPECT_FALSE(board.readStatus() & 0x08);  // handshake down
 }
 
 }  // namespace

@@ -13,10 +13,10 @@ TEST(ClockEntry, TimeEntryTable)
         int hour, minute;
     };
     const Case cases[] = {
-        {"9:05", true, 9, 5},   {"905", true, 9, 5},    {"0905", true, 9, 5},  {"23:59", true, 23, 59},
-        {"0:00", true, 0, 0},   {"9:5", false, 0, 0},   {"12345", false, 0, 0}, {"24:00", false, 0, 0},
-        {"12:60", false, 0, 0}, {"95", false, 0, 0},    {"", false, 0, 0},     {"1:2:3", false, 0, 0},
-        {"9:055", false, 0, 0}, {"1;00", false, 0, 0},  {"ab:cd", false, 0, 0},
+        {"9:05", true, 9, 5},   {"905", true, 9, 5},   {"0905", true, 9, 5},   {"23:59", true, 23, 59},
+        {"0:00", true, 0, 0},   {"9:5", false, 0, 0},  {"12345", false, 0, 0}, {"24:00", false, 0, 0},
+        {"12:60", false, 0, 0}, {"95", false, 0, 0},   {"", false, 0, 0},      {"1:2:3", false, 0, 0},
+        {"9:055", false, 0, 0}, {"1;00", false, 0, 0}, {"ab:cd", false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -37,8 +37,8 @@ TEST(ClockEntry, ChangeAppliesAmPm)
         int hour;
     };
     const Case cases[] = {
-        {"12:30", false, 0}, {"12:30", true, 12}, {"13:15", false, 13}, {"1:15", true, 13},
-        {"9:05", false, 9},  {"23:00", true, 23},
+        {"12:30", false, 0}, {"12:30", true, 12}, {"13:15", false, 13},
+        {"1:15", true, 13},  {"9:05", false, 9},  {"23:00", true, 23},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + (c.pm ? " PM" : " AM"));

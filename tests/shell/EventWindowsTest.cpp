@@ -33,7 +33,6 @@
 #include <fstream>
 #include <span>
 
-
 namespace lumora {
 namespace {
 
@@ -50,7 +49,8 @@ void pickAndAccept(QFileDialog& dialog)
 class EventWindowsTest : public ::testing::Test {
 protected:
     EventWindowsTest() { port.present = false; }  // demo mode unless a test says otherwise
-    void start(const std::string& ini = "[Options]\nFirstTime=1\n[Units]\nA1=\n[A1]\nTYPE=Lamp\nLocation=Hall\nDESCR=Ceiling\n")
+    void start(const std::string& ini =
+                   "[Options]\nFirstTime=1\n[Units]\nA1=\n[A1]\nTYPE=Lamp\nLocation=Hall\nDESCR=Ceiling\n")
     {
         std::ofstream(dir / "X10.INI") << ini;
         config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
@@ -581,7 +581,8 @@ TEST_F(EventWindowsTest, SystemMenuCloseWritesTheTrailerAndCloseDoesNot)
     EventSlots file{};
     file[0] = EventBuilder();
     const auto path = dir / "placed.x10";
-    ASSERT_TRUE(writeEventFile(path, file, EventFileLayout{SortMode::ByUnitThenTime, WindowSizeState::Normal, {10, 10, 400, 200}}));
+    ASSERT_TRUE(writeEventFile(path, file,
+                               EventFileLayout{SortMode::ByUnitThenTime, WindowSizeState::Normal, {10, 10, 400, 200}}));
     g_pick = path.string();
     const auto trailer = [&] {
         const std::vector<std::uint8_t> bytes = testfiles::readBytes(path);

@@ -40,7 +40,10 @@ void pickAndAccept(QFileDialog& dialog)
     QMetaObject::invokeMethod(&dialog, "accept");
 }
 
-void cancel(QFileDialog& dialog) { dialog.reject(); }
+void cancel(QFileDialog& dialog)
+{
+    dialog.reject();
+}
 
 class FileDialogsTest : public ::testing::Test {
 protected:

@@ -24,7 +24,8 @@ namespace lumora::testing {
 
 class TestChild : public FrameChild {
 public:
-    TestChild(ChildKind kind, QString title, bool refuse = false) : kind_(kind), title_(std::move(title)), refuse_(refuse)
+    TestChild(ChildKind kind, QString title, bool refuse = false)
+        : kind_(kind), title_(std::move(title)), refuse_(refuse)
     {
         widget_ = new QWidget;
     }
@@ -88,8 +89,8 @@ protected:
             return c;
         };
         factories.eventFile = [this](ShellContext&, const std::string& path, EventWindowRole) {
-            auto c = std::make_unique<TestChild>(ChildKind::EventFile,
-                                                 path.empty() ? QStringLiteral("Untitled") : QString::fromStdString(path));
+            auto c = std::make_unique<TestChild>(ChildKind::EventFile, path.empty() ? QStringLiteral("Untitled")
+                                                                                    : QString::fromStdString(path));
             eventWindows.push_back(c.get());
             return c;
         };

@@ -39,7 +39,8 @@ TEST_F(FrameFixture, EachWindowKindInstallsItsOwnMenuBar)
         std::vector<std::string> titles;
     };
     const std::vector<Case> cases = {
-        {frame->child(ChildKind::Units), MenuKind::Module,
+        {frame->child(ChildKind::Units),
+         MenuKind::Module,
          {"&File", "&Edit", "&Direct", "&AllUnits", "&Interface", "&Window", "&Help"}},
         {frame->child(ChildKind::Monitor), MenuKind::Monitor, {"&File", "&Options", "&Interface", "&Window", "&Help"}},
         {current, MenuKind::Event, {"&File", "&Edit", "&Options", "&Interface", "&Window", "&Help"}},
@@ -363,7 +364,8 @@ TEST_F(FrameFixture, AStoredMaximizedMainWindowStartsMaximized)
 {
     writeIni("[Options]\nMainWindow=M 0 0 640 480\n");
     config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
-    frame = std::make_unique<MainFrame>(*config, ChildFactories{}, std::make_unique<FakeChannel>(FakeChannel::AnsweringPort{}));
+    frame = std::make_unique<MainFrame>(*config, ChildFactories{},
+                                        std::make_unique<FakeChannel>(FakeChannel::AnsweringPort{}));
     frame->showAsPlaced();
     ASSERT_TRUE(frame->startUp({dir.path(), nullptr}));
     settle();
@@ -374,7 +376,8 @@ TEST_F(FrameFixture, AStoredMaximizedMainWindowStartsMaximized)
 TEST_F(FrameFixture, WithoutAStoredPlaceTheMainWindowFitsTheScreen)
 {
     config = std::make_unique<ConfigStore>(ConfigStore::x10Ini());
-    frame = std::make_unique<MainFrame>(*config, ChildFactories{}, std::make_unique<FakeChannel>(FakeChannel::AnsweringPort{}));
+    frame = std::make_unique<MainFrame>(*config, ChildFactories{},
+                                        std::make_unique<FakeChannel>(FakeChannel::AnsweringPort{}));
     frame->showAsPlaced();
     ASSERT_TRUE(frame->startUp({dir.path(), nullptr}));
     settle();

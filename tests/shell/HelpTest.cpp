@@ -62,7 +62,8 @@ TEST(Help, EveryContextNumberInTheCodeHasItsAnchor)
         SCOPED_TRACE(context);
         const QUrl url(HelpViewer::contextUrl(context));
         ASSERT_EQ(url.fragment(), QStringLiteral("ctx%1").arg(context)) << "no page for this context";
-        EXPECT_TRUE(resourceText(QLatin1Char(':') + url.path()).contains(QStringLiteral("name=\"ctx%1\"").arg(context)));
+        EXPECT_TRUE(
+            resourceText(QLatin1Char(':') + url.path()).contains(QStringLiteral("name=\"ctx%1\"").arg(context)));
     }
 }
 

@@ -38,8 +38,8 @@ std::vector<std::uint8_t> makeIcon(const IconSpec& s)
 {
     const std::size_t palette = s.bits <= 8 ? (std::size_t{1} << s.bits) * 4 : 0;
     const std::size_t colourRow = static_cast<std::size_t>(s.width * s.bits / 8);
-    const std::size_t imageSize = 40 + palette + colourRow * static_cast<std::size_t>(s.rows) +
-                                  4 * static_cast<std::size_t>(s.rows);
+    const std::size_t imageSize =
+        40 + palette + colourRow * static_cast<std::size_t>(s.rows) + 4 * static_cast<std::size_t>(s.rows);
     std::vector<std::uint8_t> b(6 + 16 + imageSize, 0);
     put16(b, 0, s.reserved);
     put16(b, 2, s.type);
@@ -76,10 +76,10 @@ TEST(IconFile, AcceptsOneFourAndEightBitsPerPixel)
         ASSERT_TRUE(icon.has_value());
         EXPECT_EQ(icon->width, 32);
         EXPECT_EQ(icon->height, 32);
-        EXPECT_EQ(icon->argb[0], 0xFFFF0000u);       // top-left: colour 1, red
-        EXPECT_EQ(icon->argb[1], 0xFF000000u);       // colour 0, black
-        EXPECT_EQ(icon->argb[31], 0x00000000u);      // masked: transparent
-        EXPECT_EQ(icon->argb[32 * 31], 0xFF000000u); // bottom-left
+        EXPECT_EQ(icon->argb[0], 0xFFFF0000u);        // top-left: colour 1, red
+        EXPECT_EQ(icon->argb[1], 0xFF000000u);        // colour 0, black
+        EXPECT_EQ(icon->argb[31], 0x00000000u);       // masked: transparent
+        EXPECT_EQ(icon->argb[32 * 31], 0xFF000000u);  // bottom-left
     }
     const auto shortIcon = decodeIconFile(makeIcon({4, 32, 16}));
     ASSERT_TRUE(shortIcon.has_value());
@@ -127,8 +127,8 @@ TEST(IconFile, LoadIconFileGivesAnIconOrNone)
     testing::TempDir dir;
     const auto path = (dir / "lamp.ico").string();
     const auto bytes = makeIcon({4});
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     EXPECT_FALSE(loadIconFile(path).isNull());
     EXPECT_EQ(loadIconImage(path).pixel(0, 0), 0xFFFF0000u);
     EXPECT_TRUE(loadIconFile((dir / "missing.ico").string()).isNull());

@@ -59,13 +59,14 @@ TEST(MenuResources, EachBarHasItsPopupsInOrder)
 TEST(MenuResources, SharedPopupsHaveTheirItemsIdsAndSeparators)
 {
     const std::vector<std::string> iface = {
-        "COM&1: 240", "COM&2: 241", "COM&3: 242", "COM&4: 243", "&Demo 244", "-", ">&PLIX", "-",
-        "&Clock... 245", "Base &HouseCode... 246", "-", "&Test CP290 247", "-", "&AutoDownload... 251"};
-    const std::vector<std::string> help = {"&Contents 170", "&Search for Help On... 171",
-                                           "&How to Use Help 172", "-", "A&bout... 200"};
+        "COM&1: 240", "COM&2: 241",      "COM&3: 242", "COM&4: 243",          "&Demo 244",
+        "-",          ">&PLIX",          "-",          "&Clock... 245",       "Base &HouseCode... 246",
+        "-",          "&Test CP290 247", "-",          "&AutoDownload... 251"};
+    const std::vector<std::string> help = {"&Contents 170", "&Search for Help On... 171", "&How to Use Help 172", "-",
+                                           "A&bout... 200"};
     const std::vector<std::string> childWindow = {
-        "&Cascade\tShift+F5 350", "&Tile\tShift+F4 351", "Arrange &Icons 352", "-", "Use 3D controls 357", "-",
-        "Close &All 353", "Close All &Event Windows 356"};
+        "&Cascade\tShift+F5 350", "&Tile\tShift+F4 351",         "Arrange &Icons 352", "-", "Use 3D controls 357", "-",
+        "Close &All 353",         "Close All &Event Windows 356"};
     for (MenuKind kind : kWindowMenuKinds) {
         SCOPED_TRACE(menuResourceName(kind));
         EXPECT_EQ(layout(popupNamed(kind, "&Interface")), iface);
@@ -75,9 +76,8 @@ TEST(MenuResources, SharedPopupsHaveTheirItemsIdsAndSeparators)
         }
     }
     EXPECT_EQ(layout(popupNamed(MenuKind::Frame, "&Window")),
-              (std::vector<std::string>{"&Cascade\tShift+F5 350", "&Tile\tShift+F4 351", "Arrange &Icons 352", "-",
-                                        "-", "Use 3D controls 357", "Close &All 353",
-                                        "Close All &Event Windows 356"}));
+              (std::vector<std::string>{"&Cascade\tShift+F5 350", "&Tile\tShift+F4 351", "Arrange &Icons 352", "-", "-",
+                                        "Use 3D controls 357", "Close &All 353", "Close All &Event Windows 356"}));
     const MenuEntry& plix = popupNamed(MenuKind::Frame, "&Interface").items[6];
     EXPECT_EQ(layout(plix), (std::vector<std::string>{"LPT&1: 248", "LPT&2: 249", "LPT&3: 250", "&No PLIX 254"}));
 }
@@ -85,8 +85,8 @@ TEST(MenuResources, SharedPopupsHaveTheirItemsIdsAndSeparators)
 TEST(MenuResources, FilePopupsOfEachWindowKind)
 {
     EXPECT_EQ(layout(popupNamed(MenuKind::Frame, "&File")),
-              (std::vector<std::string>{"&New Event Window 204", "Open &Event File 205", "&Close 202", "-",
-                                        "E&xit 201", "Exi&t - Don't Save Cfg 173"}));
+              (std::vector<std::string>{"&New Event Window 204", "Open &Event File 205", "&Close 202", "-", "E&xit 201",
+                                        "Exi&t - Don't Save Cfg 173"}));
     EXPECT_EQ(layout(popupNamed(MenuKind::Module, "&File")),
               (std::vector<std::string>{"&New Event Window 204", "Open &Event File 205", "-", "&Print 218",
                                         "P&rint Setup... 219", "-", "E&xit 201", "Exi&t - Don't Save Cfg 173"}));
@@ -107,8 +107,8 @@ TEST(MenuResources, FilePopupsOfEachWindowKind)
 TEST(MenuResources, DirectAndAllUnitsByPosition)
 {
     const MenuEntry& direct = popupNamed(MenuKind::Module, "&Direct");
-    EXPECT_EQ(layout(direct), (std::vector<std::string>{"O&n 222", "O&ff 223", ">&Dim", ">&Bright", "F&ade 224",
-                                                        "&Up 226"}));
+    EXPECT_EQ(layout(direct),
+              (std::vector<std::string>{"O&n 222", "O&ff 223", ">&Dim", ">&Bright", "F&ade 224", "&Up 226"}));
     EXPECT_TRUE(direct.items[kDirectBrightPosition].grayed);
     const MenuEntry& dim = direct.items[kDirectDimPosition];
     ASSERT_EQ(dim.items.size(), 16u);
@@ -124,9 +124,9 @@ TEST(MenuResources, DirectAndAllUnitsByPosition)
 
     const MenuEntry& all = popupNamed(MenuKind::Module, "&AllUnits");
     ASSERT_EQ(all.items.size(), 17u);
-    const std::vector<std::pair<int, int>> byPosition = {{0, 233}, {1, 234}, {3, 235}, {5, 227}, {6, 228},
-                                                         {7, 229}, {9, 236}, {10, 237}, {12, 238}, {14, 230},
-                                                         {15, 231}, {16, 232}};
+    const std::vector<std::pair<int, int>> byPosition = {{0, 233},  {1, 234},  {3, 235},  {5, 227},
+                                                         {6, 228},  {7, 229},  {9, 236},  {10, 237},
+                                                         {12, 238}, {14, 230}, {15, 231}, {16, 232}};
     for (auto [position, id] : byPosition)
         EXPECT_EQ(all.items[static_cast<std::size_t>(position)].id, id) << position;
     for (int position : {4, 8, 13})
@@ -165,10 +165,14 @@ TEST(MenuResources, AcceleratorTable)
     std::vector<std::pair<std::string, int>> table;
     for (const auto& a : kMyAccelerators)
         table.emplace_back(a.keys, a.id);
-    EXPECT_EQ(table, (std::vector<std::pair<std::string, int>>{{"Del", 211}, {"Ins", 210}, {"Shift+F5", 350},
-                                                                 {"Shift+F4", 351}, {"Shift+F1", 170},
-                                                                 {"Ctrl+X", 214}, {"Ctrl+C", 215},
-                                                                 {"Ctrl+V", 216}}));
+    EXPECT_EQ(table, (std::vector<std::pair<std::string, int>>{{"Del", 211},
+                                                               {"Ins", 210},
+                                                               {"Shift+F5", 350},
+                                                               {"Shift+F4", 351},
+                                                               {"Shift+F1", 170},
+                                                               {"Ctrl+X", 214},
+                                                               {"Ctrl+C", 215},
+                                                               {"Ctrl+V", 216}}));
 }
 
 // The key after "&" picks an item while its popup is open: two items of one

@@ -62,8 +62,8 @@ bool haveTools()
 // The text of one page as pdftotext lays it out, one string per line.
 std::vector<std::string> pageLines(const fs::path& pdf, int page)
 {
-    const auto r = testing::runProgram("/usr/bin/pdftotext", {"-layout", "-f", std::to_string(page), "-l",
-                                                               std::to_string(page), pdf.string(), "-"});
+    const auto r = testing::runProgram(
+        "/usr/bin/pdftotext", {"-layout", "-f", std::to_string(page), "-l", std::to_string(page), pdf.string(), "-"});
     std::vector<std::string> lines;
     std::istringstream in(r.out);
     for (std::string line; std::getline(in, line);) {
@@ -95,9 +95,10 @@ struct Word {
 
 std::vector<Word> pageWords(const fs::path& pdf, int page, const platform::PrintMetrics& m, int resolution)
 {
-    const auto r = testing::runProgram("/usr/bin/pdftotext", {"-bbox", "-f", std::to_string(page), "-l",
-                                                               std::to_string(page), pdf.string(), "-"});
-    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+    const auto r = testing::runProgram(
+        "/usr/bin/pdftotext", {"-bbox", "-f", std::to_string(page), "-l", std::to_string(page), pdf.string(), "-"});
+    const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
     struct Raw {
         double x, y, xEnd;
         std::string text;
@@ -200,7 +201,9 @@ protected:
         // LUMORA_PRINT_KEEP=folder keeps each test's printout to look at.
         if (const char* keep = std::getenv("LUMORA_PRINT_KEEP"); keep && fs::exists(pdf)) {
             std::error_code ec;
-            fs::copy_file(pdf, fs::path(keep) / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".pdf"),
+            fs::copy_file(pdf,
+                          fs::path(keep) /
+                              (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".pdf"),
                           fs::copy_options::overwrite_existing, ec);
         }
         if (frame)
@@ -230,7 +233,8 @@ protected:
     std::vector<Word> words(int page)
     {
         QPrinter& printer = frame->printSettings().printer();
-        return pageWords(pdf, page, platform::printMetrics(frame->printSettings().font(), printer), printer.resolution());
+        return pageWords(pdf, page, platform::printMetrics(frame->printSettings().font(), printer),
+                         printer.resolution());
     }
     // "text" at (column, row) of the page's words.
     static ::testing::AssertionResult at(const std::vector<Word>& words, const std::string& text, int column, int row)

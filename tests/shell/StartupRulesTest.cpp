@@ -48,15 +48,21 @@ TEST(StartupRules, CommandLineFileAndItsAutomaticDownloadMark)
 // letter is not ASCII: such names open plainly, byte for byte.
 TEST(StartupRules, NonAsciiNamesAreNoAutomaticDownload)
 {
-    for (const char* name : {"\xC3\x89t\xC3\xA9.x10", "\xC3\x9C" "bersicht.x10", "\xE6\x97\xA5.x10", "\xC3:/events/week.x10"}) {
+    for (const char* name : {"\xC3\x89t\xC3\xA9.x10",
+                             "\xC3\x9C"
+                             "bersicht.x10",
+                             "\xE6\x97\xA5.x10", "\xC3:/events/week.x10"}) {
         const auto file = parseCommandLineFile(name);
         EXPECT_EQ(file.path, name);
         EXPECT_FALSE(file.autoDownload) << name;
     }
     // A marked name whose first letter is not ASCII: LUMWAKE makes it
     // absolute first, so the mark still falls on the "/".
-    const auto marked = parseCommandLineFile("\xAF" "data/\xC3\x9C" "bersicht.x10");
-    EXPECT_EQ(marked.path, "/data/\xC3\x9C" "bersicht.x10");
+    const auto marked = parseCommandLineFile("\xAF"
+                                             "data/\xC3\x9C"
+                                             "bersicht.x10");
+    EXPECT_EQ(marked.path, "/data/\xC3\x9C"
+                           "bersicht.x10");
     EXPECT_TRUE(marked.autoDownload);
 }
 

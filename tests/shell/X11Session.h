@@ -12,10 +12,10 @@ namespace lumora::testing {
 // Empty when the tests run on Xvfb with openbox; else why they cannot.
 extern std::string g_noXServer;
 
-#define LUMORA_NEEDS_X_SERVER()                                                                              \
-    do {                                                                                                     \
-        if (!::lumora::testing::g_noXServer.empty())                                                         \
-            GTEST_SKIP() << "no X server with a window manager: " << ::lumora::testing::g_noXServer;         \
+#define LUMORA_NEEDS_X_SERVER()                                                                                        \
+    do {                                                                                                               \
+        if (!::lumora::testing::g_noXServer.empty())                                                                   \
+            GTEST_SKIP() << "no X server with a window manager: " << ::lumora::testing::g_noXServer;                   \
     } while (0)
 
 }  // namespace lumora::testing

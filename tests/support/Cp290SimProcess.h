@@ -74,8 +74,14 @@ public:
     }
 
     // Empty when the simulator did not start.
-    const std::string& slavePath() const { return slavePath_; }
-    pid_t pid() const { return pid_; }
+    const std::string& slavePath() const
+    {
+        return slavePath_;
+    }
+    pid_t pid() const
+    {
+        return pid_;
+    }
 
     void send(const std::string& line)
     {
@@ -115,8 +121,7 @@ public:
             return;
         ::kill(pid_, signal);
         int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
         pid_ = -1;
     }
 

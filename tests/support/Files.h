@@ -32,6 +32,9 @@ void writeAll(const std::filesystem::path& p, const Bytes& data)
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
-inline void writeAll(const std::filesystem::path& p, const char* text) { writeAll(p, std::string(text)); }
+inline void writeAll(const std::filesystem::path& p, const char* text)
+{
+    writeAll(p, std::string(text));
+}
 
 }  // namespace lumora::testfiles

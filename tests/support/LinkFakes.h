@@ -32,8 +32,14 @@ inline Bytes syncedBytes(int leading, const Bytes& rest)
 }
 // A frame to the device (sixteen 0xFF first) and an answer or report from
 // it (six 0xFF first).
-inline Bytes frameBytes(const Bytes& rest) { return syncedBytes(16, rest); }
-inline Bytes answerBytes(const Bytes& rest) { return syncedBytes(6, rest); }
+inline Bytes frameBytes(const Bytes& rest)
+{
+    return syncedBytes(16, rest);
+}
+inline Bytes answerBytes(const Bytes& rest)
+{
+    return syncedBytes(6, rest);
+}
 
 // The twelve bytes the Monitor would read for a report.
 inline Bytes readReport(Cp290Link& link)
@@ -83,11 +89,12 @@ public:
 // Records the 128 records an upload fills.
 class RecordTarget : public UploadTarget {
 public:
-    RecordTarget() { for (auto& r : records) r.fill(0xEE); }
-    void setRecordByte(int slot, int index, std::uint8_t value) override
+    RecordTarget()
     {
-        records.at(slot).at(index) = value;
+        for (auto& r : records)
+            r.fill(0xEE);
     }
+    void setRecordByte(int slot, int index, std::uint8_t value) override { records.at(slot).at(index) = value; }
     void showEventCount(int count) override { counts.push_back(count); }
     std::array<std::array<std::uint8_t, 12>, 128> records;
     std::vector<int> counts;

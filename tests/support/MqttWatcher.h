@@ -62,7 +62,10 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    bool waitConnected() { return waitFor([this] { return connected_; }, 10000); }
+    bool waitConnected()
+    {
+        return waitFor([this] { return connected_; }, 10000);
+    }
     bool waitValue(const std::string& topic, const std::string& payload, int ms = 10000)
     {
         return waitFor([&] { return value(topic) == payload; }, ms);
@@ -92,6 +95,5 @@ private:
     std::map<std::string, std::string> last_;
     std::vector<std::pair<std::string, std::string>> messages_;
 };
-
 
 }  // namespace lumora::testing

@@ -31,8 +31,7 @@ inline std::string buildProgram(const std::string& relative)
 #endif
 }
 
-inline ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                                int timeoutMs = 60000)
+inline ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs = 60000)
 {
     ProgramResult result;
     int out[2], err[2];
@@ -83,8 +82,7 @@ inline ProgramResult runProgram(const std::string& program, const std::vector<st
     if (open > 0)
         ::kill(pid, SIGKILL);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (open == 0 && WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     return result;

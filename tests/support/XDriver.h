@@ -11,7 +11,10 @@
 
 namespace lumora::testing {
 
-inline bool haveXdotool() { return runProgram("/usr/bin/env", {"xdotool", "--version"}, 5000).exitCode == 0; }
+inline bool haveXdotool()
+{
+    return runProgram("/usr/bin/env", {"xdotool", "--version"}, 5000).exitCode == 0;
+}
 
 inline bool xdotool(const std::vector<std::string>& args)
 {

@@ -114,7 +114,8 @@ TEST_F(Lumoractl, PortTroubleIsExitOneNamingPortDeviceAndReason)
 {
     Cp290SimProcess sim({"--fast", "--silent"});
     ASSERT_FALSE(sim.slavePath().empty());
-    std::ofstream(dir / "X10.INI", std::ios::app) << "[Devices]\nCOM1=" << sim.slavePath() << "\nCOM2=/nonexistent/ttyUSB7\n";
+    std::ofstream(dir / "X10.INI", std::ios::app)
+        << "[Devices]\nCOM1=" << sim.slavePath() << "\nCOM2=/nonexistent/ttyUSB7\n";
 
     const int holder = ::open(sim.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
@@ -150,8 +151,10 @@ TEST_F(Lumoractl, PortTroubleIsExitOneNamingPortDeviceAndReason)
 TEST_F(Lumoractl, BadUsageExitsTwoWithAUsageLine)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"frobnicate"}, {"on"}, {"on", "A1", "B2"}, {"dim", "16", "A1"}, {"on", "Q1"}, {"clock", "25:00", "Mon"},
-        {"base", "B"}, {"test"}, {"sun", "--date", "2024-02-30"}, {"status"},  // no port in X10.INI
+        {"frobnicate"},      {"on"},       {"on", "A1", "B2"},
+        {"dim", "16", "A1"}, {"on", "Q1"}, {"clock", "25:00", "Mon"},
+        {"base", "B"},       {"test"},     {"sun", "--date", "2024-02-30"},
+        {"status"},  // no port in X10.INI
     };
     for (const auto& args : cases) {
         const auto result = run(args);
@@ -164,14 +167,19 @@ TEST_F(Lumoractl, BadUsageExitsTwoWithAUsageLine)
 
 TEST_F(Lumoractl, SunTimesUseTheZoneOfTheLocalClock)
 {
-    struct Case { const char* zone; std::vector<std::string> args; std::string out; };
+    struct Case {
+        const char* zone;
+        std::vector<std::string> args;
+        std::string out;
+    };
     const Case cases[] = {
         {"EST5", {"sun", "--lat", "41", "--lon", "74", "--date", "2024-03-21"}, "sunrise 06:06\nsunset 18:02\n"},
         {"EST5EDT", {"sun", "--lat", "41", "--lon", "74", "--date", "2024-06-21"}, "sunrise 05:32\nsunset 20:21\n"},
         {"EST5", {"sun", "--date", "2024-01-01"}, "sunrise 07:23\nsunset 16:35\n"},  // X10.INI defaults
         // The date's own zone: daylight saving in June, not in January.
         {"EST5EDT", {"sun", "--date", "2024-01-01"}, "sunrise 07:23\nsunset 16:35\n"},
-        {"AEST-10AEDT,M10.1.0,M4.1.0/3", {"sun", "--lat", "-34", "--lon", "-151", "--date", "2027-01-01"},
+        {"AEST-10AEDT,M10.1.0,M4.1.0/3",
+         {"sun", "--lat", "-34", "--lon", "-151", "--date", "2027-01-01"},
          "sunrise 05:55\nsunset 20:03\n"},
     };
     for (const auto& c : cases) {
@@ -277,8 +285,8 @@ TEST_F(Lumoractl, ExpandRoundTripsAPackedFileAndRefusesADamagedOne)
     auto packed = tools::packFile(data, "README.TXT");
     ASSERT_TRUE(packed);
     const auto source = dir / "README.TX$";
-    std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(packed->data()),
-                                                  static_cast<std::streamsize>(packed->size()));
+    std::ofstream(source, std::ios::binary)
+        .write(reinterpret_cast<const char*>(packed->data()), static_cast<std::streamsize>(packed->size()));
     const auto out = dir / "out";
     std::filesystem::create_directories(out);
     const auto ok = run({"expand", source.string(), out.string()});
@@ -288,8 +296,8 @@ TEST_F(Lumoractl, ExpandRoundTripsAPackedFileAndRefusesADamagedOne)
     EXPECT_EQ(back, data);
 
     (*packed)[packed->size() / 2] ^= 0x55;
-    std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(packed->data()),
-                                                  static_cast<std::streamsize>(packed->size()));
+    std::ofstream(source, std::ios::binary)
+        .write(reinterpret_cast<const char*>(packed->data()), static_cast<std::streamsize>(packed->size()));
     std::filesystem::remove(out / "README.TXT");
     const auto bad = run({"expand", source.string(), out.string()});
     EXPECT_EQ(bad.exitCode, 1);

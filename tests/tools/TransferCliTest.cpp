@@ -185,7 +185,8 @@ TEST_F(TransferCli, AnX10IniThatCannotBeWrittenIsSaidOnReadableLines)
     const std::string file = write("one.x10", slots);
     std::filesystem::permissions(dir / "X10.INI", std::filesystem::perms::owner_read);
     const auto result = runOn(sim, {"download", file});
-    std::filesystem::permissions(dir / "X10.INI", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(dir / "X10.INI",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(result.exitCode, 0) << "the events are in the CP290";
     EXPECT_NE(result.err.find("Settings changed in this run are not being saved."), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find('\r'), std::string::npos) << "a carriage return would overwrite the reason";
@@ -350,7 +351,8 @@ TEST_F(TransferCli, ACommandListHandedOnDuringAnotherIsSentAfterIt)
     auto count = [&] {
         const std::string frames = testfiles::readAll(log);
         int n = 0;
-        for (auto at = frames.find("direct command"); at != std::string::npos; at = frames.find("direct command", at + 1))
+        for (auto at = frames.find("direct command"); at != std::string::npos;
+             at = frames.find("direct command", at + 1))
             ++n;
         return n;
     };

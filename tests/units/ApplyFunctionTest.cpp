@@ -23,7 +23,12 @@ struct TrackerFixture : testing::UnitsFixture {
         states.setTrackedLevel(0, unit, level);
         table[*FindUnit(table, 0, unit)].commandedLevel = commanded;
     }
-    struct Seen { bool on; int level; int commanded; bool operator==(const Seen&) const = default; };
+    struct Seen {
+        bool on;
+        int level;
+        int commanded;
+        bool operator==(const Seen&) const = default;
+    };
     Seen seen(int unit) const
     {
         return {states.isOn(0, unit), states.trackedLevel(0, unit), table[*FindUnit(table, 0, unit)].commandedLevel};
@@ -165,9 +170,13 @@ TEST(ApplyFunction, BrightBurstFromASnapshot)
 
 TEST(ApplyFunction, DimTableOddEntries)
 {
-    struct Case { int snapshot; int r; int level; };
-    for (const Case& c : {Case{0, 1, 5}, Case{4, 6, 16}, Case{4, 5, 16}, Case{6, 3, 16}, Case{12, 1, 15},
-                          Case{1, 1, 5}, Case{3, 2, 9}}) {
+    struct Case {
+        int snapshot;
+        int r;
+        int level;
+    };
+    for (const Case& c : {Case{0, 1, 5}, Case{4, 6, 16}, Case{4, 5, 16}, Case{6, 3, 16}, Case{12, 1, 15}, Case{1, 1, 5},
+                          Case{3, 2, 9}}) {
         TrackerFixture f;
         f.set(1, true, c.snapshot);
         f.apply(1, tracked::Snapshot);

@@ -22,8 +22,8 @@ struct Sent {
 
 std::ostream& operator<<(std::ostream& os, const Sent& s)
 {
-    return os << s.route << " " << s.idOrFunction << " house " << s.house << " mask " << std::hex << s.mask
-              << std::dec << " level " << s.levelOrSteps << " " << s.timeoutMs << "ms";
+    return os << s.route << " " << s.idOrFunction << " house " << s.house << " mask " << std::hex << s.mask << std::dec
+              << " level " << s.levelOrSteps << " " << s.timeoutMs << "ms";
 }
 
 struct RecordingPort : UnitCommandPort {
@@ -58,14 +58,18 @@ struct CommandFixture : testing::UnitsFixture {
     RecordingPort port;
     CommandFixture()
     {
-        writeIni("[Units]\nA3=\nA5=\nC2=\nC4=\n[A3]\nTYPE=Lamp\n[A5]\nTYPE=Fan\n[C2]\nTYPE=Lamp\n[C4]\nTYPE=DeskLamp\n");
+        writeIni(
+            "[Units]\nA3=\nA5=\nC2=\nC4=\n[A3]\nTYPE=Lamp\n[A5]\nTYPE=Fan\n[C2]\nTYPE=Lamp\n[C4]\nTYPE=DeskLamp\n");
         load();
     }
 };
 
 TEST(UnitCommands, WhatEachEntrySendsWithoutPlix)
 {
-    struct Case { int id; Sent expected; };
+    struct Case {
+        int id;
+        Sent expected;
+    };
     const Case cases[] = {
         {cmd::On, {"unit", cmd::On, 0, 0x2000, 0, 0}},
         {cmd::Off, {"unit", cmd::Off, 0, 0x2000, 0, 0}},
@@ -110,7 +114,13 @@ TEST(UnitCommands, WhatEachEntrySendsWithoutPlix)
 
 TEST(UnitCommands, TableTimeoutsAndFunctions)
 {
-    struct Case { int id; int function; int level; int timeout; int steps; };
+    struct Case {
+        int id;
+        int function;
+        int level;
+        int timeout;
+        int steps;
+    };
     for (const Case& c :
          {Case{cmd::On, 2, 0, 2000, 1}, Case{cmd::Off, 3, 0, 2000, 1}, Case{cmd::DimLevel0, 5, 0, 10000, 1},
           Case{cmd::DimLevel0 + 15, 5, 15, 10000, 16}, Case{cmd::Fade, 4, 0, 10000, 1}, Case{cmd::Up, 6, 0, 10000, 0},

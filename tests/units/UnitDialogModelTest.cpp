@@ -15,7 +15,10 @@ using Next = UnitDialogModel::Next;
 
 TEST(UnitDialog, AddModeOpensAfterTheCurrentUnit)
 {
-    struct Case { const char* current; int unit; };
+    struct Case {
+        const char* current;
+        int unit;
+    };
     for (const Case& c : {Case{"A16", 1}, Case{"C5", 6}, Case{nullptr, 1}}) {
         testing::UnitsFixture f;
         f.writeIni(c.current ? "[Units]\n" + std::string(c.current) + "=\n" : "");
@@ -183,10 +186,7 @@ struct IconFixture : testing::UnitsFixture {
         writeIni("[LampIcons]\nSpot=/i/on.ico,/i/off.ico\n");
         load();
     }
-    IconDialogModel dialog(IconType* type)
-    {
-        return IconDialogModel(types, config, type, sources().fromFile);
-    }
+    IconDialogModel dialog(IconType* type) { return IconDialogModel(types, config, type, sources().fromFile); }
 };
 
 TEST(IconDialog, NewTypeFromTwoFiles)
@@ -291,8 +291,8 @@ namespace {
 TEST(IconDialog, NamesThatCannotStandAsKeysAreRefused)
 {
     // Each would turn into another key, a comment or a section.
-    for (const char* name : {"Spot=Beam", ";Heater", "[Heater", "Heat]er", " Heater", "Heater ", "Hea\nter",
-                             "Heater\r", "Heat[er"}) {
+    for (const char* name :
+         {"Spot=Beam", ";Heater", "[Heater", "Heat]er", " Heater", "Heater ", "Hea\nter", "Heater\r", "Heat[er"}) {
         IconFixture f;
         const std::string before = f.iniText();
         auto d = f.dialog(nullptr);
@@ -351,7 +351,9 @@ TEST(IconDialog, TypeNamesAreCutByCharacters)
 
 TEST(UnitDialog, LineBreaksInTheTextsAreRefusedBeforeAnythingIsStored)
 {
-    struct Case { std::string location, description; };
+    struct Case {
+        std::string location, description;
+    };
     for (const Case& c : {Case{"Desk\n[Interface]\nPort=COM4:", "Lamp"}, Case{"Hall", "Desk\r\n"},
                           Case{"Hall", std::string("De\0sk", 5)}}) {
         testing::UnitsFixture f;

@@ -84,12 +84,15 @@ TEST(UnitTable, TypeResolution)
     f.writeIni(unitsIni({"A1", "A2", "A3", "A4", "A5"}) +
                "[A2]\nTYPE=Lam\n[A3]\nTYPE=Lamp2\n[A4]\nTYPE=desk\n[A5]\nTYPE=fan\nShowDescr=0\n");
     f.load();
-    struct Expect { const char* type; IconClass cls; int band; bool show; };
+    struct Expect {
+        const char* type;
+        IconClass cls;
+        int band;
+        bool show;
+    };
     const Expect expected[] = {
-        {"Unknown", IconClass::Appliance, 32, true},
-        {"Lamp", IconClass::Lamp, 34, true},
-        {"Unknown", IconClass::Unmatched, 32, true},
-        {"DeskLamp", IconClass::Lamp, 34, true},
+        {"Unknown", IconClass::Appliance, 32, true}, {"Lamp", IconClass::Lamp, 34, true},
+        {"Unknown", IconClass::Unmatched, 32, true}, {"DeskLamp", IconClass::Lamp, 34, true},
         {"Fan", IconClass::Appliance, 32, false},
     };
     ASSERT_EQ(f.table.count(), 5);
@@ -134,14 +137,14 @@ TEST(UnitTable, IconSections)
     f.iconFiles["/icons/off.ico"] = testing::picture(2);
     f.iconFiles["/i/x.ico"] = testing::picture(3);
     f.writeIni(unitsIni({"A1"}) + "[A1]\nTYPE=Lamp\n"
-               "[LampIcons]\n"
-               "Spot=/icons/a,b/on.ico,/icons/off.ico\n"
-               "NoComma=/icons/off.ico\n"
-               "Empty=\n"
-               "BadOn=/nothere.ico,/icons/off.ico\n"
-               "BadOff=/icons/off.ico,/nothere.ico\n"
-               "[OtherIcons]\n"
-               "lamp=/i/x.ico,/i/x.ico\n");
+                                  "[LampIcons]\n"
+                                  "Spot=/icons/a,b/on.ico,/icons/off.ico\n"
+                                  "NoComma=/icons/off.ico\n"
+                                  "Empty=\n"
+                                  "BadOn=/nothere.ico,/icons/off.ico\n"
+                                  "BadOff=/icons/off.ico,/nothere.ico\n"
+                                  "[OtherIcons]\n"
+                                  "lamp=/i/x.ico,/i/x.ico\n");
     f.load();
     const IconType* spot = f.types.findByName("spot");
     ASSERT_NE(spot, nullptr) << "split at the last comma";
@@ -150,11 +153,10 @@ TEST(UnitTable, IconSections)
     EXPECT_TRUE(spot->fromFiles);
     EXPECT_EQ(spot->onIcon->argb[0], 1u);
     EXPECT_EQ(f.types.size(), 22);
-    EXPECT_EQ(f.messages.texts(), (std::vector<std::string>{
-                                      "Bad line for icon NoComma in x10.ini",
-                                      "Bad line for icon Empty in x10.ini",
-                                      "Could not load on icon BadOn from /nothere.ico",
-                                      "Could not load off icon BadOff from /nothere.ico"}));
+    EXPECT_EQ(f.messages.texts(),
+              (std::vector<std::string>{"Bad line for icon NoComma in x10.ini", "Bad line for icon Empty in x10.ini",
+                                        "Could not load on icon BadOn from /nothere.ico",
+                                        "Could not load off icon BadOff from /nothere.ico"}));
     for (const auto& m : f.messages.shown) {
         EXPECT_EQ(m.caption, "GetIcon");
         EXPECT_EQ(m.icon, MsgIcon::Exclamation);
@@ -201,8 +203,8 @@ TEST(UnitTable, InsertIconRenamesInPlace)
     EXPECT_EQ(fan->iconClass, IconClass::Lamp);
     EXPECT_TRUE(fan->fromFiles);
     EXPECT_EQ(f.types.size(), 21);
-    IconType* added = InsertIcon(f.types, "Pump", testing::picture(9), testing::picture(9),
-                                 IconClass::Appliance, std::nullopt);
+    IconType* added =
+        InsertIcon(f.types, "Pump", testing::picture(9), testing::picture(9), IconClass::Appliance, std::nullopt);
     EXPECT_EQ(f.types.indexOf(added), 21);
 }
 

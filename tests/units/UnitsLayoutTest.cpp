@@ -97,11 +97,15 @@ TEST(UnitsLayout, ScrollActions)
     LayoutFixture f;
     f.build({0, 0, 0, 0, 0, 0, 0, 0}, 40, 250);
     f.view.scroll = 2;
-    struct Case { ScrollAction action; int thumb; int expected; };
-    for (const Case& c : {Case{ScrollAction::LineUp, 0, 1}, Case{ScrollAction::LineDown, 0, 3},
-                          Case{ScrollAction::PageUp, 0, 0}, Case{ScrollAction::PageDown, 0, 5},
-                          Case{ScrollAction::Thumb, 4, 4}, Case{ScrollAction::Thumb, 40, 5},
-                          Case{ScrollAction::Top, 0, 0}, Case{ScrollAction::Bottom, 0, 5}})
+    struct Case {
+        ScrollAction action;
+        int thumb;
+        int expected;
+    };
+    for (const Case& c :
+         {Case{ScrollAction::LineUp, 0, 1}, Case{ScrollAction::LineDown, 0, 3}, Case{ScrollAction::PageUp, 0, 0},
+          Case{ScrollAction::PageDown, 0, 5}, Case{ScrollAction::Thumb, 4, 4}, Case{ScrollAction::Thumb, 40, 5},
+          Case{ScrollAction::Top, 0, 0}, Case{ScrollAction::Bottom, 0, 5}})
         EXPECT_EQ(scrollTarget(f.view, c.action, c.thumb), c.expected) << static_cast<int>(c.action);
     f.view.clientHeight = 50;  // no whole row: a page is still one row
     EXPECT_EQ(scrollTarget(f.view, ScrollAction::PageDown), 3);
@@ -123,13 +127,18 @@ TEST(UnitsLayout, HitTestIsStrictAndScrolls)
 
 TEST(UnitsLayout, Reordering)
 {
-    struct Case { int current; int target; bool changed; std::vector<int> order; int newCurrent; };
+    struct Case {
+        int current;
+        int target;
+        bool changed;
+        std::vector<int> order;
+        int newCurrent;
+    };
     // Units are numbered 1..5 in table order; indexes are 0-based.
-    for (const Case& c : {Case{2, 3, false, {1, 2, 3, 4, 5}, 2},   // 3 onto 4: unchanged
-                          Case{2, 0, true, {3, 1, 2, 4, 5}, 0},    // 3 onto 1: first
-                          Case{0, 3, true, {2, 3, 1, 4, 5}, 2},    // 1 onto 4: third
-                          Case{4, 1, true, {1, 5, 2, 3, 4}, 1},
-                          Case{1, 1, false, {1, 2, 3, 4, 5}, 1}}) {
+    for (const Case& c : {Case{2, 3, false, {1, 2, 3, 4, 5}, 2},  // 3 onto 4: unchanged
+                          Case{2, 0, true, {3, 1, 2, 4, 5}, 0},   // 3 onto 1: first
+                          Case{0, 3, true, {2, 3, 1, 4, 5}, 2},   // 1 onto 4: third
+                          Case{4, 1, true, {1, 5, 2, 3, 4}, 1}, Case{1, 1, false, {1, 2, 3, 4, 5}, 1}}) {
         LayoutFixture f;
         f.build({0, 0, 0, 0, 0}, 400);
         f.table.setCurrentIndex(c.current);

@@ -103,7 +103,7 @@ TEST(UnitsPrintLayout, PageBreaks)
         // The table holds 64 units at most: units 1..56 on rows 4..59, 57..64
         // from row 0.
         {64, 60, {56, 8}},
-        {56, 60, {56}},        // the last unit on the last row: no blank page after it
+        {56, 60, {56}},  // the last unit on the last row: no blank page after it
         {57, 60, {56, 1}},
         {64, 20, {16, 20, 20, 8}},
         // Two lines or fewer per page (labels, a big font): still one unit

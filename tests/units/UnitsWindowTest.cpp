@@ -48,8 +48,8 @@ struct WindowFixture : testing::UnitsFixture {
     // What the icon of a unit looks like on screen now.
     QImage shownIcon(int index) const
     {
-        const UnitPaintPlan plan = planUnitPaint(table[index], states, window->view(), window->unitFont(),
-                                                 window->iconMetrics());
+        const UnitPaintPlan plan =
+            planUnitPaint(table[index], states, window->view(), window->unitFont(), window->iconMetrics());
         return viewport()->grab().toImage().copy(plan.iconX, plan.iconY, 32, 32).convertToFormat(QImage::Format_RGB32);
     }
     QImage expectedIcon(const IconRef& icon) const

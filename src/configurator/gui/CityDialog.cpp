@@ -94,7 +94,8 @@ CityDialog::CityDialog(ConfigStore& config, const std::filesystem::path& cityFil
         if (const int row = preselectedCity(fileOrder, sorted, lat, lon); row >= 0)
             list_->setCurrentRow(row);
     }
-    connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { useEntry(list_->row(item)); });
+    connect(list_, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { useEntry(list_->row(item)); });
     platform::settleDialog(*this, platform::DialogSizing::Growing);
 }
 

@@ -43,8 +43,9 @@ QPixmap startPicture()
     sky.setColorAt(0, QColor(16, 24, 64));
     sky.setColorAt(1, QColor(200, 120, 40));
     p.fillRect(picture.rect(), sky);
-    p.drawPixmap(40, 40, QPixmap(QStringLiteral(":/icons/X10.png")).scaled(96, 96, Qt::KeepAspectRatio,
-                                                                          Qt::SmoothTransformation));
+    p.drawPixmap(
+        40, 40,
+        QPixmap(QStringLiteral(":/icons/X10.png")).scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     p.setPen(Qt::white);
     QFont title = p.font();
     title.setPointSize(28);
@@ -95,7 +96,8 @@ bool ConfWindow::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::MouseButtonRelease && mouseHeld_) {
         mouseHeld_ = false;
         if (!done_)
-            QMetaObject::invokeMethod(this, [this] { waitStep(kWaitTimer); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { waitStep(kWaitTimer); }, Qt::QueuedConnection);
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -164,8 +166,8 @@ void ConfWindow::closingQuestion()
         MsgAnswer::Yes) {
         const auto failure = options_.start ? options_.start({program.string()}) : std::optional<int>();
         if (failure)
-            showMessage("Error starting application, code = " + std::to_string(*failure), kConfCaption,
-                        MsgIcon::Stop, MsgButtons::Ok);
+            showMessage("Error starting application, code = " + std::to_string(*failure), kConfCaption, MsgIcon::Stop,
+                        MsgButtons::Ok);
     }
     close();
 }

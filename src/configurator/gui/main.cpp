@@ -23,7 +23,10 @@
 
 namespace {
 QPointer<lumora::ConfWindow> g_window;
-QWidget* owner() { return g_window.data(); }
+QWidget* owner()
+{
+    return g_window.data();
+}
 
 constexpr const char* kRootRefusal =
     "LUMCONF sets up one desktop user's configuration. Run it as that user, not as root.";

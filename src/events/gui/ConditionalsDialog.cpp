@@ -111,17 +111,14 @@ void ConditionalsDialog::showBoxes()
 void ConditionalsDialog::accept()
 {
     switch (model_.accept(config_, conditions_)) {
-    case ConditionalsModel::Outcome::Stored:
-        done(1);
-        return;
+    case ConditionalsModel::Outcome::Stored: done(1); return;
     case ConditionalsModel::Outcome::Refused: {
         QLineEdit* field = nameField(model_.refusedPosition());
         field->setFocus();
         field->selectAll();
         return;
     }
-    case ConditionalsModel::Outcome::WriteFailed:
-        return;
+    case ConditionalsModel::Outcome::WriteFailed: return;
     }
 }
 

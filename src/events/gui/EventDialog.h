@@ -27,7 +27,6 @@ bool runConditionalsDialog(QWidget* parent, ConfigStore& config, ConditionState&
 // "OffsetScale"; then changed.offsetScale is set and refresh has run.
 // Returns true when the scale changed.
 bool runOffsetScaleDialog(QWidget* parent, ConfigStore& config, int& offsetScale, EventSettingsChanged& changed,
-                          const std::function<void()>& refresh,
-                          const std::function<void(int context)>& showHelp = {});
+                          const std::function<void()>& refresh, const std::function<void(int context)>& showHelp = {});
 
 }  // namespace lumora

@@ -191,8 +191,12 @@ QWidget* EventEditDialog::buildFunction()
 {
     auto* group = new QGroupBox(tr("&Function"), this);
     auto* layout = new QGridLayout(group);
-    const struct { const char* label; int id; int function; } items[] = {
-        {"On", eventid::On, cp290fn::On},   {"Off", eventid::Off, cp290fn::Off},
+    const struct {
+        const char* label;
+        int id;
+        int function;
+    } items[] = {
+        {"On", eventid::On, cp290fn::On},    {"Off", eventid::Off, cp290fn::Off},
         {"Dim", eventid::Dim, cp290fn::Dim}, {"Fade", eventid::Fade, cp290fn::Fade},
         {"Up", eventid::Up, cp290fn::Up},
     };
@@ -254,7 +258,11 @@ QWidget* EventEditDialog::buildDays()
         dayGrid->addWidget(b, d, 0);
         connect(b, &QAbstractButton::clicked, this, [this, d] { act([this, d](bool) { model_.clickDay(d); }); });
     }
-    const struct { const char* label; int id; std::uint8_t days; } presets[] = {
+    const struct {
+        const char* label;
+        int id;
+        std::uint8_t days;
+    } presets[] = {
         {"E'vday", eventid::EveryDay, kEveryDay},
         {"M-F", eventid::MonToFri, kWeekdays},
         {"S-S", eventid::SatSun, kWeekend},
@@ -275,7 +283,11 @@ QWidget* EventEditDialog::buildModes()
 {
     auto* modeGroup = new QGroupBox(tr("M&ode"), this);
     auto* modeGrid = new QGridLayout(modeGroup);
-    const struct { const char* label; int id; EventMode mode; } modes[] = {
+    const struct {
+        const char* label;
+        int id;
+        EventMode mode;
+    } modes[] = {
         {"Today", eventid::Today, EventMode::Today},
         {"Tomorrow", eventid::Tomorrow, EventMode::Tomorrow},
         {"Normal", eventid::Normal, EventMode::Normal},
@@ -287,7 +299,8 @@ QWidget* EventEditDialog::buildModes()
         modeGrid->addWidget(b, 0, index);
         ++index;
         const EventMode mode = m.mode;
-        connect(b, &QAbstractButton::clicked, this, [this, mode] { act([this, mode](bool) { model_.clickMode(mode); }); });
+        connect(b, &QAbstractButton::clicked, this,
+                [this, mode] { act([this, mode](bool) { model_.clickMode(mode); }); });
     }
     return modeGroup;
 }
@@ -390,9 +403,13 @@ QWidget* EventEditDialog::buildMonths()
         grid->addWidget(b, m / 6, m % 6);
         connect(b, &QAbstractButton::clicked, this, [this, m] { act([this, m](bool) { model_.clickMonth(m); }); });
     }
-    const struct { const char* label; int id; Season season; } seasons[] = {
-        {"Winter", eventid::Winter, Season::Winter}, {"Spring", eventid::Spring, Season::Spring},
-        {"Summer", eventid::Summer, Season::Summer}, {"Fall", eventid::Fall, Season::Fall},
+    const struct {
+        const char* label;
+        int id;
+        Season season;
+    } seasons[] = {
+        {"Winter", eventid::Winter, Season::Winter},     {"Spring", eventid::Spring, Season::Spring},
+        {"Summer", eventid::Summer, Season::Summer},     {"Fall", eventid::Fall, Season::Fall},
         {"All Year", eventid::AllYear, Season::AllYear},
     };
     auto* presets = new QHBoxLayout;
@@ -450,8 +467,7 @@ bool EventEditDialog::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyRelease:
         shiftHeld_ = static_cast<QKeyEvent*>(event)->modifiers().testFlag(Qt::ShiftModifier);
         break;
-    default:
-        break;
+    default: break;
     }
     return QDialog::eventFilter(watched, event);
 }

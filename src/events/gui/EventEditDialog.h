@@ -27,10 +27,10 @@ namespace lumora {
 namespace eventid {
 inline constexpr int Ok = 1;
 inline constexpr int Cancel = 2;
-inline constexpr int HouseA = 100;   // 100..115
+inline constexpr int HouseA = 100;  // 100..115
 inline constexpr int TimeText = 150;
 inline constexpr int AmPm = 152;
-inline constexpr int Monday = 155;   // 155..161
+inline constexpr int Monday = 155;  // 155..161
 inline constexpr int Today = 162;
 inline constexpr int Tomorrow = 163;
 inline constexpr int Normal = 164;
@@ -39,7 +39,7 @@ inline constexpr int EveryDay = 167;
 inline constexpr int MonToFri = 168;
 inline constexpr int SatSun = 169;
 inline constexpr int Help = 170;
-inline constexpr int Unit1 = 200;    // 200..215
+inline constexpr int Unit1 = 200;  // 200..215
 inline constexpr int AllUnits = 220;
 inline constexpr int UnitList = 222;
 inline constexpr int AddAnother = 250;
@@ -51,9 +51,9 @@ inline constexpr int Up = 264;
 inline constexpr int Percent = 265;
 inline constexpr int Level = 266;
 inline constexpr int LevelLabel = 267;
-inline constexpr int Hour1 = 300;    // 300..311
-inline constexpr int TensFirst = 312;  // 312..317
-inline constexpr int UnitsFirst = 318; // 318..327
+inline constexpr int Hour1 = 300;       // 300..311
+inline constexpr int TensFirst = 312;   // 312..317
+inline constexpr int UnitsFirst = 318;  // 318..327
 inline constexpr int MinutesGroup = 328;
 inline constexpr int HoursGroup = 329;
 inline constexpr int OffsetLabel = 330;
@@ -66,7 +66,7 @@ inline constexpr int Fall = 355;
 inline constexpr int AllYear = 356;
 inline constexpr int Freeze = 360;
 inline constexpr int Vacation = 361;
-inline constexpr int User1 = 362;    // 362..369
+inline constexpr int User1 = 362;  // 362..369
 inline constexpr int Timing = 380;
 }  // namespace eventid
 

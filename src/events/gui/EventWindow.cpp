@@ -20,14 +20,12 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
-
 namespace lumora {
 namespace {
 
 constexpr int kSlotRole = Qt::UserRole;
 constexpr int kActiveRole = Qt::UserRole + 1;
 constexpr const char* kNormalGeometry = "lumoraNormalGeometry";
-
 
 // "EventsIcon": a clock face over a sheet of timer lines.
 QIcon eventsIcon()
@@ -186,7 +184,10 @@ EventWindow* EventWindow::createForFile(EventsState& state, EventWindowHooks hoo
     return w;
 }
 
-QListWidget* EventWindow::list() const { return list_; }
+QListWidget* EventWindow::list() const
+{
+    return list_;
+}
 
 QSize EventWindow::sizeHint() const
 {
@@ -194,11 +195,13 @@ QSize EventWindow::sizeHint() const
     // two average widths to spare.
     const QFontMetrics fm(list_->font());
     const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    return {scroll + eventListWidth(fm.averageCharWidth()) + 2,
-            2 * fm.averageCharWidth() + 8 * fm.height()};
+    return {scroll + eventListWidth(fm.averageCharWidth()) + 2, 2 * fm.averageCharWidth() + 8 * fm.height()};
 }
 
-QMdiSubWindow* EventWindow::subWindow() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
+QMdiSubWindow* EventWindow::subWindow() const
+{
+    return qobject_cast<QMdiSubWindow*>(parentWidget());
+}
 
 bool EventWindow::minimized() const
 {
@@ -206,19 +209,22 @@ bool EventWindow::minimized() const
     return sub ? sub->isMinimized() : data_->sizeState == WindowSizeState::Minimized;
 }
 
-QString EventWindow::windowTitleNow() const { return QString::fromStdString(model_->title(minimized())); }
+QString EventWindow::windowTitleNow() const
+{
+    return QString::fromStdString(model_->title(minimized()));
+}
 
 bool EventWindow::event(QEvent* e)
 {
     if (e->type() == QEvent::ParentChange) {
         if (QMdiSubWindow* sub = subWindow()) {
-            connect(sub, &QMdiSubWindow::windowStateChanged, this, &EventWindow::onStateChanged,
-                    Qt::UniqueConnection);
+            connect(sub, &QMdiSubWindow::windowStateChanged, this, &EventWindow::onStateChanged, Qt::UniqueConnection);
             // After the frame has shown the sub-window, or the area's own
             // placement of new windows would win.
             if (!placedOnce_ && trailer_) {
                 placedOnce_ = true;
-                QMetaObject::invokeMethod(this, [this] { applyTrailerPlacement(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { applyTrailerPlacement(); }, Qt::QueuedConnection);
             }
         }
     }
@@ -264,7 +270,8 @@ void EventWindow::onStateChanged(Qt::WindowStates oldState, Qt::WindowStates new
     if (restored && !uploadOffered_ && data_->isCurrent() && data_->content == ContentState::NotLoaded &&
         !state_.downloadedThisRun && hooks_.transfers && hooks_.transfers->cp290Present()) {
         uploadOffered_ = true;  // once a run, even when that upload is cancelled or fails
-        QMetaObject::invokeMethod(this, [this] { handleCommand(cmd::UploadToPc); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { handleCommand(cmd::UploadToPc); }, Qt::QueuedConnection);
     }
 }
 
@@ -380,8 +387,7 @@ bool EventWindow::handleCommand(int id)
         model_->toggleImmediate();
         emit menuStateChanged();
         return true;
-    default:
-        break;
+    default: break;
     }
     if (isGlobalConditionCommand(id)) {
         if (current && state_.immediate)
@@ -509,9 +515,9 @@ void EventWindow::saveAs()
     const std::string path = hooks_.chooseSaveFile(this, exists);
     if (path.empty())
         return;
-    if (exists && showMessage("The file " + std::filesystem::path(path).filename().string() +
-                                  " exists already. Replace it?",
-                              "Save As", MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
+    if (exists &&
+        showMessage("The file " + std::filesystem::path(path).filename().string() + " exists already. Replace it?",
+                    "Save As", MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
         return;
     if (model_->saveAs(path, layout()))
         showLines();
@@ -549,12 +555,16 @@ void EventWindow::savePlacement()
     const EventFileLayout l = layout();
     const ShowState state = l.sizeState == WindowSizeState::Minimized   ? ShowState::Minimized
                             : l.sizeState == WindowSizeState::Maximized ? ShowState::Maximized
-                                                                         : ShowState::Normal;
-    hooks_.config->noteWrite(hooks_.config->writeString(szSec_options, KEY_CurrentWindow, formatPlacement(state, l.normal)));
+                                                                        : ShowState::Normal;
+    hooks_.config->noteWrite(
+        hooks_.config->writeString(szSec_options, KEY_CurrentWindow, formatPlacement(state, l.normal)));
     writeEventOptions(*hooks_.config, state_);
 }
 
-bool EventWindow::queryClose() { return model_->queryClose(minimized()); }
+bool EventWindow::queryClose()
+{
+    return model_->queryClose(minimized());
+}
 
 void EventWindow::refresh()
 {

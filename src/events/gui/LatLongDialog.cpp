@@ -62,9 +62,13 @@ LatLongDialog::LatLongDialog(ConfigStore& config, GeoPosition& position, const C
     positionGrid->addWidget(longitude_, 1, 1);
 
     auto* times = new QGridLayout;
-    const struct { const char* label; QLabel* value; int row, column; } rows[] = {
+    const struct {
+        const char* label;
+        QLabel* value;
+        int row, column;
+    } rows[] = {
         {"Twilight (-30)", twilight_, 0, 0}, {"Dawn (-15)", dawn_, 1, 0}, {"Sunrise", sunrise_, 2, 0},
-        {"Sunset", sunset_, 0, 4}, {"Dusk (+15)", dusk_, 1, 4}, {"Nightfall (+30)", nightfall_, 2, 4},
+        {"Sunset", sunset_, 0, 4},           {"Dusk (+15)", dusk_, 1, 4}, {"Nightfall (+30)", nightfall_, 2, 4},
     };
     for (const auto& r : rows) {
         times->addWidget(new QLabel(tr(r.label), this), r.row, r.column);
@@ -125,7 +129,11 @@ bool LatLongDialog::validate()
     // The refused field shows the last accepted value again, selected.
     showDisplay();
     QLineEdit* first = nullptr;
-    const struct { bool ok; const char* message; QLineEdit* field; } checks[] = {
+    const struct {
+        bool ok;
+        const char* message;
+        QLineEdit* field;
+    } checks[] = {
         {latitude.has_value(), kBadLatitude, latitude_},
         {longitude.has_value(), kBadLongitude, longitude_},
     };

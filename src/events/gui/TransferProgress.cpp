@@ -14,8 +14,9 @@ TransferProgress::TransferProgress(Kind kind, QWidget* owner, std::function<void
     setObjectName(download ? QStringLiteral("DOWNLOAD") : QStringLiteral("UPLOAD"));
     setModal(false);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(download ? QStringLiteral("Downloading Events") : QStringLiteral("Uploading Events"), this),
-                      0, Qt::AlignHCenter);
+    layout->addWidget(
+        new QLabel(download ? QStringLiteral("Downloading Events") : QStringLiteral("Uploading Events"), this), 0,
+        Qt::AlignHCenter);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Doing event: "), this));
     counter_ = new QLabel(QStringLiteral("1"), this);
@@ -37,7 +38,13 @@ TransferProgress::TransferProgress(Kind kind, QWidget* owner, std::function<void
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TransferProgress::setText(const QString& text) { counter_->setText(text); }
-QString TransferProgress::text() const { return counter_->text(); }
+void TransferProgress::setText(const QString& text)
+{
+    counter_->setText(text);
+}
+QString TransferProgress::text() const
+{
+    return counter_->text();
+}
 
 }  // namespace lumora

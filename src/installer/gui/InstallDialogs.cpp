@@ -16,8 +16,14 @@
 namespace lumora::installer {
 namespace {
 
-QString local(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
-std::string bytes(const QString& s) { return s.toLocal8Bit().toStdString(); }
+QString local(const std::string& s)
+{
+    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string bytes(const QString& s)
+{
+    return s.toLocal8Bit().toStdString();
+}
 
 // The directory fields take whole paths of this platform.
 constexpr int kEditLimit = PATH_MAX;
@@ -74,7 +80,8 @@ std::optional<std::string> QtInstallDialogs::installDirectory(const std::string&
     layout->addWidget(label(&dialog, local(productName), 101));
     layout->addWidget(label(&dialog, QStringLiteral("in the following directory. If you want to change the directory "
                                                     "use backspace and")));
-    layout->addWidget(label(&dialog, QStringLiteral("type the new directory. Accept the directory by pressing RETURN.")));
+    layout->addWidget(
+        label(&dialog, QStringLiteral("type the new directory. Accept the directory by pressing RETURN.")));
     auto* dir = edit(&dialog, directory);
     layout->addWidget(dir);
     layout->addWidget(buttons(&dialog, false));
@@ -90,7 +97,8 @@ std::optional<std::vector<bool>> QtInstallDialogs::fileGroups(int freeSpace, con
     dialog.setObjectName(QStringLiteral("G%1").arg(groups.size()));
     dialog.setWindowTitle(QStringLiteral("Install: select filegroups"));
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(label(&dialog, QStringLiteral("Please select the filegroups that will be installed on your harddisk.")));
+    layout->addWidget(
+        label(&dialog, QStringLiteral("Please select the filegroups that will be installed on your harddisk.")));
     auto* space = new QGridLayout;
     space->addWidget(label(&dialog, QStringLiteral("You need")), 0, 0);
     space->addWidget(label(&dialog, QString::number(freeSpace).left(5), 101), 0, 1);

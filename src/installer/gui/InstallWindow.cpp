@@ -22,7 +22,10 @@ namespace {
 constexpr const char* kCaption = "Install";
 constexpr const char* kErrorCaption = "Install ERROR";
 
-QString local(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
+QString local(const std::string& s)
+{
+    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 bool canRead(const std::string& path)
 {
@@ -216,9 +219,10 @@ void InstallWindow::copyNext()
     const std::string expandDir = expansionDirectory(targetPath);
     worker_ = QThread::create([this, packed, sourcePath, targetPath, expandDir, file] {
         const DecodeProgress keepGoing = [this](std::uint64_t) { return !cancel_.load(); };
-        const PlaceResult r = packed ? expandFile(sourcePath, expandDir, keepGoing)
-                                     : copyPlainFile(sourcePath, targetPath, keepGoing);
-        QMetaObject::invokeMethod(this, [this, r, file] { placeFinished(r, file); }, Qt::QueuedConnection);
+        const PlaceResult r =
+            packed ? expandFile(sourcePath, expandDir, keepGoing) : copyPlainFile(sourcePath, targetPath, keepGoing);
+        QMetaObject::invokeMethod(
+            this, [this, r, file] { placeFinished(r, file); }, Qt::QueuedConnection);
     });
     worker_->start();
 }
@@ -243,13 +247,10 @@ void InstallWindow::placeFinished(const PlaceResult& result, const FileRecord& f
         return;
     }
     switch (result.status) {
-    case PlaceStatus::Done:
-        break;
+    case PlaceStatus::Done: break;
     case PlaceStatus::SourceMissing:
     case PlaceStatus::NotPacked:
-    case PlaceStatus::TargetFailed:
-        notInstalled_.push_back(file.name);
-        break;
+    case PlaceStatus::TargetFailed: notInstalled_.push_back(file.name); break;
     case PlaceStatus::BadStoredName:
         notInstalled_.push_back(file.name);
         showMessage(file.name + ": the stored name \"" + result.storedName +
@@ -269,8 +270,7 @@ void InstallWindow::placeFinished(const PlaceResult& result, const FileRecord& f
                     kErrorCaption, MsgIcon::Stop);
         finish(1);
         return;
-    case PlaceStatus::Cancelled:
-        return;
+    case PlaceStatus::Cancelled: return;
     }
     copyNext();
 }

@@ -23,8 +23,8 @@ namespace lumora::installer {
 class InstallDialogs;
 
 struct InstallOptions {
-    std::string sourceDirectory;          // where install.inf lies (the first disk)
-    std::string systemDirectory;          // where "Windows Files" go
+    std::string sourceDirectory;  // where install.inf lies (the first disk)
+    std::string systemDirectory;  // where "Windows Files" go
     int timerIntervalMs = 1000;
 };
 

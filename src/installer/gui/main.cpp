@@ -10,7 +10,10 @@
 
 namespace {
 lumora::installer::InstallWindow* g_window = nullptr;
-QWidget* owner() { return g_window; }
+QWidget* owner()
+{
+    return g_window;
+}
 }  // namespace
 
 int main(int argc, char** argv)

@@ -73,8 +73,8 @@ QIcon monitorIcon()
 
 }  // namespace
 
-MonitorWindow::MonitorWindow(UnitTable& units, UnitStateTable& states, ConfigStore& config,
-                             QWidget* parent, MonitorClock clock)
+MonitorWindow::MonitorWindow(UnitTable& units, UnitStateTable& states, ConfigStore& config, QWidget* parent,
+                             MonitorClock clock)
     : QAbstractScrollArea(parent), config_(config), model_(units, states, std::move(clock)),
       chooser_(chooseWithQtDialog)
 {
@@ -162,18 +162,14 @@ bool MonitorWindow::handleCommand(int commandId)
         syncScrollBars();
         viewport()->update();
         return true;
-    case cmd::OpenLog:
-        openOrCloseLog();
-        return true;
-    default:
-        return false;
+    case cmd::OpenLog: openOrCloseLog(); return true;
+    default: return false;
     }
 }
 
 void MonitorWindow::updateOptionChecks()
 {
-    for (int id : {cmd::DateStamp, cmd::TimeStamp, cmd::ShowPlix,
-                   cmd::ShowCp290, cmd::PlixBeep})
+    for (int id : {cmd::DateStamp, cmd::TimeStamp, cmd::ShowPlix, cmd::ShowCp290, cmd::PlixBeep})
         if (QAction* a = action(id))
             a->setChecked(model_.isChecked(id));
 }
@@ -353,8 +349,7 @@ QSize MonitorWindow::defaultSize() const
     const int thumb = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
     const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    return {thumb + 76 * view.averageCharWidth() + 2 * border,
-            caption + 11 * view.lineHeight() + 2 * border};
+    return {thumb + 76 * view.averageCharWidth() + 2 * border, caption + 11 * view.lineHeight() + 2 * border};
 }
 
 // Without a stored place the window opens under the windows already shown
@@ -379,8 +374,8 @@ void MonitorWindow::restorePlacement()
     QSize screen(1024, 768);
     if (const QScreen* s = QGuiApplication::primaryScreen())
         screen = s->size();
-    const Placement p = readPlacement(config_.readString(szSec_options, KEY_MonitorWindow),
-                                      screen.width(), screen.height(), false);
+    const Placement p =
+        readPlacement(config_.readString(szSec_options, KEY_MonitorWindow), screen.width(), screen.height(), false);
     // The normal rectangle is set first; minimizing keeps it for the restore.
     if (w->isMinimized() || w->isMaximized())
         w->showNormal();

@@ -35,8 +35,8 @@ using LogFileChooser = std::function<std::optional<ChosenLogFile>(QWidget* owner
 class MonitorWindow : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    MonitorWindow(UnitTable& units, UnitStateTable& states, ConfigStore& config,
-                  QWidget* parent = nullptr, MonitorClock clock = systemMonitorClock());
+    MonitorWindow(UnitTable& units, UnitStateTable& states, ConfigStore& config, QWidget* parent = nullptr,
+                  MonitorClock clock = systemMonitorClock());
     ~MonitorWindow() override;
 
     MonitorModel& model() { return model_; }

@@ -63,8 +63,7 @@ AutoFileDialog::AutoFileDialog(QWidget* owner, const ConfigStore& config) : QFil
     if (auto* buttons = findChild<QDialogButtonBox*>()) {
         QPushButton* help = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
         help->setObjectName(QStringLiteral("help"));
-        connect(help, &QPushButton::clicked, this,
-                [] { platform::helpViewer().showContext(kHelpAutoDownload); });
+        connect(help, &QPushButton::clicked, this, [] { platform::helpViewer().showContext(kHelpAutoDownload); });
         platform::helpOnF1(help);
     }
 }

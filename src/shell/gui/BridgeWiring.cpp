@@ -115,9 +115,7 @@ private:
                     note("the broker cannot be reached (" + e.reason + "); trying again");
                 saidDown_ = true;
                 break;
-            case BusEvent::Kind::Message:
-                bridge_.message(e.topic, e.payload, e.retained);
-                break;
+            case BusEvent::Kind::Message: bridge_.message(e.topic, e.payload, e.retained); break;
             }
         }
     }

@@ -49,7 +49,8 @@ ClockDialog::ClockDialog(const Cp290Clock& values, const PcTime& now, QWidget* p
     auto* dayGrid = new QGridLayout(dayBox);
     auto* dayGroup = new QButtonGroup(this);
     for (int d = 0; d < 7; ++d) {
-        days_[static_cast<std::size_t>(d)] = new QRadioButton(QString::fromLatin1(kDayTexts[static_cast<std::size_t>(d)]));
+        days_[static_cast<std::size_t>(d)] =
+            new QRadioButton(QString::fromLatin1(kDayTexts[static_cast<std::size_t>(d)]));
         dayGroup->addButton(days_[static_cast<std::size_t>(d)], d);
         dayGrid->addWidget(days_[static_cast<std::size_t>(d)], d / 4, d % 4);
     }

@@ -130,8 +130,7 @@ void forEachAction(QMenu* menu, const std::function<void(QAction*)>& f)
 
 class EventChild : public FrameChild {
 public:
-    EventChild(ShellContext& context, EventWindow* window, EventWindows& shared)
-        : context_(context), window_(window)
+    EventChild(ShellContext& context, EventWindow* window, EventWindows& shared) : context_(context), window_(window)
     {
         // "&Print": the print dialog on the run's printer, then the printout
         // (unless the options bring their own).
@@ -221,7 +220,8 @@ void addEventWindows(ChildFactories& factories, EventWindowsOptions options)
     factories.current = [shared](ShellContext& context) -> std::unique_ptr<FrameChild> {
         shared->setUp(context);
         statesByFrame()[&context.frame] = &shared->state;
-        QObject::connect(&context.frame, &QObject::destroyed, [frame = &context.frame] { statesByFrame().erase(frame); });
+        QObject::connect(&context.frame, &QObject::destroyed,
+                         [frame = &context.frame] { statesByFrame().erase(frame); });
         std::error_code ec;
         const std::filesystem::path dataDirectory = std::filesystem::current_path(ec);
         EventWindow* window = EventWindow::createCurrent(shared->state, makeHooks(context, *shared), dataDirectory);

@@ -23,8 +23,8 @@ std::string subWindowPlacement(QMdiSubWindow* window)
         if (saved.isValid())
             normal = saved.toRect();
     }
-    return formatPlacement(state, Rect{normal.left(), normal.top(), normal.left() + normal.width(),
-                                       normal.top() + normal.height()});
+    return formatPlacement(
+        state, Rect{normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height()});
 }
 
 void FrameChild::savePlacement(QMdiSubWindow* window, ConfigStore& config)

@@ -23,12 +23,19 @@ FrameLinkHost::~FrameLinkHost()
     lock_.setLocked(false);
 }
 
-void FrameLinkHost::startTimer1(int ms) { timer1_.start(ms); }
-void FrameLinkHost::killTimer1() { timer1_.stop(); }
+void FrameLinkHost::startTimer1(int ms)
+{
+    timer1_.start(ms);
+}
+void FrameLinkHost::killTimer1()
+{
+    timer1_.stop();
+}
 
 void FrameLinkHost::postAnswer(long lParam)
 {
-    QMetaObject::invokeMethod(&frame_, [this, lParam] { onAnswer(lParam); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &frame_, [this, lParam] { onAnswer(lParam); }, Qt::QueuedConnection);
 }
 
 void FrameLinkHost::onAnswer(long lParam)
@@ -60,10 +67,13 @@ void FrameLinkHost::notifyRequesterTimeout(Requester& requester)
 
 void FrameLinkHost::reportWaiting()
 {
-    QMetaObject::invokeMethod(&frame_, [this] {
-        if (FrameChild* monitor = frame_.child(ChildKind::Monitor))
-            monitor->cp290Report();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &frame_,
+        [this] {
+            if (FrameChild* monitor = frame_.child(ChildKind::Monitor))
+                monitor->cp290Report();
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace lumora

@@ -122,7 +122,8 @@ MainFrame::MainFrame(ConfigStore& config, ChildFactories factories, std::unique_
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, [this] {
         const FrameChild* c = activeChild();
-        platform::helpViewer().showPage(QString::fromLatin1(helpPageOf(c ? c->childKind() : ChildKind::Units, c != nullptr)));
+        platform::helpViewer().showPage(
+            QString::fromLatin1(helpPageOf(c ? c->childKind() : ChildKind::Units, c != nullptr)));
     });
 }
 
@@ -351,8 +352,8 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event)
                 window->showMinimized();
             else if (it->second->queryClose())
                 // The system menu's Close also records the window's layout.
-                QMetaObject::invokeMethod(this, [this, window] { closeChild(window, true); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, window] { closeChild(window, true); }, Qt::QueuedConnection);
             return true;
         }
     }
@@ -428,11 +429,8 @@ bool MainFrame::closeWalk(CloseWalk walk)
     for (FrameChild* c : children()) {
         QMdiSubWindow* window = subWindowOf(c);
         switch (closeWalkAction(walk, c->childKind())) {
-        case ChildAction::LeaveAlone:
-            break;
-        case ChildAction::Minimize:
-            window->showMinimized();
-            break;
+        case ChildAction::LeaveAlone: break;
+        case ChildAction::Minimize: window->showMinimized(); break;
         case ChildAction::AskAndClose:
             if (c->queryClose())
                 closeChild(window, true);
@@ -551,9 +549,8 @@ void MainFrame::toggle3D()
         platform::applyControls3D(false);
         config_.noteWrite(WritePrivateProfileInt(config_, szSec_options, KEY_USE3D, 0));
     } else {
-        if (platform::buttonFacesWhite() &&
-            showMessage(kWhiteButtonsText, kWhiteButtonsCaption, MsgIcon::Question, MsgButtons::YesNo) !=
-                MsgAnswer::Yes)
+        if (platform::buttonFacesWhite() && showMessage(kWhiteButtonsText, kWhiteButtonsCaption, MsgIcon::Question,
+                                                        MsgButtons::YesNo) != MsgAnswer::Yes)
             return;
         use3D_ = true;
         config_.noteWrite(WritePrivateProfileInt(config_, szSec_options, KEY_USE3D, 1));
@@ -578,8 +575,8 @@ void MainFrame::openEventFileCommand()
     std::string name;
     bool exists = true;
     platform::FileStatus status;
-    if (platform::chooseOpenFile(this, platform::FileKind::Event, platform::kAllowReadOnly, name, true, exists,
-                                 status, config_))
+    if (platform::chooseOpenFile(this, platform::FileKind::Event, platform::kAllowReadOnly, name, true, exists, status,
+                                 config_))
         newEventWindow(status.path, EventWindowRole::Open);
 }
 
@@ -645,16 +642,25 @@ void MainFrame::endUnitDrag(QPoint globalPoint, bool moved)
 
 // --- The PLIX board ---------------------------------------------------------
 
-bool MainFrame::plixActive() const { return plix_->plixActive(); }
+bool MainFrame::plixActive() const
+{
+    return plix_->plixActive();
+}
 
-int MainFrame::plixPort() const { return plix_->selection().value_or(-1); }
+int MainFrame::plixPort() const
+{
+    return plix_->selection().value_or(-1);
+}
 
 void MainFrame::plixReport(long frame)
 {
-    QMetaObject::invokeMethod(this, [this, frame] {
-        if (FrameChild* monitor = child(ChildKind::Monitor))
-            monitor->plixFrame(frame);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, frame] {
+            if (FrameChild* monitor = child(ChildKind::Monitor))
+                monitor->plixFrame(frame);
+        },
+        Qt::QueuedConnection);
 }
 
 // --- Start-up ---------------------------------------------------------------
@@ -716,7 +722,8 @@ bool MainFrame::startUp(const StartupOptions& options)
     }
     // The icons of the minimized windows (Monitor, Current) side by side
     // along the bottom, once the frame shows at its own size.
-    QMetaObject::invokeMethod(this, [this] { arrangeIcons(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { arrangeIcons(); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -731,14 +738,13 @@ void MainFrame::applyMainPlacement()
     QRect area(QPoint(0, 0), screenSize());
     if (QScreen* screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();
-    const QSize size = main.hasSize ? QSize(main.width, main.height)
-                                    : QSize(960, 680).boundedTo(area.size() * 9 / 10);
+    const QSize size = main.hasSize ? QSize(main.width, main.height) : QSize(960, 680).boundedTo(area.size() * 9 / 10);
     // The stored rectangle is the window's own (normal) geometry, without
     // the window manager's frame, as saveMainWindowPlacement writes it; it
     // goes back the same way (move() would place the frame there instead,
     // and every start would creep by the frame's title bar and border).
-    const QPoint at = main.hasPosition ? QPoint(main.left, main.top)
-                                       : area.center() - QPoint(size.width() / 2, size.height() / 2);
+    const QPoint at =
+        main.hasPosition ? QPoint(main.left, main.top) : area.center() - QPoint(size.width() / 2, size.height() / 2);
     setGeometry(QRect(at, size));
 }
 
@@ -848,8 +854,9 @@ void MainFrame::saveMainWindowPlacement()
     else if (isMinimized())
         state = ShowState::Minimized;
     const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
-    config_.noteWrite(config_.writeString(szSec_options, KEY_MainWindow,
-                        formatPlacement(state, Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()})));
+    config_.noteWrite(config_.writeString(
+        szSec_options, KEY_MainWindow,
+        formatPlacement(state, Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()})));
 }
 
 void MainFrame::closeEvent(QCloseEvent* event)

@@ -43,8 +43,7 @@ struct ChildFactories {
     std::function<std::unique_ptr<FrameChild>(ShellContext&)> current;
     // An event-file window: path empty for "Untitled". Null when the file
     // could not be read (the window reported it).
-    std::function<std::unique_ptr<FrameChild>(ShellContext&, const std::string& path, EventWindowRole role)>
-        eventFile;
+    std::function<std::unique_ptr<FrameChild>(ShellContext&, const std::string& path, EventWindowRole role)> eventFile;
     // After the command-line window was opened: true when its list turned
     // out to be a command list (sent at once; no configuration is saved).
     std::function<bool(ShellContext&, FrameChild& window)> becameCommandList;

@@ -58,7 +58,8 @@ class UnitsChild : public FrameChild {
 public:
     explicit UnitsChild(ShellContext& context) : context_(context), sink_(context, *this)
     {
-        UnitsWindowContext ctx{context.units, context.iconTypes, context.unitStates, context.config, sink_, {}, {}, false};
+        UnitsWindowContext ctx{context.units, context.iconTypes, context.unitStates, context.config, sink_, {}, {},
+                               false};
         ctx.loadIconFile = platform::iconFileImage;
         ctx.chooseIconFile = [&context](QWidget* owner) {
             std::string name;

@@ -52,8 +52,8 @@ public:
         EventsState* events = eventsStateOf(*frame);
         if (!events)
             return nullptr;
-        transfer = std::make_unique<Transfer>(TransferContext{frame->config(), frame->link(), *events, *this,
-                                                              [] { return todayDayOfYear(); }, {}});
+        transfer = std::make_unique<Transfer>(
+            TransferContext{frame->config(), frame->link(), *events, *this, [] { return todayDayOfYear(); }, {}});
         frame->linkHost().addRequester(transfer.get());
         frame->plixWiring().onSendDone = [t = transfer.get()](bool sent) { t->plixSent(sent); };
         return transfer.get();
@@ -180,7 +180,10 @@ public:
 
 TransferWiring::TransferWiring() : host_(std::make_unique<Host>()) {}
 
-TransferWiring::~TransferWiring() { shutdown(); }
+TransferWiring::~TransferWiring()
+{
+    shutdown();
+}
 
 void TransferWiring::addTo(ChildFactories& factories)
 {
@@ -270,11 +273,15 @@ void TransferWiring::openForwarded(const std::string& path, bool automatic)
         return;
     // One that comes while another is sent (two starts at once, a script
     // starting several) waits its turn instead of being turned away.
-    if (auto* events = qobject_cast<EventWindow*>(child->widget()); events && onlyNowEvents(events->data().eventSlots()))
+    if (auto* events = qobject_cast<EventWindow*>(child->widget());
+        events && onlyNowEvents(events->data().eventSlots()))
         h.flow->forwardedDownload(child, h.transfer && h.transfer->inProgress());
 }
 
-bool TransferWiring::cp290Present() const { return host_->frame && host_->frame->link().portOpen(); }
+bool TransferWiring::cp290Present() const
+{
+    return host_->frame && host_->frame->link().portOpen();
+}
 
 void TransferWiring::startDownload(EventWindowData& source, bool sunRecalc)
 {
@@ -295,9 +302,21 @@ bool TransferWiring::downloadSlotNow(EventWindowData&, int slot)
     return t && t->downloadSlotNowAsync(slot);
 }
 
-ImmediateSender* TransferWiring::immediateSender() { return host_->ensure(); }
-Transfer* TransferWiring::transfer() { return host_->ensure(); }
-TransferProgress* TransferWiring::progress() const { return host_->progress.data(); }
-AutoDownloadFlow* TransferWiring::flow() const { return host_->flow.get(); }
+ImmediateSender* TransferWiring::immediateSender()
+{
+    return host_->ensure();
+}
+Transfer* TransferWiring::transfer()
+{
+    return host_->ensure();
+}
+TransferProgress* TransferWiring::progress() const
+{
+    return host_->progress.data();
+}
+AutoDownloadFlow* TransferWiring::flow() const
+{
+    return host_->flow.get();
+}
 
 }  // namespace lumora

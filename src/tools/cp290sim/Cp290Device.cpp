@@ -226,8 +226,8 @@ void Cp290Device::sendReport(HouseCode house, UnitMask mask, int reportFunction)
     sendReportBytes(static_cast<std::uint8_t>(houseToCp290Byte(house) | (reportFunction & 0x0F)),
                     static_cast<std::uint8_t>(mask & 0xFF), static_cast<std::uint8_t>(mask >> 8));
     if (log)
-        log("tx report house " + std::string(1, houseLetter(house)) + " mask " + std::to_string(mask)
-            + " function " + std::to_string(reportFunction));
+        log("tx report house " + std::string(1, houseLetter(house)) + " mask " + std::to_string(mask) + " function " +
+            std::to_string(reportFunction));
 }
 
 void Cp290Device::sendEventUpload()
@@ -339,9 +339,7 @@ void Cp290Device::execute(long long nowMs)
     switch (command_) {
     case CmdSetBaseHouse:
     case CmdSetClock:
-    case CmdDownload:
-        sendAck(statusByte());
-        break;
+    case CmdDownload: sendAck(statusByte()); break;
     case CmdDirect: {
         sendAck(statusByte());
         const int function = p[direct::Function] & 0x0F;
@@ -351,9 +349,9 @@ void Cp290Device::execute(long long nowMs)
     }
     case CmdRequestStatus: {
         const int m = minuteOfWeek(nowMs);
-        const std::array<std::uint8_t, 4> data = {
-            static_cast<std::uint8_t>(m % 60), static_cast<std::uint8_t>((m / 60) % 24),
-            static_cast<std::uint8_t>(1 << (m / (24 * 60))), baseHouseByte_};
+        const std::array<std::uint8_t, 4> data = {static_cast<std::uint8_t>(m % 60),
+                                                  static_cast<std::uint8_t>((m / 60) % 24),
+                                                  static_cast<std::uint8_t>(1 << (m / (24 * 60))), baseHouseByte_};
         sendAck(statusByte());
         out_.insert(out_.end(), data.begin(), data.end());
         sendChecksum(sum8(data));
@@ -383,16 +381,15 @@ void Cp290Device::runTimerEvents(int minute)
             e[ev::Mode] = kModeToday;
         if (e[ev::Hour] != hour || e[ev::Minute] != min)
             continue;
-        const bool weekly = (e[ev::Mode] == kModeNormal || e[ev::Mode] == kModeSecurity)
-                            && (e[ev::Days] & (1 << day));
+        const bool weekly = (e[ev::Mode] == kModeNormal || e[ev::Mode] == kModeSecurity) && (e[ev::Days] & (1 << day));
         const bool once = e[ev::Mode] == kModeToday;
         if (!weekly && !once)
             continue;
         if (log)
             log("timer event " + std::to_string(s) + " runs");
-        sendReportBytes(static_cast<std::uint8_t>((e[ev::House] & 0xF0)
-                                                  | cp290::reportedFunction(e[ev::Command] & 0x0F)),
-                        e[ev::MaskLow], e[ev::MaskHigh]);
+        sendReportBytes(
+            static_cast<std::uint8_t>((e[ev::House] & 0xF0) | cp290::reportedFunction(e[ev::Command] & 0x0F)),
+            e[ev::MaskLow], e[ev::MaskHigh]);
         if (once)
             std::fill(e, e + cp290::kEventBytes, cp290::kEmpty);
     }
@@ -442,8 +439,7 @@ bool parseReportRequest(const std::string& text, HouseCode& house, UnitMask& mas
     std::string lower;
     for (char c : name)
         lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    static const std::pair<const char*, int> kNames[] = {{"on", 2}, {"off", 3}, {"dim", 4},
-                                                         {"up", 5}, {"bright", 5}};
+    static const std::pair<const char*, int> kNames[] = {{"on", 2}, {"off", 3}, {"dim", 4}, {"up", 5}, {"bright", 5}};
     int fn = -1;
     for (const auto& [n, v] : kNames)
         if (lower == n)
@@ -475,7 +471,10 @@ bool parseMemoryHex(const std::string& text, std::array<std::uint8_t, Cp290Devic
     if (text.size() != memory.size() * 2)
         return false;
     auto digit = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
     };
     std::array<std::uint8_t, Cp290Device::kMemorySize> parsed{};
     for (std::size_t i = 0; i < parsed.size(); ++i) {

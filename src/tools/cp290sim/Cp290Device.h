@@ -18,12 +18,12 @@
 namespace lumora::sim {
 
 struct DeviceOptions {
-    bool powerLost = false;         // status bit 0 clear until the clock or base is set
-    bool silent = false;            // takes frames, answers nothing
-    bool badChecksum = false;       // every checksum it sends is off by one
+    bool powerLost = false;    // status bit 0 clear until the clock or base is set
+    bool silent = false;       // takes frames, answers nothing
+    bool badChecksum = false;  // every checksum it sends is off by one
     bool failDiagnostics = false;
-    int diagnosticsMs = 2000;       // how long the self-test takes
-    int silentAfterFrames = -1;     // >= 0: answers that many frames, then none
+    int diagnosticsMs = 2000;    // how long the self-test takes
+    int silentAfterFrames = -1;  // >= 0: answers that many frames, then none
 };
 
 class Cp290Device {

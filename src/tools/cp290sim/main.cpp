@@ -27,49 +27,51 @@ using lumora::sim::DeviceOptions;
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: cp290sim [options]\n"
-    "A simulated X-10 CP290 computer interface on a pseudo-terminal.\n"
-    "The first line written to standard output is the path of the terminal\n"
-    "to open (for LUMORA: [Devices] COM1=<path> in X10.INI).\n"
-    "\n"
-    "Options:\n"
-    "  --fast               answer as fast as possible (default: the real\n"
-    "                       600-baud pace, about 16.7 ms a byte each way)\n"
-    "  --power-lost         start as after a power failure (status bit 0 clear\n"
-    "                       until the clock or the base house code is set)\n"
-    "  --silent             take every frame, answer nothing (timeout tests)\n"
-    "  --bad-checksum       every checksum sent is wrong by one\n"
-    "  --fail-diagnostics   the self-test reports a failure\n"
-    "  --diag-ms MS         time the self-test takes (default 2000)\n"
-    "  --base LETTER        base house code at start (default A)\n"
-    "  --fill               start with all 128 event slots and 256 cells used\n"
-    "  --silent-after N     answer the first N frames, then none (a device\n"
-    "                       that stops answering in the middle of a transfer)\n"
-    "  --log FILE           log every frame received, in hex; FILE - is\n"
-    "                       standard error\n"
-    "  --stamps FILE        write 'rx-first US' for the first byte of every\n"
-    "                       frame received (after 100 ms of quiet) and\n"
-    "                       'tx-last US' for the last byte of every answer or\n"
-    "                       report sent; US is the monotonic clock in\n"
-    "                       microseconds (for latency benchmarks)\n"
-    "  --help               this text\n"
-    "\n"
-    "Lines on standard input:\n"
-    "  report <house><unit>[,<unit>...] <on|off|dim|up|N>\n"
-    "                       send an unprompted report, e.g. 'report A1 on'\n"
-    "  powerlost            status bit 0 clear from now on\n"
-    "  silent on|off        stop or resume answering\n"
-    "  badsum on|off        send wrong checksums from now on, or right ones\n"
-    "  dump                 print 'memory ' and the 0x600 bytes of memory in hex\n"
-    "  load HEX             replace the memory by 3072 hex digits (as dump prints)\n"
-    "  quit                 end the program\n"
-    "\n"
-    "Timer events downloaded into it run at their times on the simulated\n"
-    "clock (set by the host, else the PC's local time) and are reported.\n";
+constexpr const char* kUsage = "Usage: cp290sim [options]\n"
+                               "A simulated X-10 CP290 computer interface on a pseudo-terminal.\n"
+                               "The first line written to standard output is the path of the terminal\n"
+                               "to open (for LUMORA: [Devices] COM1=<path> in X10.INI).\n"
+                               "\n"
+                               "Options:\n"
+                               "  --fast               answer as fast as possible (default: the real\n"
+                               "                       600-baud pace, about 16.7 ms a byte each way)\n"
+                               "  --power-lost         start as after a power failure (status bit 0 clear\n"
+                               "                       until the clock or the base house code is set)\n"
+                               "  --silent             take every frame, answer nothing (timeout tests)\n"
+                               "  --bad-checksum       every checksum sent is wrong by one\n"
+                               "  --fail-diagnostics   the self-test reports a failure\n"
+                               "  --diag-ms MS         time the self-test takes (default 2000)\n"
+                               "  --base LETTER        base house code at start (default A)\n"
+                               "  --fill               start with all 128 event slots and 256 cells used\n"
+                               "  --silent-after N     answer the first N frames, then none (a device\n"
+                               "                       that stops answering in the middle of a transfer)\n"
+                               "  --log FILE           log every frame received, in hex; FILE - is\n"
+                               "                       standard error\n"
+                               "  --stamps FILE        write 'rx-first US' for the first byte of every\n"
+                               "                       frame received (after 100 ms of quiet) and\n"
+                               "                       'tx-last US' for the last byte of every answer or\n"
+                               "                       report sent; US is the monotonic clock in\n"
+                               "                       microseconds (for latency benchmarks)\n"
+                               "  --help               this text\n"
+                               "\n"
+                               "Lines on standard input:\n"
+                               "  report <house><unit>[,<unit>...] <on|off|dim|up|N>\n"
+                               "                       send an unprompted report, e.g. 'report A1 on'\n"
+                               "  powerlost            status bit 0 clear from now on\n"
+                               "  silent on|off        stop or resume answering\n"
+                               "  badsum on|off        send wrong checksums from now on, or right ones\n"
+                               "  dump                 print 'memory ' and the 0x600 bytes of memory in hex\n"
+                               "  load HEX             replace the memory by 3072 hex digits (as dump prints)\n"
+                               "  quit                 end the program\n"
+                               "\n"
+                               "Timer events downloaded into it run at their times on the simulated\n"
+                               "clock (set by the host, else the PC's local time) and are reported.\n";
 
 volatile std::sig_atomic_t gStop = 0;
-void onSignal(int) { gStop = 1; }
+void onSignal(int)
+{
+    gStop = 1;
+}
 
 long long nowMs()
 {
@@ -126,12 +128,18 @@ bool parseArgs(int argc, char** argv, Args& a)
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             std::exit(0);
-        } else if (arg == "--fast") a.fast = true;
-        else if (arg == "--power-lost") a.device.powerLost = true;
-        else if (arg == "--silent") a.device.silent = true;
-        else if (arg == "--bad-checksum") a.device.badChecksum = true;
-        else if (arg == "--fail-diagnostics") a.device.failDiagnostics = true;
-        else if (arg == "--fill") a.fill = true;
+        } else if (arg == "--fast")
+            a.fast = true;
+        else if (arg == "--power-lost")
+            a.device.powerLost = true;
+        else if (arg == "--silent")
+            a.device.silent = true;
+        else if (arg == "--bad-checksum")
+            a.device.badChecksum = true;
+        else if (arg == "--fail-diagnostics")
+            a.device.failDiagnostics = true;
+        else if (arg == "--fill")
+            a.fill = true;
         else if (arg == "--silent-after") {
             if (!value(v))
                 return false;
@@ -140,8 +148,7 @@ bool parseArgs(int argc, char** argv, Args& a)
             if (v.empty() || *end || frames < 0 || frames > 1000000)
                 return false;
             a.device.silentAfterFrames = static_cast<int>(frames);
-        }
-        else if (arg == "--diag-ms") {
+        } else if (arg == "--diag-ms") {
             if (!value(v))
                 return false;
             char* end = nullptr;
@@ -241,9 +248,9 @@ int main(int argc, char** argv)
     // its bytes reach the device as the wire would deliver them, and the
     // answer starts after the last of them.
     constexpr long long kByteUs = 1000000LL * 10 / 600;
-    long long lineDoneUs = 0;   // when the last byte sent was complete
-    bool lineIdle = true;       // nothing was waiting when it was
-    long long inputDoneUs = 0;  // when the last byte received is complete
+    long long lineDoneUs = 0;                                 // when the last byte sent was complete
+    bool lineIdle = true;                                     // nothing was waiting when it was
+    long long inputDoneUs = 0;                                // when the last byte received is complete
     std::deque<std::pair<long long, std::uint8_t>> arriving;  // (complete at, byte)
     bool stdinOpen = true;
     std::string stdinLine;
@@ -347,8 +354,8 @@ int main(int argc, char** argv)
                     lumora::HouseCode house;
                     lumora::UnitMask mask;
                     int function;
-                    if (line.rfind("report ", 0) == 0
-                        && lumora::sim::parseReportRequest(line.substr(7), house, mask, function))
+                    if (line.rfind("report ", 0) == 0 &&
+                        lumora::sim::parseReportRequest(line.substr(7), house, mask, function))
                         device.sendReport(house, mask, function);
                     else if (line == "powerlost")
                         device.setPowerLost(true);

@@ -60,7 +60,9 @@ bool CliSession::pumpUntil(const std::function<bool()>& done, int maxMs)
 {
     if (!link_.requester() && !link_.idle())
         link_.setRequester(requester());
-    return host_.runUntil(link_, channel_, [&] { return failed() || done(); }, maxMs) && !failed();
+    return host_.runUntil(
+               link_, channel_, [&] { return failed() || done(); }, maxMs) &&
+           !failed();
 }
 
 }  // namespace lumora::ctl

@@ -45,7 +45,10 @@ public:
     // of the link is noticed.
     bool pumpUntil(const std::function<bool()>& done, int maxMs);
     // Runs until the link is idle again.
-    bool waitIdle(int maxMs) { return pumpUntil([this] { return link_.idle(); }, maxMs); }
+    bool waitIdle(int maxMs)
+    {
+        return pumpUntil([this] { return link_.idle(); }, maxMs);
+    }
 
     bool timedOut() const { return timedOut_; }
     // The device went away during the run (the link said so).

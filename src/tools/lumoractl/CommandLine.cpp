@@ -28,7 +28,8 @@ const std::vector<CommandInfo>& commands()
          "print an event file's list lines, columns tab-separated", false},
         {"download", "FILE [--no-sun-recalc]",
          "download an event file into the CP290 as LUMORA does (erases the CP290's events first; "
-         "a file of Now events only is sent as direct commands)", true},
+         "a file of Now events only is sent as direct commands)",
+         true},
         {"upload", "FILE [--no-conditionals]",
          "upload the CP290's events (and conditionals) into FILE as an event file", true},
         {"expand", "FILE$ DIR", "expand an installer-compressed file into DIR (CRC checked)", false},
@@ -76,8 +77,8 @@ std::string toolHelp()
 std::string commandHelp(const CommandInfo& info)
 {
     std::ostringstream out;
-    out << "usage: lumoractl [--device PATH | --port COMn:] [--ini PATH] " << info.name
-        << (info.synopsis[0] ? " " : "") << info.synopsis << "\n  " << info.summary << "\n";
+    out << "usage: lumoractl [--device PATH | --port COMn:] [--ini PATH] " << info.name << (info.synopsis[0] ? " " : "")
+        << info.synopsis << "\n  " << info.summary << "\n";
     return out.str();
 }
 

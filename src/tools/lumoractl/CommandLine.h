@@ -24,9 +24,9 @@ struct GlobalOptions {
 
 struct Invocation {
     GlobalOptions global;
-    std::string command;             // empty: none given
-    std::vector<std::string> args;   // the words after the command
-    bool commandHelp = false;        // "COMMAND --help"
+    std::string command;            // empty: none given
+    std::vector<std::string> args;  // the words after the command
+    bool commandHelp = false;       // "COMMAND --help"
 };
 
 // Splits argv into the global options (before the command) and the rest.
@@ -35,7 +35,7 @@ std::optional<std::string> parseInvocation(const std::vector<std::string>& argv,
 
 struct CommandInfo {
     const char* name;
-    const char* synopsis;   // after the name
+    const char* synopsis;  // after the name
     const char* summary;
     bool needsDevice;
 };

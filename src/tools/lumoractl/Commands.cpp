@@ -34,7 +34,6 @@
 namespace lumora::ctl {
 namespace {
 
-
 // Generous bounds for the loop; the link's own timer 1 decides timeouts.
 constexpr int kLoopSlackMs = 5000;
 
@@ -324,8 +323,8 @@ int cmdBase(const Invocation& inv, const CommandInfo& info)
         const int code = finishExchange(session, cp290wait::Ack);
         // The CP290 has the new base house; X10.INI must say so too, or the
         // run did not do what it was asked.
-        if (code == kExitOk && !config.noteWrite(config.writeString(SEC_INTERFACE, KEY_BASE,
-                                                                    std::string(1, houseLetter(house)))))
+        if (code == kExitOk &&
+            !config.noteWrite(config.writeString(SEC_INTERFACE, KEY_BASE, std::string(1, houseLetter(house)))))
             return kExitFailed;
         return code;
     });
@@ -527,7 +526,10 @@ int cmdList(const Invocation& inv, const CommandInfo& info)
 }
 
 // The system's reason for a failed file operation.
-const char* reason(int errorNumber) { return std::strerror(errorNumber ? errorNumber : EIO); }
+const char* reason(int errorNumber)
+{
+    return std::strerror(errorNumber ? errorNumber : EIO);
+}
 
 int cmdExpand(const Invocation& inv, const CommandInfo& info)
 {
@@ -537,9 +539,7 @@ int cmdExpand(const Invocation& inv, const CommandInfo& info)
     const installer::PlaceResult result = installer::expandFile(source, inv.args[1]);
     const std::string target = result.target.string();
     switch (result.status) {
-    case installer::PlaceStatus::Done:
-        std::printf("%s\n", target.c_str());
-        return kExitOk;
+    case installer::PlaceStatus::Done: std::printf("%s\n", target.c_str()); return kExitOk;
     case installer::PlaceStatus::SourceMissing:
         std::fprintf(stderr, "lumoractl: cannot open %s: %s\n", source.c_str(), reason(result.errorNumber));
         break;
@@ -560,18 +560,16 @@ int cmdExpand(const Invocation& inv, const CommandInfo& info)
         if (result.headerDamaged)
             std::fprintf(stderr, "lumoractl: %s is damaged: its header is cut short or invalid\n", source.c_str());
         else
-            std::fprintf(stderr, "lumoractl: the expanded file is damaged (CRC mismatch): %s from %s\n",
-                         target.c_str(), source.c_str());
+            std::fprintf(stderr, "lumoractl: the expanded file is damaged (CRC mismatch): %s from %s\n", target.c_str(),
+                         source.c_str());
         break;
     case installer::PlaceStatus::ReadError:
         std::fprintf(stderr, "lumoractl: cannot read %s: %s\n", source.c_str(), reason(result.errorNumber));
         break;
-    case installer::PlaceStatus::Cancelled:
-        break;
+    case installer::PlaceStatus::Cancelled: break;
     }
     return kExitFailed;
 }
-
 
 // --- download and upload ----------------------------------------------------
 
@@ -698,13 +696,22 @@ int cmdUpload(const Invocation& inv, const CommandInfo& info)
 
 }  // namespace
 
-int usageError(const CommandInfo& info, const std::string& why) { return usage(info, why); }
+int usageError(const CommandInfo& info, const std::string& why)
+{
+    return usage(info, why);
+}
 std::optional<std::string> takeOption(std::vector<std::string>& args, const std::string& name, bool& bad)
 {
     return takeValue(args, name, bad);
 }
-bool takeFlag(std::vector<std::string>& args, const std::string& name) { return hasFlag(args, name); }
-std::unique_ptr<ConfigStore> openConfigFor(const Invocation& inv) { return openConfig(inv); }
+bool takeFlag(std::vector<std::string>& args, const std::string& name)
+{
+    return hasFlag(args, name);
+}
+std::unique_ptr<ConfigStore> openConfigFor(const Invocation& inv)
+{
+    return openConfig(inv);
+}
 std::optional<int> openSessionFor(const Invocation& inv, const CommandInfo& info, ConfigStore& config,
                                   CliSession& session)
 {
@@ -714,19 +721,32 @@ std::optional<int> openSessionFor(const Invocation& inv, const CommandInfo& info
 int runCommand(const Invocation& inv, const CommandInfo& info)
 {
     const std::string name = info.name;
-    if (name == "status") return cmdStatus(inv, info);
-    if (name == "clock") return cmdClock(inv, info);
-    if (name == "on" || name == "off" || name == "fade" || name == "up" || name == "dim") return cmdDirect(inv, info);
-    if (name == "all-on" || name == "all-off") return cmdAllUnits(inv, info);
-    if (name == "base") return cmdBase(inv, info);
-    if (name == "test") return cmdTest(inv, info);
-    if (name == "monitor") return cmdMonitor(inv, info);
-    if (name == "sun") return cmdSun(inv, info);
-    if (name == "list") return cmdList(inv, info);
-    if (name == "expand") return cmdExpand(inv, info);
-    if (name == "download") return cmdDownload(inv, info);
-    if (name == "upload") return cmdUpload(inv, info);
-    if (name == "mqtt") return cmdMqtt(inv, info);
+    if (name == "status")
+        return cmdStatus(inv, info);
+    if (name == "clock")
+        return cmdClock(inv, info);
+    if (name == "on" || name == "off" || name == "fade" || name == "up" || name == "dim")
+        return cmdDirect(inv, info);
+    if (name == "all-on" || name == "all-off")
+        return cmdAllUnits(inv, info);
+    if (name == "base")
+        return cmdBase(inv, info);
+    if (name == "test")
+        return cmdTest(inv, info);
+    if (name == "monitor")
+        return cmdMonitor(inv, info);
+    if (name == "sun")
+        return cmdSun(inv, info);
+    if (name == "list")
+        return cmdList(inv, info);
+    if (name == "expand")
+        return cmdExpand(inv, info);
+    if (name == "download")
+        return cmdDownload(inv, info);
+    if (name == "upload")
+        return cmdUpload(inv, info);
+    if (name == "mqtt")
+        return cmdMqtt(inv, info);
     return usage(info, "not a command");
 }
 

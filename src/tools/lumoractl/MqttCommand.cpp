@@ -80,13 +80,20 @@ int cmdMqtt(const Invocation& inv, const CommandInfo& info)
 
     auto config = openConfigFor(inv);
     BridgeSettings settings = readBridgeSettings(*config);
-    if (broker) settings.broker = *broker;
-    if (prefix) settings.prefix = *prefix;
-    if (discovery) settings.discoveryPrefix = *discovery;
-    if (user) settings.user = *user;
-    if (passwordFile) settings.passwordFile = *passwordFile;
-    if (tls) settings.tls = *tls == "1";
-    if (caFile) settings.caFile = *caFile;
+    if (broker)
+        settings.broker = *broker;
+    if (prefix)
+        settings.prefix = *prefix;
+    if (discovery)
+        settings.discoveryPrefix = *discovery;
+    if (user)
+        settings.user = *user;
+    if (passwordFile)
+        settings.passwordFile = *passwordFile;
+    if (tls)
+        settings.tls = *tls == "1";
+    if (caFile)
+        settings.caFile = *caFile;
     std::string error, warning;
     const auto options = busOptionsFor(settings, "lumoractl", error, warning);
     if (!options)
@@ -161,9 +168,7 @@ int cmdMqtt(const Invocation& inv, const CommandInfo& info)
                     line("the broker cannot be reached (" + e.reason + "); trying again");
                 saidDown = true;
                 break;
-            case BusEvent::Kind::Message:
-                bridge.message(e.topic, e.payload, e.retained);
-                break;
+            case BusEvent::Kind::Message: bridge.message(e.topic, e.payload, e.retained); break;
             }
         }
         if (link.deviceLost() && SteadyClock::now() >= nextReconnect) {

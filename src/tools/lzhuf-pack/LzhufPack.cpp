@@ -40,7 +40,10 @@ struct Window {
 constexpr int kHashBits = 15;
 constexpr int kChainLimit = 96;
 
-unsigned hash3(const std::uint8_t* p) { return ((p[0] << 10) ^ (p[1] << 5) ^ p[2]) & ((1u << kHashBits) - 1); }
+unsigned hash3(const std::uint8_t* p)
+{
+    return ((p[0] << 10) ^ (p[1] << 5) ^ p[2]) & ((1u << kHashBits) - 1);
+}
 
 // Greedy parse with hash chains over the window.
 std::vector<Token> parse(const Window& w)
@@ -90,7 +93,10 @@ std::vector<Token> parse(const Window& w)
     return tokens;
 }
 
-int symbolOf(const Token& t) { return t.length == 0 ? t.literal : t.length - lz::kThreshold - 1 + 256; }
+int symbolOf(const Token& t)
+{
+    return t.length == 0 ? t.literal : t.length - lz::kThreshold - 1 + 256;
+}
 
 // MSB-first bit output.
 class BitWriter {

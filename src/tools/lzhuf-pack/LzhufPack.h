@@ -18,6 +18,6 @@ namespace lumora::tools {
 
 // Header (stored name, CRC-16) followed by the stream.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> packFile(const std::vector<std::uint8_t>& data,
-                                                  const std::string& storedName);
+                                                                const std::string& storedName);
 
 }  // namespace lumora::tools

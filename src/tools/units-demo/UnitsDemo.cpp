@@ -30,20 +30,13 @@ struct Sample {
 };
 
 constexpr Sample kSampleHouse[] = {
-    {"A1", "Lamp", "Living room", "Reading lamp"},
-    {"A2", "FloorLamp", "Living room", "Corner"},
-    {"A3", "TV", "Living room", "Television"},
-    {"A4", "Stereo", "Den", "Hi-fi"},
-    {"A5", "Fan", "Bedroom", "Ceiling fan"},
-    {"A6", "DeskLamp", "Study", "Desk"},
-    {"A7", "Coffee", "Kitchen", "Coffee maker"},
-    {"A8", "Toaster", "Kitchen", ""},
-    {"B1", "Lampost", "Drive", "Post light"},
-    {"B2", "GarageOpener", "Garage", "Door"},
-    {"B3", "Sprinkler", "Garden", "Lawn"},
-    {"B4", "Fountain", "Garden", "Pond"},
-    {"B5", "HotTub", "Deck", "Spa heater"},
-    {"C1", "Fireplace", "Lounge", "Gas fire"},
+    {"A1", "Lamp", "Living room", "Reading lamp"}, {"A2", "FloorLamp", "Living room", "Corner"},
+    {"A3", "TV", "Living room", "Television"},     {"A4", "Stereo", "Den", "Hi-fi"},
+    {"A5", "Fan", "Bedroom", "Ceiling fan"},       {"A6", "DeskLamp", "Study", "Desk"},
+    {"A7", "Coffee", "Kitchen", "Coffee maker"},   {"A8", "Toaster", "Kitchen", ""},
+    {"B1", "Lampost", "Drive", "Post light"},      {"B2", "GarageOpener", "Garage", "Door"},
+    {"B3", "Sprinkler", "Garden", "Lawn"},         {"B4", "Fountain", "Garden", "Pond"},
+    {"B5", "HotTub", "Deck", "Spa heater"},        {"C1", "Fireplace", "Lounge", "Gas fire"},
 };
 
 void seedSampleHouse(lumora::ConfigStore& config)
@@ -93,7 +86,12 @@ int main(int argc, char** argv)
     lumora::DemoEchoSink sink(table, states);
     sink.base = lumora::configuredBaseHouse(config);
 
-    lumora::UnitsWindowContext ctx{table, types, states, config, sink, loader,
+    lumora::UnitsWindowContext ctx{table,
+                                   types,
+                                   states,
+                                   config,
+                                   sink,
+                                   loader,
                                    [](QWidget* owner) {
                                        return QFileDialog::getOpenFileName(owner, QString(), QString(),
                                                                            QStringLiteral("Icons (*.ICO)"));
@@ -115,8 +113,8 @@ int main(int argc, char** argv)
         // Some units on, one lamp dimmed, as the monitor would leave them.
         using namespace lumora;
         for (const char* key : {"A1", "A3", "A5", "B1", "B3", "C1", "A7"})
-            ApplyFunction(table, states, houseFromLetter(key[0]).value_or(0), unitBit(std::atoi(key + 1)),
-                          tracked::On, 0);
+            ApplyFunction(table, states, houseFromLetter(key[0]).value_or(0), unitBit(std::atoi(key + 1)), tracked::On,
+                          0);
         table[*FindUnit(table, 0, 2)].commandedLevel = 8;
         ApplyFunction(table, states, 0, unitBit(2), tracked::ReportDim, 0);
         table.setCurrentIndex(4);

@@ -27,12 +27,14 @@ const QColor kWaterPale(150, 200, 250);
 const QColor kGreenLed(40, 220, 60);
 const QColor kRedLed(230, 40, 30);
 
-QPen outline(qreal width = 1.0) { return QPen(kOutline, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+QPen outline(qreal width = 1.0)
+{
+    return QPen(kOutline, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
 
 // A beam of light: the shape filled with the light's colour, fading from
 // alphaFrom at `from` to alphaTo at `to`.
-void lightBeam(QPainter& p, const QPolygonF& shape, QPointF from, QPointF to, QColor colour, int alphaFrom,
-               int alphaTo)
+void lightBeam(QPainter& p, const QPolygonF& shape, QPointF from, QPointF to, QColor colour, int alphaFrom, int alphaTo)
 {
     QLinearGradient g(from, to);
     QColor start = colour;
@@ -218,7 +220,8 @@ void drawTrackLight(QPainter& p, bool on)
 {
     if (on) {
         for (qreal x : {7.0, 16.0, 25.0})
-            lightBeam(p, QPolygonF({QPointF(x - 2, 12), QPointF(x + 2, 12), QPointF(x + 5.5, 31), QPointF(x - 5.5, 31)}),
+            lightBeam(p,
+                      QPolygonF({QPointF(x - 2, 12), QPointF(x + 2, 12), QPointF(x + 5.5, 31), QPointF(x - 5.5, 31)}),
                       QPointF(0, 12), QPointF(0, 31), QColor(255, 235, 110), 190, 0);
     }
     p.setPen(outline());
@@ -314,8 +317,8 @@ void drawOutlet(QPainter& p, bool on)
         // a bolt
         p.setPen(QPen(QColor(200, 140, 0), 0.8));
         p.setBrush(kLight);
-        p.drawPolygon(QPolygonF({QPointF(24, 12), QPointF(30, 12), QPointF(27, 16), QPointF(31, 16),
-                                 QPointF(23, 24), QPointF(26, 18), QPointF(22, 18)}));
+        p.drawPolygon(QPolygonF({QPointF(24, 12), QPointF(30, 12), QPointF(27, 16), QPointF(31, 16), QPointF(23, 24),
+                                 QPointF(26, 18), QPointF(22, 18)}));
     }
 }
 
@@ -675,8 +678,8 @@ void drawHotTub(QPainter& p, bool on)
     if (on) {
         p.setPen(QPen(Qt::white, 0.8));
         p.setBrush(QColor(255, 255, 255, 170));
-        for (QPointF b : {QPointF(8, 14.5), QPointF(12, 13.5), QPointF(16, 15), QPointF(20, 13.8),
-                          QPointF(24, 14.8), QPointF(14, 11.5), QPointF(21, 11)})
+        for (QPointF b : {QPointF(8, 14.5), QPointF(12, 13.5), QPointF(16, 15), QPointF(20, 13.8), QPointF(24, 14.8),
+                          QPointF(14, 11.5), QPointF(21, 11)})
             p.drawEllipse(b, 1.2, 1.2);
     }
 }
@@ -820,9 +823,9 @@ void drawMisc(QPainter& p, bool on)
 
 using DrawFn = void (*)(QPainter&, bool);
 constexpr DrawFn kDrawers[kBuiltinIconTypeCount] = {
-    drawUnknown, drawLamp,    drawFloorLamp, drawLampost, drawDeskLamp, drawTrackLight, drawModule,
-    drawAppliance, drawOutlet, drawStereo,  drawRadio,   drawTV,       drawCoffee,     drawToaster,
-    drawFan,     drawSprinkler, drawGarageOpener, drawHotTub, drawFireplace, drawFountain, drawMisc,
+    drawUnknown,   drawLamp,      drawFloorLamp,    drawLampost, drawDeskLamp,  drawTrackLight, drawModule,
+    drawAppliance, drawOutlet,    drawStereo,       drawRadio,   drawTV,        drawCoffee,     drawToaster,
+    drawFan,       drawSprinkler, drawGarageOpener, drawHotTub,  drawFireplace, drawFountain,   drawMisc,
 };
 
 }  // namespace
@@ -880,8 +883,8 @@ QImage moduleCursorImage()
     p.drawRoundedRect(QRectF(10.5, 12.5, 18, 16), 2, 2);
     p.setBrush(QColor(255, 226, 70));
     p.drawEllipse(QPointF(19.5, 20.5), 4, 4);
-    QPolygonF arrow({QPointF(0.5, 0.5), QPointF(0.5, 15), QPointF(4.5, 11), QPointF(7.5, 17.5),
-                     QPointF(10, 16.5), QPointF(7, 10), QPointF(12, 10)});
+    QPolygonF arrow({QPointF(0.5, 0.5), QPointF(0.5, 15), QPointF(4.5, 11), QPointF(7.5, 17.5), QPointF(10, 16.5),
+                     QPointF(7, 10), QPointF(12, 10)});
     p.setBrush(Qt::white);
     p.drawPolygon(arrow);
     p.end();

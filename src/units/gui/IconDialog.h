@@ -17,8 +17,8 @@ class IconDialog : public QDialog {
     Q_OBJECT
 public:
     // type: the type to change, or nullptr for a new one.
-    IconDialog(IconTypeList& types, ConfigStore& config, IconType* type, IconFileLoader loader,
-               IconFileChooser chooser, QWidget* parent = nullptr);
+    IconDialog(IconTypeList& types, ConfigStore& config, IconType* type, IconFileLoader loader, IconFileChooser chooser,
+               QWidget* parent = nullptr);
 
     IconDialogModel& model() { return model_; }
     // 1 when something was stored, 2 otherwise (also the exec() result).

@@ -34,12 +34,8 @@ QPushButton* button(const QString& text, int id)
 UnitDialog::UnitDialog(const UnitTable& table, IconTypeList& types, UnitStateTable& states, ConfigStore& config,
                        HouseCode baseHouse, UnitDialogMode mode, IconFileLoader loader, IconFileChooser chooser,
                        QWidget* parent)
-    : QDialog(parent),
-      model_(table, types, states, config, baseHouse, mode),
-      iconTypes_(types),
-      config_(config),
-      loader_(std::move(loader)),
-      chooser_(std::move(chooser))
+    : QDialog(parent), model_(table, types, states, config, baseHouse, mode), iconTypes_(types), config_(config),
+      loader_(std::move(loader)), chooser_(std::move(chooser))
 {
     setWindowTitle(QString::fromStdString(model_.caption()));
 

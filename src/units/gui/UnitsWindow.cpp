@@ -48,7 +48,10 @@ private:
 
 namespace {
 
-std::uint32_t rgbOf(const QColor& c) { return c.rgb() & 0xFFFFFFu; }
+std::uint32_t rgbOf(const QColor& c)
+{
+    return c.rgb() & 0xFFFFFFu;
+}
 
 }  // namespace
 
@@ -368,12 +371,8 @@ void UnitsWindow::keyPressEvent(QKeyEvent* event)
         if (const auto command = toggleCommand(ctx_.table, ctx_.states))
             handleCommand(*command);
         return;
-    case Qt::Key_Delete:
-        handleCommand(cmd::Del);
-        return;
-    default:
-        QAbstractScrollArea::keyPressEvent(event);
-        return;
+    case Qt::Key_Delete: handleCommand(cmd::Del); return;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
     }
     if (move) {
         if (const auto next = navigateUnits(ctx_.table, *move))
@@ -413,7 +412,7 @@ QWidget* UnitsWindow::placementWindow() const
 int UnitsWindow::savePlacement()
 {
     QWidget* w = placementWindow();
-    const ShowState state = w->isMinimized() ? ShowState::Minimized
+    const ShowState state = w->isMinimized()   ? ShowState::Minimized
                             : w->isMaximized() ? ShowState::Maximized
                                                : ShowState::Normal;
     const QRect g = normalGeometry_.isValid() ? normalGeometry_ : w->geometry();
@@ -428,8 +427,8 @@ void UnitsWindow::restorePlacement()
     QWidget* w = placementWindow();
     const QWidget* area = w->parentWidget();
     const QSize space = area ? area->size() : QSize(1024, 768);
-    const Placement p = readPlacement(ctx_.config.readString(szSec_options, KEY_UnitsWindow), space.width(),
-                                      space.height(), false);
+    const Placement p =
+        readPlacement(ctx_.config.readString(szSec_options, KEY_UnitsWindow), space.width(), space.height(), false);
     if (p.hasPosition)
         w->move(p.left, p.top);
     if (p.hasSize)
@@ -467,8 +466,7 @@ bool UnitsWindow::eventFilter(QObject* watched, QEvent* event)
             if (!watchedFrame_->isMinimized() && !watchedFrame_->isMaximized())
                 normalGeometry_ = watchedFrame_->geometry();
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return QAbstractScrollArea::eventFilter(watched, event);
@@ -481,20 +479,11 @@ bool UnitsWindow::handleCommand(int commandId)
     if (inputLocked())
         return true;  // swallowed while the CP290 is busy
     switch (commandId) {
-    case cmd::Add:
-        addUnit();
-        return true;
-    case cmd::Del:
-        deleteUnit();
-        return true;
-    case cmd::Change:
-        changeUnit();
-        return true;
-    case cmd::Print:
-        emit printRequested();
-        return true;
-    default:
-        break;
+    case cmd::Add: addUnit(); return true;
+    case cmd::Del: deleteUnit(); return true;
+    case cmd::Change: changeUnit(); return true;
+    case cmd::Print: emit printRequested(); return true;
+    default: break;
     }
     const CommandOutcome outcome = runDirectCommand(commandId, ctx_.table, *port_);
     return outcome != CommandOutcome::NotDirect;

@@ -87,8 +87,7 @@ TEST(MonitorAgainstSimulator, UnpromptedReportsBecomeLinesIconChangesAndLogLines
     rig.sim.send("report B5 dim");
     ASSERT_TRUE(rig.waitForLines(3, 5000));
     const std::vector<std::string> expected = {"001 House A, Unit(1), On - Hall Lamp",
-                                               "002 House A, Unit(1,3), Off - Hall Lamp",
-                                               "003 House B, Unit(5), Dim"};
+                                               "002 House A, Unit(1,3), Off - Hall Lamp", "003 House B, Unit(5), Dim"};
     EXPECT_EQ(rig.lines(), expected);
     EXPECT_FALSE(rig.house.states.isOn(0, 1));
     EXPECT_EQ(readFile(log), expected[0] + "\r\n" + expected[1] + "\r\n" + expected[2] + "\r\n");
