@@ -2,6 +2,7 @@
 // driven by keystrokes through xdotool, as an unprivileged user (the
 // binary, started as root, becomes "nobody" first). Skipped with the
 // reason when no X server or xdotool is there.
+#include "support/AsNobody.h"
 #include "support/Files.h"
 #include "support/RunProgram.h"
 #include "support/XDriver.h"
@@ -137,8 +138,7 @@ TEST_F(ConfX11, YesToTheAutomaticDownloadSetsItUpAndAddsLumwakeAtLogIn)
 
 int main(int argc, char** argv)
 {
-    // Set up as root, lumconf refuses: the whole test runs as nobody.
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+    if (!lumora::testing::becomeNobody())
         return 99;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

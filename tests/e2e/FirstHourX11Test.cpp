@@ -10,6 +10,7 @@
 // refuses root). Skipped with the reason when no X server or xdotool is
 // there. With LUMORA_SCREENSHOTS set to a directory, the screens along the
 // way are saved there (scripts/screenshots.sh makes the guide's pictures).
+#include "support/AsNobody.h"
 #include "support/Cp290SimProcess.h"
 #include "support/Files.h"
 #include "support/RunProgram.h"
@@ -480,8 +481,7 @@ TEST_F(FirstHour, ACp290DownloadUploadAndTheAdapterPulledAndPluggedBack)
 
 int main(int argc, char** argv)
 {
-    // lumconf refuses to set up root's desktop: the whole test runs as nobody.
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+    if (!lumora::testing::becomeNobody())
         return 99;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
