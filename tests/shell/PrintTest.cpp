@@ -482,7 +482,7 @@ TEST_F(PrintTest, EventListWithThreeConditionsAndInactiveLines)
 // printable width.
 TEST_F(PrintTest, LongTextsKeepTheirColumnsAndStayInsideTheA4AndLetterPage)
 {
-    start("A1=\nA2=\n[A1]\nTYPE=Lamp\nLocation=Living room by the bay window\nDESCR=Standard lamp, green shade\n"
+    start("A1=\nA2=\n[A1]\nTYPE=Lamp\nLocation=Little lit hall, till the rail\nDESCR=Standard lamp, green shade\n"
           "[A2]\nTYPE=Lamp\nLocation=Hall\nDESCR=Ceiling\n");
     EventsState* state = eventsStateOf(*frame);
     ASSERT_TRUE(state);

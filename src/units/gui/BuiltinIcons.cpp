@@ -91,12 +91,21 @@ void drawUnknown(QPainter& p, bool on)
     g.setColorAt(1, on ? QColor(190, 195, 215) : QColor(160, 160, 168));
     p.setBrush(g);
     p.drawRoundedRect(QRectF(6, 6, 20, 22), 3, 3);
-    QFont f("Sans Serif");
-    f.setPixelSize(16);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(on ? QColor(30, 90, 200) : QColor(110, 110, 115));
-    p.drawText(QRectF(6, 5, 20, 20), Qt::AlignCenter, "?");
+    // The question mark is drawn, not written: a glyph would load a bold
+    // face of its own for this one picture.
+    const QColor mark = on ? QColor(30, 90, 200) : QColor(110, 110, 115);
+    QPainterPath hook;
+    hook.moveTo(13.3, 11.2);
+    hook.cubicTo(13.3, 9.2, 14.6, 8.1, 16.2, 8.1);
+    hook.cubicTo(17.9, 8.1, 19.1, 9.2, 19.1, 10.8);
+    hook.cubicTo(19.1, 12.3, 18.0, 12.9, 17.2, 13.5);
+    hook.cubicTo(16.4, 14.1, 16.2, 14.6, 16.2, 15.7);
+    p.setPen(QPen(mark, 2.6, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(hook);
+    p.setPen(Qt::NoPen);
+    p.setBrush(mark);
+    p.drawEllipse(QPointF(16.2, 18.7), 1.5, 1.5);
     led(p, QPointF(16, 24.5), on);
 }
 

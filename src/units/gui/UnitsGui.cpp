@@ -4,6 +4,7 @@
 #include "units/gui/BuiltinIcons.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QFontMetrics>
 #include <QWidget>
@@ -12,11 +13,16 @@
 
 namespace lumora {
 
+// The desktop's own sans-serif face, small: the menus and captions have
+// loaded it already, where a face of its own (a "Helvetica" stand-in) would
+// bring a second font file and its caches into every start.
 QFont unitQFont()
 {
-    QFont font(QStringLiteral("Helvetica"));
+    QFont font = QGuiApplication::font();
     font.setStyleHint(QFont::SansSerif, QFont::PreferQuality);
     font.setPixelSize(11);
+    font.setBold(false);
+    font.setItalic(false);
     return font;
 }
 
