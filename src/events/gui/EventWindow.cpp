@@ -29,8 +29,43 @@ constexpr int kActiveRole = Qt::UserRole + 1;
 constexpr int kDamagedRole = Qt::UserRole + 2;
 constexpr const char* kNormalGeometry = "lumoraNormalGeometry";
 
-// "EventsIcon": a clock face over a sheet of timer lines.
+// A line of the list: its slot and its two states are fields the view
+// reads through data(), not a role table grown for every line (three
+// stored roles cost more than the line's text).
+class EventLineItem : public QListWidgetItem {
+public:
+    EventLineItem(const QString& text, const EventListLine& line)
+        : QListWidgetItem(text), slot_(line.slot), active_(line.active), damaged_(line.damaged)
+    {
+    }
+
+    QVariant data(int role) const override
+    {
+        switch (role) {
+        case kSlotRole: return slot_;
+        case kActiveRole: return active_;
+        case kDamagedRole: return damaged_;
+        default: return QListWidgetItem::data(role);
+        }
+    }
+
+private:
+    int slot_;
+    bool active_;
+    bool damaged_;
+};
+
+QIcon drawEventsIcon();
+
+// "EventsIcon": a clock face over a sheet of timer lines, drawn once for
+// every event window of the run (kept to the end, like the class icon).
 QIcon eventsIcon()
+{
+    static const QIcon* const icon = new QIcon(drawEventsIcon());
+    return *icon;
+}
+
+QIcon drawEventsIcon()
 {
     return platform::drawnIcon([](QPainter& p) {
         p.setPen(QPen(QColor(40, 40, 48), 1.2));
@@ -298,11 +333,7 @@ void EventWindow::showLines()
     list_->setUpdatesEnabled(false);
     list_->clear();
     for (const EventListLine& line : model_->lines()) {
-        auto* item = new QListWidgetItem(QString::fromStdString(stripKeys(line.text)));
-        item->setData(kSlotRole, line.slot);
-        item->setData(kActiveRole, line.active);
-        item->setData(kDamagedRole, line.damaged);
-        list_->addItem(item);
+        list_->addItem(new EventLineItem(QString::fromStdString(stripKeys(line.text)), line));
     }
     list_->setUpdatesEnabled(true);
     list_->setCurrentRow(model_->selectedLine());
