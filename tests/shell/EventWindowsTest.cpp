@@ -510,8 +510,8 @@ TEST_F(EventWindowsTest, ImmediateModeGreysTheEventMenuButNotTheFileWindowsMenu)
     EXPECT_TRUE(config->readString("Options", "CurrentWindow").has_value());
     frame.reset();
     start(testfiles::readAll(dir / "X10.INI"));
-    EXPECT_FALSE(action(MenuKind::Event, cmd::Append)->isEnabled());
     activate(current());
+    EXPECT_FALSE(action(MenuKind::Event, cmd::Append)->isEnabled());
     frame->command(cmd::ImmediateMode);
     EXPECT_TRUE(action(MenuKind::Event, cmd::Append)->isEnabled());
 }

@@ -241,42 +241,42 @@ void MainFrame::buildMenus(MenuKind kind)
     actions_.merge(existing);
 }
 
-void MainFrame::buildChildMenus()
+void MainFrame::ensureBar(MenuKind kind)
 {
-    if (plixDim_)
+    if (bars_.count(kind))
         return;
-    for (MenuKind kind : kWindowMenuKinds)
-        if (!bars_.count(kind))
-            buildMenus(kind);
+    buildMenus(kind);
+    if (kind != MenuKind::Module)
+        return;
     MenuEntry plix;
     plix.kind = MenuEntry::Kind::Popup;
     plix.text = "&Dim";
     plix.items = menuResource(MenuKind::PlixDim);
     plixDim_ = buildPopup(plix, MenuKind::PlixDim);
+    applyPlixForm();
 }
 
 const std::vector<QMenu*>& MainFrame::menuPopups(MenuKind kind) const
 {
-    const_cast<MainFrame*>(this)->buildChildMenus();
+    const_cast<MainFrame*>(this)->ensureBar(kind);
     return bars_.at(kind).popups;
 }
 
 QMenu* MainFrame::plixDimMenu() const
 {
-    const_cast<MainFrame*>(this)->buildChildMenus();
+    const_cast<MainFrame*>(this)->ensureBar(MenuKind::Module);
     return plixDim_;
 }
 
 QMenu* MainFrame::levelDimMenu() const
 {
-    const_cast<MainFrame*>(this)->buildChildMenus();
+    const_cast<MainFrame*>(this)->ensureBar(MenuKind::Module);
     return levelDim_;
 }
 
 void MainFrame::installMenu(MenuKind kind)
 {
-    if (kind != MenuKind::Frame)
-        buildChildMenus();
+    ensureBar(kind);
     installed_ = kind;
     QMenuBar* bar = menuBar();
     bar->clear();
@@ -380,11 +380,19 @@ void MainFrame::setEnabledEverywhere(int id, bool enabled)
 
 void MainFrame::setPlixMenus(bool plix)
 {
-    buildChildMenus();
-    const std::vector<QMenu*>& module = bars_.at(MenuKind::Module).popups;
-    applyPlixMenuForm(module.at(kModuleDirectPopup), module.at(kModuleAllUnitsPopup), levelDim_, plixDim_, plix);
+    plixForm_ = plix;
+    applyPlixForm();
     if (FrameChild* units = child(ChildKind::Units))
         units->plixMenusChanged(plix);
+}
+
+void MainFrame::applyPlixForm()
+{
+    const auto module = bars_.find(MenuKind::Module);
+    if (!plixForm_ || module == bars_.end())
+        return;
+    const std::vector<QMenu*>& popups = module->second.popups;
+    applyPlixMenuForm(popups.at(kModuleDirectPopup), popups.at(kModuleAllUnitsPopup), levelDim_, plixDim_, *plixForm_);
 }
 
 void MainFrame::fillWindowList(QMenu* windowMenu)
@@ -431,6 +439,8 @@ void MainFrame::onSubWindowActivated(QMdiSubWindow* window)
             installMenu(MenuKind::Frame);
         return;
     }
+    if (!menusFollowActive_)
+        return;
     const auto it = children_.find(window);
     if (it == children_.end())
         return;
@@ -867,7 +877,7 @@ void MainFrame::plixReport(long frame)
 bool MainFrame::startUp(const StartupOptions& options)
 {
     startupDirectory_ = options.startupDirectory;
-    buildChildMenus();
+    menusFollowActive_ = false;
     if (!placed_)
         applyMainPlacement();
     // An X10.INI that is there but cannot be read would otherwise look like
@@ -876,8 +886,10 @@ bool MainFrame::startUp(const StartupOptions& options)
 
     workspace_.openAtStartup(config_, startupDirectory_);
     const IconSources sources = qtIconSources(platform::iconFileImage);
-    if (!LoadIconTypes(iconTypes_, config_, sources))
+    if (!LoadIconTypes(iconTypes_, config_, sources)) {
+        menusFollowActive_ = true;
         return false;
+    }
     GetUnits(units_, iconTypes_, config_, makeUnitFont(unitQFont()), IconMetrics{});
     if (config_.readInt(szSec_options, KEY_FirstTime, 0) == 0)
         config_.noteWrite(WritePrivateProfileInt(config_, szSec_options, KEY_FirstTime, 1));
@@ -935,6 +947,8 @@ bool MainFrame::startUp(const StartupOptions& options)
     // along the bottom, once the frame shows at its own size.
     QMetaObject::invokeMethod(
         this, [this] { arrangeIcons(); }, Qt::QueuedConnection);
+    menusFollowActive_ = true;
+    onSubWindowActivated(mdi_->currentSubWindow());
     startUpDone_ = true;
     return true;
 }

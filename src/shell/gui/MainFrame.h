@@ -145,10 +145,12 @@ private:
         std::vector<QMenu*> popups;
         QMenu* window = nullptr;
     };
-    // The frame's own menu bar is built with the frame; the children's
-    // bars once the window has been shown, or when first asked for.
+    // The frame's own menu bar is built with the frame; a child's bar when
+    // it is first installed or asked for (a start with every kind of window
+    // open builds only the bar of the window left active).
     void buildMenus(MenuKind kind);
-    void buildChildMenus();
+    void ensureBar(MenuKind kind);
+    void applyPlixForm();
     QMenu* buildPopup(const MenuEntry& entry, MenuKind kind);
     void installMenu(MenuKind kind);
     // The enabled item of that id in the menu bar installed now, or null.
@@ -205,6 +207,11 @@ private:
     MenuKind installed_ = MenuKind::Frame;
     QMenu* levelDim_ = nullptr;
     QMenu* plixDim_ = nullptr;
+    // The form of the MODULE bar's dim items, once the PLIX link chose one.
+    std::optional<bool> plixForm_;
+    // While the start-up opens its windows, each new one is active for a
+    // moment: the menu bar follows only the one left active at the end.
+    bool menusFollowActive_ = true;
 
     std::unique_ptr<platform::PrintSettings> printSettings_;
     std::unique_ptr<PlixWiring> plix_;
