@@ -71,12 +71,12 @@ bool IconDialogModel::choose(const std::string& path, IconRef& pending, std::str
 
 IconRef IconDialogModel::shownOnIcon() const
 {
-    return pendingOn_ ? pendingOn_ : (type_ ? type_->onIcon : nullptr);
+    return pendingOn_ ? pendingOn_ : (type_ ? type_->onIcon.get() : nullptr);
 }
 
 IconRef IconDialogModel::shownOffIcon() const
 {
-    return pendingOff_ ? pendingOff_ : (type_ ? type_->offIcon : nullptr);
+    return pendingOff_ ? pendingOff_ : (type_ ? type_->offIcon.get() : nullptr);
 }
 
 IconDialogModel::Next IconDialogModel::finish(IconType* inserted, const std::string& key)
@@ -119,8 +119,8 @@ IconDialogModel::Next IconDialogModel::ok()
             showMessage(kIconPathLineBreakMessage, "", MsgIcon::Exclamation);
             return Next::StayOpen;
         }
-        IconRef on = pendingOn_ ? pendingOn_ : type_->onIcon;
-        IconRef off = pendingOff_ ? pendingOff_ : type_->offIcon;
+        IconRef on = pendingOn_ ? pendingOn_ : type_->onIcon.get();
+        IconRef off = pendingOff_ ? pendingOff_ : type_->offIcon.get();
         const std::string oldName = type_->name;
         const bool rename = !name_.empty() && name_ != oldName;
         config_.noteWrite(config_.deleteKey(SEC_LAMP_ICONS, oldName));

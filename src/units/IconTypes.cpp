@@ -136,8 +136,9 @@ bool LoadIconTypes(IconTypeList& list, const ConfigStore& config, const IconSour
         try {
             IconType type{b.name, b.iconClass, nullptr, nullptr, false};
             if (sources.builtin) {
-                type.onIcon = sources.builtin(b.resourceId);
-                type.offIcon = sources.builtin(b.resourceId + 1);
+                type.onIcon = IconSlot::drawnWhenNeeded([draw = sources.builtin, id = b.resourceId] { return draw(id); });
+                type.offIcon =
+                    IconSlot::drawnWhenNeeded([draw = sources.builtin, id = b.resourceId + 1] { return draw(id); });
             }
             list.append(std::move(type));
         } catch (const std::bad_alloc&) {

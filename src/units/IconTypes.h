@@ -5,9 +5,11 @@
 
 #include "core/ConfigStore.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,11 +30,50 @@ struct IconPicture {
 };
 using IconRef = std::shared_ptr<const IconPicture>;
 
+// One picture of a type. A built-in picture is drawn when it is first
+// looked at: most houses use two or three of the 21 types, and drawing all
+// 42 pictures at every start fills the painter's caches for nothing.
+class IconSlot {
+public:
+    IconSlot() = default;
+    IconSlot(std::nullptr_t) {}
+    IconSlot(IconRef picture) : picture_(std::move(picture)) {}
+    static IconSlot drawnWhenNeeded(std::function<IconRef()> draw)
+    {
+        IconSlot slot;
+        slot.draw_ = std::move(draw);
+        return slot;
+    }
+
+    const IconRef& get() const
+    {
+        if (draw_) {
+            // Without the memory for it the unit is drawn without a picture,
+            // as one whose icon file could not be read.
+            try {
+                picture_ = draw_();
+            } catch (const std::bad_alloc&) {
+                picture_ = nullptr;
+            }
+            draw_ = nullptr;
+        }
+        return picture_;
+    }
+    operator const IconRef&() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    const IconPicture& operator*() const { return *get(); }
+    const IconPicture* operator->() const { return get().get(); }
+
+private:
+    mutable IconRef picture_;
+    mutable std::function<IconRef()> draw_;
+};
+
 struct IconType {
     std::string name;
     IconClass iconClass = IconClass::Appliance;
-    IconRef onIcon;
-    IconRef offIcon;
+    IconSlot onIcon;
+    IconSlot offIcon;
     bool fromFiles = false;  // icons came from .ICO files (not built in)
 };
 

@@ -34,6 +34,26 @@ TEST(UnitTable, BuiltinIconTypesInResourceOrder)
     }
 }
 
+// A built-in picture is drawn the first time it is looked at, once.
+TEST(UnitTable, BuiltinPicturesAreDrawnWhenFirstLookedAt)
+{
+    UnitsFixture f;
+    std::vector<int> drawn;
+    IconSources sources = f.sources();
+    sources.builtin = [&drawn, inner = sources.builtin](int id) {
+        drawn.push_back(id);
+        return inner(id);
+    };
+    ASSERT_TRUE(LoadIconTypes(f.types, f.config, sources));
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_EQ(f.types.at(7).offIcon->argb[0], 165u);
+    EXPECT_EQ(f.types.at(7).offIcon->argb[0], 165u);
+    const IconRef held = f.types.at(1).onIcon;
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held.get(), f.types.at(1).onIcon.get().get()) << "the same picture every time";
+    EXPECT_EQ(drawn, (std::vector<int>{165, 152}));
+}
+
 TEST(UnitTable, BadKeyStopsLoadingAtThatKey)
 {
     for (const char* bad : {"a1", "Q1", "A0", "A17", "A100", "A"}) {

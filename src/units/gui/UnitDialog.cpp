@@ -174,8 +174,8 @@ void UnitDialog::showSelectedType()
     auto show = [](QLabel* label, const IconRef& icon) {
         label->setPixmap(icon ? QPixmap::fromImage(pictureToImage(*icon)) : QPixmap());
     };
-    show(onIcon_, t ? t->onIcon : nullptr);
-    show(offIcon_, t ? t->offIcon : nullptr);
+    show(onIcon_, t ? t->onIcon.get() : nullptr);
+    show(offIcon_, t ? t->offIcon.get() : nullptr);
 }
 
 void UnitDialog::press(UnitDialogModel::Button which)
