@@ -1,6 +1,10 @@
-// bench_startup [RUNS [LUMORA [HELLO]]]: how long lumora takes from its start until its main
-// window is mapped, and how much memory it then holds while idle, each
-// against a hello window built by the same CMake (bench_startup_hello).
+// bench_startup [RUNS [LUMORA [HELLO [HELLO_TEXT]]]]: how long lumora takes
+// from its start until its main window is mapped, and how much memory it
+// then holds while idle, each against two hello windows built by the same
+// CMake: bench_startup_hello, a main window that draws no text, and
+// bench_startup_hello_text, the same window with one "Hello, world" label,
+// which pays what any window showing a word pays first (fontconfig, the
+// font database, a face opened with FreeType, harfbuzz).
 //
 // Everything runs on a private X server with a window manager (Xvfb and
 // openbox, as the X tests start them). openbox reparents a new window into
@@ -17,11 +21,12 @@
 // The idle memory is read when the process has used no processor time for
 // 0.6 s, after both files are open.
 //
-// The two programs run in turn, A B A B ..., RUNS times each (default 11,
-// at least 11 are meant for a quotable median), and the bench prints every
-// run, the medians and the median of the pairwise ratios lumora / hello.
-// LUMORA and HELLO name other builds of the two programs to compare (by
-// default those of this build tree).
+// The three programs run in turn, RUNS times each (default 11, at least 11
+// are meant for a quotable median), each round in an order rotated from the
+// last, and the bench prints every run, the medians and the median of the
+// ratios of each round, lumora / hello and lumora / hello with text.
+// LUMORA, HELLO and HELLO_TEXT name other builds to compare (by default
+// those of this build tree).
 #include "events/EventFile.h"
 #include "support/Cp290SimProcess.h"
 #include "support/TempDir.h"
@@ -50,6 +55,7 @@ using namespace lumora;
 
 std::string lumoraProgram = LUMORA_PROGRAM;
 std::string helloProgram = HELLO_PROGRAM;
+std::string helloTextProgram = HELLO_TEXT_PROGRAM;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kUnits = 64;
@@ -316,11 +322,11 @@ std::optional<Run> runLumora(Watcher& watcher)
     return run;
 }
 
-std::optional<Run> runHello(Watcher& watcher)
+std::optional<Run> runHello(Watcher& watcher, const std::string& program)
 {
     watcher.drain();
     const auto t0 = Clock::now();
-    const pid_t pid = spawnProgram(helloProgram, {});
+    const pid_t pid = spawnProgram(program, {});
     const auto mapped = watcher.waitForMap(pid, 30000);
     std::optional<Run> run;
     if (mapped) {
@@ -328,7 +334,7 @@ std::optional<Run> runHello(Watcher& watcher)
         waitIdle(pid);
         run->rss = rssKiB(pid);
     } else {
-        std::fprintf(stderr, "the hello window was not mapped\n");
+        std::fprintf(stderr, "the hello window %s was not mapped\n", program.c_str());
     }
     endProgram(pid);
     return run;
@@ -341,6 +347,29 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+
+struct Series {
+    std::vector<double> map, rss;
+    void add(const Run& r)
+    {
+        map.push_back(r.mapSeconds);
+        rss.push_back(static_cast<double>(r.rss));
+    }
+};
+
+void printRatios(int runs, const char* name, const Series& l, const char* against, const Series& h)
+{
+    std::vector<double> mapRatio, rssRatio;
+    for (std::size_t i = 0; i < l.map.size(); ++i) {
+        mapRatio.push_back(l.map[i] / h.map[i]);
+        rssRatio.push_back(l.rss[i] / h.rss[i]);
+    }
+    std::printf("median of %d: start to mapped main window: %s %.1f ms, %s %.1f ms, ratio %.2f\n", runs, name,
+                median(l.map) * 1000, against, median(h.map) * 1000, median(mapRatio));
+    std::printf("median of %d: idle resident memory: %s %.0f KiB, %s %.0f KiB, ratio %.2f\n", runs, name,
+                median(l.rss), against, median(h.rss), median(rssRatio));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -350,6 +379,8 @@ int main(int argc, char** argv)
         lumoraProgram = argv[2];
     if (argc > 3)
         helloProgram = argv[3];
+    if (argc > 4)
+        helloTextProgram = argv[4];
     testing::XServer x;
     if (!x.start()) {
         std::fprintf(stderr, "no X server: %s\n", x.why().c_str());
@@ -361,36 +392,33 @@ int main(int argc, char** argv)
         return 1;
     }
     // One of each first, not counted: the caches of the disk and of the
-    // font configuration are then warm for both.
-    if (!runHello(watcher) || !runLumora(watcher))
+    // font configuration are then warm for all.
+    if (!runHello(watcher, helloProgram) || !runHello(watcher, helloTextProgram) || !runLumora(watcher))
         return 1;
-    std::vector<double> mapL, mapH, rssL, rssH, mapRatio, rssRatio;
-    std::printf("run   lumora map ms  hello map ms   lumora RSS KiB  hello RSS KiB\n");
+    Series lumora, hello, helloText;
+    std::printf("run   lumora map ms  hello map ms  text map ms   lumora RSS KiB  hello RSS KiB  text RSS KiB\n");
     for (int i = 0; i < runs; ++i) {
-        // Alternating, and each pair in the other order from the last, so
-        // that a drift of the machine's speed meets both alike.
-        std::optional<Run> l, h;
-        if (i % 2 == 0) {
-            l = runLumora(watcher);
-            h = runHello(watcher);
-        } else {
-            h = runHello(watcher);
-            l = runLumora(watcher);
+        // Each round in an order rotated from the last, so that a drift of
+        // the machine's speed meets all three alike.
+        std::optional<Run> l, h, t;
+        for (int k = 0; k < 3; ++k) {
+            switch ((i + k) % 3) {
+            case 0: l = runLumora(watcher); break;
+            case 1: h = runHello(watcher, helloProgram); break;
+            default: t = runHello(watcher, helloTextProgram); break;
+            }
         }
-        if (!l || !h)
+        if (!l || !h || !t)
             return 1;
-        std::printf("%3d   %13.1f  %12.1f   %14ld  %13ld\n", i + 1, l->mapSeconds * 1000, h->mapSeconds * 1000, l->rss,
-                    h->rss);
-        mapL.push_back(l->mapSeconds);
-        mapH.push_back(h->mapSeconds);
-        rssL.push_back(static_cast<double>(l->rss));
-        rssH.push_back(static_cast<double>(h->rss));
-        mapRatio.push_back(l->mapSeconds / h->mapSeconds);
-        rssRatio.push_back(static_cast<double>(l->rss) / static_cast<double>(h->rss));
+        std::printf("%3d   %13.1f  %12.1f  %11.1f   %14ld  %13ld  %12ld\n", i + 1, l->mapSeconds * 1000,
+                    h->mapSeconds * 1000, t->mapSeconds * 1000, l->rss, h->rss, t->rss);
+        lumora.add(*l);
+        hello.add(*h);
+        helloText.add(*t);
     }
-    std::printf("median of %d: start to mapped main window: lumora %.1f ms, hello %.1f ms, ratio %.2f\n", runs,
-                median(mapL) * 1000, median(mapH) * 1000, median(mapRatio));
-    std::printf("median of %d: idle resident memory: lumora %.0f KiB, hello %.0f KiB, ratio %.2f\n", runs, median(rssL),
-                median(rssH), median(rssRatio));
+    printRatios(runs, "lumora", lumora, "hello", hello);
+    printRatios(runs, "lumora", lumora, "hello with text", helloText);
+    // What one label costs the yardstick: the floor of any window with text.
+    printRatios(runs, "hello with text", helloText, "hello", hello);
     return 0;
 }
