@@ -310,6 +310,28 @@ TEST_F(FrameFixture, CancelledHouseCodeDialogChangesNothing)
     EXPECT_FALSE(config->readString(SEC_INTERFACE, KEY_BASE).has_value());
 }
 
+// A start that ends in an event-file window shows that window's bar; the
+// MODULE bar, first built when the Units window is activated later, has
+// the PLIX form the link chose at start-up.
+TEST_F(FrameFixture, ABarBuiltAfterStartUpShowsWhatStartUpChose)
+{
+    writeIni("[Options]\nFirstTime=1\n[Interface]\nPLIX=LPT1:\n[Devices]\nLPT1=sim\n");
+    const std::string file = (dir / "week.x10").string();
+    std::ofstream(file) << std::string(1, '\0');
+    start(false, file.c_str());
+    ASSERT_EQ(eventWindows.size(), 1u);
+    EXPECT_EQ(frame->installedMenu(), MenuKind::EventFile);
+    EXPECT_EQ(frame->activeChild(), eventWindows[0]);
+    activate(frame->child(ChildKind::Units));
+    ASSERT_EQ(frame->installedMenu(), MenuKind::Module);
+    QMenu* direct = frame->menuPopups(MenuKind::Module).at(kModuleDirectPopup);
+    EXPECT_EQ(direct->actions().at(kDirectDimPosition)->menu(), frame->plixDimMenu());
+    EXPECT_TRUE(direct->actions().at(kDirectBrightPosition)->isEnabled());
+    EXPECT_FALSE(direct->actions().at(kDirectUpPosition)->isEnabled());
+    frame->command(cmd::NoPlix);
+    EXPECT_EQ(direct->actions().at(kDirectDimPosition)->menu(), frame->levelDimMenu());
+}
+
 TEST_F(FrameFixture, PlixFormOfTheUnitsMenu)
 {
     writeIni("[Options]\nFirstTime=1\n[Interface]\nPLIX=LPT1:\n[Devices]\nLPT1=sim\n");
