@@ -36,6 +36,12 @@ bool startsWithIgnoreCase(std::string_view text, std::string_view prefix)
     return equalsIgnoreCase(text.substr(0, prefix.size()), prefix);
 }
 
+// A built-in picture, drawn the first time it is looked at.
+IconSlot builtinSlot(const IconSources& sources, int resourceId)
+{
+    return IconSlot::drawnWhenNeeded([draw = sources.builtin, resourceId] { return draw(resourceId); });
+}
+
 }  // namespace
 
 int IconTypeList::indexOf(const IconType* type) const
@@ -136,9 +142,8 @@ bool LoadIconTypes(IconTypeList& list, const ConfigStore& config, const IconSour
         try {
             IconType type{b.name, b.iconClass, nullptr, nullptr, false};
             if (sources.builtin) {
-                type.onIcon = IconSlot::drawnWhenNeeded([draw = sources.builtin, id = b.resourceId] { return draw(id); });
-                type.offIcon =
-                    IconSlot::drawnWhenNeeded([draw = sources.builtin, id = b.resourceId + 1] { return draw(id); });
+                type.onIcon = builtinSlot(sources, b.resourceId);
+                type.offIcon = builtinSlot(sources, b.resourceId + 1);
             }
             list.append(std::move(type));
         } catch (const std::bad_alloc&) {

@@ -55,16 +55,7 @@ private:
     bool damaged_;
 };
 
-QIcon drawEventsIcon();
-
-// "EventsIcon": a clock face over a sheet of timer lines, drawn once for
-// every event window of the run (kept to the end, like the class icon).
-QIcon eventsIcon()
-{
-    static const QIcon* const icon = new QIcon(drawEventsIcon());
-    return *icon;
-}
-
+// "EventsIcon": a clock face over a sheet of timer lines.
 QIcon drawEventsIcon()
 {
     return platform::drawnIcon([](QPainter& p) {
@@ -81,6 +72,14 @@ QIcon drawEventsIcon()
         p.drawLine(QPointF(21.5, 12.5), QPointF(21.5, 7));
         p.drawLine(QPointF(21.5, 12.5), QPointF(25.5, 14.5));
     });
+}
+
+// Drawn once for every event window of the run (kept to the end, like the
+// class icon).
+QIcon eventsIcon()
+{
+    static const QIcon* const icon = new QIcon(drawEventsIcon());
+    return *icon;
 }
 
 QSize screenSize()
